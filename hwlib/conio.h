@@ -1,0 +1,41 @@
+// Console helpers: hex and decimal formatting, the command-key reader, the
+// double frame, the cursor shape, error texts and the run-time error report.
+#pragma once
+
+#include <cstdint>
+
+#include "hwlib/text.h"
+
+namespace hwlib {
+
+// Plain console output at the cursor.
+void ConPut(const char* s);
+template <unsigned N>
+void ConPut(const Text<N>& t);
+void ConPutLn(const char* s = "");
+
+void WriteHexByte(uint8_t value);    // console: "ABh"
+void WriteHexDword(uint32_t value);  // console: "1234 5678h"
+void ReportHexByte(uint8_t value);   // report stream: "AB" (the optimizer's trace)
+template <unsigned N>
+void AddHexByte(Text<N>& t, uint8_t value);  // two digits, no suffix
+
+Text<8> IntToText(int32_t value);  // 0-9999, else "-1"
+template <unsigned N>
+Text<N> UpperCaseText(const Text<N>& t);
+
+char ReadCommandKey();
+void DrawBox(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t colour);
+uint16_t GetCursorShape();
+void SetCursorShape(uint16_t shape);  // 2000h hides the cursor
+
+const char* DosErrorText(int32_t number);
+
+// Run-time error reports, installed in front of the exit procedure already
+// installed. The window variant (palvern, INSTALL) leaves through quit(code).
+using QuitRoutine = void (*)(uint8_t code);
+void InstallWindowErrorExit(QuitRoutine quit);
+// The optimizer's variant: plain lines on the console; registers untouched.
+void InstallOptimizerErrorExit();
+
+}  // namespace hwlib

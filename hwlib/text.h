@@ -1,0 +1,77 @@
+// Length-prefixed text of at most N characters. Assignment and appending keep
+// only the first N characters, as every text of the package does.
+#pragma once
+
+#include <cstdint>
+
+namespace hwlib {
+
+template <unsigned N>
+struct Text {
+  static_assert(N >= 1 && N <= 255, "texts hold 1 to 255 characters");
+  uint8_t len = 0;
+  char chars[N];
+
+  Text() = default;
+  Text(const char* s) { Assign(s); }  // NOLINT: texts are built from literals
+
+  static constexpr unsigned Capacity() { return N; }
+  unsigned Length() const { return len; }
+  const char* Data() const { return chars; }
+  char operator[](unsigned i) const { return chars[i]; }
+  char& operator[](unsigned i) { return chars[i]; }
+
+  Text& Clear() {
+    len = 0;
+    return *this;
+  }
+  Text& Assign(const char* s) { return Clear().Add(s); }
+  template <unsigned M>
+  Text& Assign(const Text<M>& t) {
+    return Clear().Add(t);
+  }
+  Text& Add(char c) {
+    if (len < N) chars[len++] = c;
+    return *this;
+  }
+  Text& Add(const char* s) {
+    while (*s) Add(*s++);
+    return *this;
+  }
+  Text& Add(const char* s, unsigned n) {
+    for (unsigned i = 0; i < n; ++i) Add(s[i]);
+    return *this;
+  }
+  template <unsigned M>
+  Text& Add(const Text<M>& t) {
+    return Add(t.chars, t.len);
+  }
+  // Characters from `from` (0-based) up to but not including `to`.
+  template <unsigned M>
+  Text& AddRange(const Text<M>& t, unsigned from, unsigned to) {
+    for (unsigned i = from; i < to && i < t.len; ++i) Add(t.chars[i]);
+    return *this;
+  }
+
+  bool Equals(const char* s) const {
+    unsigned i = 0;
+    for (; i < len; ++i)
+      if (s[i] != chars[i]) return false;
+    return s[i] == 0;
+  }
+  template <unsigned M>
+  bool Equals(const Text<M>& t) const {
+    if (t.len != len) return false;
+    for (unsigned i = 0; i < len; ++i)
+      if (t.chars[i] != chars[i]) return false;
+    return true;
+  }
+  // Index of the first c, or -1.
+  int Find(char c) const {
+    for (unsigned i = 0; i < len; ++i)
+      if (chars[i] == c) return static_cast<int>(i);
+    return -1;
+  }
+};
+
+}  // namespace hwlib
