@@ -10,19 +10,31 @@ namespace hwlib {
 
 // Plain console output at the cursor.
 void ConPut(const char* s);
+void ConPut(const char* s, unsigned n);
 template <unsigned N>
-void ConPut(const Text<N>& t);
+void ConPut(const Text<N>& t) {
+  ConPut(t.Data(), t.Length());
+}
 void ConPutLn(const char* s = "");
 
 void WriteHexByte(uint8_t value);    // console: "ABh"
 void WriteHexDword(uint32_t value);  // console: "1234 5678h"
 void ReportHexByte(uint8_t value);   // report stream: "AB" (the optimizer's trace)
 template <unsigned N>
-void AddHexByte(Text<N>& t, uint8_t value);  // two digits, no suffix
+void AddHexByte(Text<N>& t, uint8_t value) {  // two digits, no suffix
+  const char* digits = "0123456789ABCDEF";
+  t.Add(digits[value >> 4]).Add(digits[value & 15]);
+}
 
 Text<8> IntToText(int32_t value);  // 0-9999, else "-1"
+char UpCase(char c);  // a-z only
+char UpCaseCp437(char c);  // also the code-page-437 a-ring, a-umlaut, o-umlaut
 template <unsigned N>
-Text<N> UpperCaseText(const Text<N>& t);
+Text<N> UpperCaseText(const Text<N>& t) {
+  Text<N> r;
+  for (unsigned i = 0; i < t.Length(); ++i) r.Add(UpCaseCp437(t[i]));
+  return r;
+}
 
 char ReadCommandKey();
 void DrawBox(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t colour);

@@ -1,0 +1,133 @@
+#include "cpuidtoggle/lumiket.h"
+
+#include <cstdint>
+
+#include "hwlib/cfgreg.h"
+#include "hwlib/ident.h"
+#include "hwlib/out.h"
+#include "hwlib/text.h"
+#include "platform/platform.h"
+
+namespace cpuidtoggle {
+
+namespace {
+
+struct ToggleRun {
+  bool optSet, optUnset, optForce;
+  uint8_t firstToggle;
+  bool bitStuck;
+};
+
+ToggleRun run;
+hwlib::ProcessorInfo info;
+
+const char* const kUsage[] = {
+    "This program sets/unsets/toggles the LUMIKET bit.",
+    "When set the CPUID instruction can be executed.",
+    "Usage: start program without parameters to toggle.",
+    "       parameters: -set  ; Sets the bit",
+    "                   -unset; Unsets the bit",
+    "                   -force; Forces execution even if the program does",
+    "                           not detect a 6x86 CPU",
+    "                   the parameters can be abbreviated as -s -u and -f",
+};
+
+struct Option {
+  const char* longForm;
+  const char* shortForm;
+  bool ToggleRun::*flag;
+};
+const Option kOptions[] = {
+    {"-set", "-s", &ToggleRun::optSet},
+    {"-unset", "-u", &ToggleRun::optUnset},
+    {"-force", "-f", &ToggleRun::optForce},
+};
+
+bool Same(const char* a, const char* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+void ReadParameters() {
+  for (int i = 1; i <= platform::ArgCount(); ++i) {
+    const char* arg = platform::Arg(i);
+    bool known = false;
+    for (const Option& o : kOptions) {
+      if (Same(arg, o.longForm) || Same(arg, o.shortForm)) {
+        run.*o.flag = true;
+        known = true;
+        break;
+      }
+    }
+    if (!known) {
+      hwlib::Put("Unknown parameter on command line: ");
+      hwlib::PutLn(arg);
+      hwlib::PutLn();
+      for (const char* line : kUsage) hwlib::PutLn(line);
+      platform::Exit(1);
+    }
+  }
+}
+
+// Inverts CCR4 bit 7; returns the bit as written.
+uint8_t ToggleCpuidBit() {
+  platform::Flags f = platform::SaveFlagsCli();
+  platform::OutPort(0x22, hwlib::kCcr4);
+  uint8_t value = static_cast<uint8_t>(platform::InPort(0x23) ^ 0x80);
+  platform::OutPort(0x22, hwlib::kCcr4);
+  platform::OutPort(0x23, value);
+  platform::RestoreFlags(f);
+  return (value & 0x80) ? 1 : 0;
+}
+
+}  // namespace
+
+void Main() {
+  run = ToggleRun{};
+  hwlib::PutLn();
+  hwlib::PutLn("Cyrix/IBM/ST 6x86 (M1/M2) processor CPUID instruction enabler/disabler/toggler");
+  hwlib::PutLn();
+
+  if (platform::BiosShiftState() & 0x02) {
+    hwlib::PutLn("<Left Shift> down. Execution halted.");
+    platform::Exit(1);
+  }
+
+  ReadParameters();
+
+  hwlib::Identify(info, hwlib::Accept::M1M2);
+  if (!info.detected) {
+    if (!run.optForce) {
+      hwlib::PutNotDetected(info, hwlib::Accept::M1M2);
+      platform::Exit(4);
+    }
+    info.forced = true;
+    hwlib::PutLn("Cyrix/IBM 6x86 processor not detected, forcing execution.");
+    hwlib::PutLn("No reliable CPU info available.");
+  } else {
+    hwlib::MapenOn();
+    hwlib::PutProcessorLine(info);
+  }
+
+  hwlib::MapenOn();
+  run.firstToggle = ToggleCpuidBit();
+  hwlib::GetCfgReg(hwlib::kCcr0);
+  if (ToggleCpuidBit() == run.firstToggle) {
+    hwlib::PutLn("WARNING! The bit does not seem to change! Task will probably fail!");
+    run.bitStuck = true;
+  }
+
+  hwlib::Put("CPUID instruction ");
+  if ((run.firstToggle == 1 && !run.optUnset) || (run.firstToggle == 0 && run.optSet)) {
+    if (run.firstToggle == 1) ToggleCpuidBit();
+    hwlib::PutLn("enabled");
+  } else {
+    if (!(run.firstToggle == 1 && run.optUnset)) ToggleCpuidBit();
+    hwlib::PutLn("disabled");
+  }
+
+  hwlib::MapenOff();
+  platform::Exit(run.bitStuck ? 1 : 0);
+}
+
+}  // namespace cpuidtoggle

@@ -1,0 +1,249 @@
+#include "hwlib/conio.h"
+
+#include "hwlib/out.h"
+#include "platform/platform.h"
+
+namespace hwlib {
+
+namespace {
+const char kDigits[] = "0123456789ABCDEF";
+
+struct ErrorText {
+  uint8_t number;
+  const char* text;
+};
+const ErrorText kErrorTexts[] = {
+    {1, "Invalid function number"},
+    {2, "File not found"},
+    {3, "Path not found"},
+    {4, "Too many open files"},
+    {5, "File access denied"},
+    {6, "Invalid file handle"},
+    {12, "Invalid file access code"},
+    {15, "Invalid drive number"},
+    {16, "Cannot remove current directory"},
+    {17, "Cannot rename across drives"},
+    {18, "No more files"},
+    {100, "Disk read error"},
+    {101, "Disk write error"},
+    {102, "File not assigned"},
+    {103, "File not open"},
+    {104, "File not open for input"},
+    {105, "File not open for output"},
+    {106, "Invalid numeric format"},
+    {150, "Disk is write-protected"},
+    {151, "Bad drive request struct length"},
+    {152, "Drive not ready"},
+    {154, "CRC error in data"},
+    {156, "Disk seek error"},
+    {157, "Unknown media type"},
+    {158, "Sector Not Found"},
+    {159, "Printer out of paper"},
+    {160, "Device write fault"},
+    {161, "Device read fault"},
+    {162, "Hardware failure"},
+    {163, "Sharing violation"},
+    {200, "Division by zero"},
+    {201, "Range check error"},
+    {202, "Stack overflow error"},
+    {203, "Heap overflow error"},
+    {204, "Invalid pointer operation"},
+    {205, "Floating point overflow"},
+    {206, "Floating point underflow"},
+    {207, "Invalid floating point operation"},
+    {208, "Overlay manager not installed"},
+    {209, "Overlay file read error"},
+    {210, "Object not initialized"},
+    {211, "Call to abstract method"},
+    {212, "Stream registration error"},
+    {213, "Collection index out of range"},
+    {214, "Collection overflow error"},
+    {215, "Arithmetic overflow error"},
+    {216, "General Protection fault"},
+};
+
+struct KeyCommand {
+  uint8_t scan;
+  char command;
+};
+const KeyCommand kKeyCommands[] = {
+    {0x48, 'a'}, {0x50, 'z'}, {0x4B, 'n'}, {0x4D, 'm'}, {0x3B, 'h'},
+    {0x3C, 'x'}, {0x3D, 'l'}, {0x47, '^'}, {0x49, 'u'}, {0x51, 'd'},
+};
+
+template <unsigned N>
+void AddHexWord(Text<N>& t, uint16_t v) {
+  for (int shift = 12; shift >= 0; shift -= 4) t.Add(kDigits[(v >> shift) & 15]);
+}
+
+// "SSSS:OOOO" of the failing instruction.
+Text<9> ErrorAddressText() {
+  platform::CodeAddress a = platform::ErrorAddress();
+  Text<9> t;
+  AddHexWord(t, a.segment);
+  t.Add(':');
+  AddHexWord(t, a.offset);
+  return t;
+}
+
+platform::ExitProc previousExit;
+QuitRoutine quitRoutine;
+
+void WindowErrorExit() {
+  platform::SetExitProc(previousExit);
+  if (!platform::ErrorAddressSet()) return;
+  uint8_t n = platform::ExitCode();
+  Text<255> s("Runtime error: ");
+  s.Add(DosErrorText(n)).Add(" (").Add(IntToText(n)).Add(')');
+  unsigned half = s.Length() / 2;
+  unsigned r = (s.Length() + 1) / 2 + 1;
+  platform::ConWindow(static_cast<uint8_t>(40 - half), 10, static_cast<uint8_t>(40 + r), 14);
+  platform::ConTextBackground(4);
+  platform::ConClrScr();
+  platform::ConTextColor(14);
+  platform::ConGotoXY(1, 2);
+  ConPut(" ");
+  ConPut(s);
+  platform::ConGotoXY(static_cast<uint8_t>(r - 15), 3);
+  ConPut("Error address in hex: ");
+  ConPut(ErrorAddressText());
+  platform::ConTextColor(11);
+  platform::ConGotoXY(static_cast<uint8_t>(r - 11), 4);
+  ConPut("(Press any key to exit)");
+  ReadCommandKey();
+  platform::ClearErrorAddress();
+  quitRoutine(n);
+}
+
+void OptimizerErrorExit() {
+  platform::SetExitProc(previousExit);
+  if (!platform::ErrorAddressSet()) return;
+  uint8_t n = platform::ExitCode();
+  Text<255> s(DosErrorText(n));
+  s.Add(" (").Add(IntToText(n)).Add(')');
+  ConPutLn();
+  ConPutLn("UNRECOVERABLE EXECUTION STATE!");
+  ConPut("Runtime error: ");
+  ConPut(s);
+  ConPutLn();
+  ConPut("Error address in hex: ");
+  ConPut(ErrorAddressText());
+  ConPutLn();
+  ConPutLn("Program halted");
+  platform::ClearErrorAddress();
+  platform::Exit(n);
+}
+}  // namespace
+
+void ConPut(const char* s, unsigned n) {
+  if (n) platform::ConWrite(s, static_cast<uint16_t>(n));
+}
+
+void ConPut(const char* s) {
+  unsigned n = 0;
+  while (s[n]) ++n;
+  ConPut(s, n);
+}
+
+void ConPutLn(const char* s) {
+  ConPut(s);
+  ConPut("\r\n", 2);
+}
+
+void WriteHexByte(uint8_t value) {
+  Text<3> t;
+  AddHexByte(t, value);
+  t.Add('h');
+  ConPut(t);
+}
+
+void WriteHexDword(uint32_t value) {
+  Text<10> t;
+  AddHexWord(t, static_cast<uint16_t>(value >> 16));
+  t.Add(' ');
+  AddHexWord(t, static_cast<uint16_t>(value));
+  t.Add('h');
+  ConPut(t);
+}
+
+void ReportHexByte(uint8_t value) {
+  Text<2> t;
+  AddHexByte(t, value);
+  Put(t);
+}
+
+Text<8> IntToText(int32_t value) {
+  Text<8> t;
+  if (value < 0 || value > 9999)
+    t.Add("-1");
+  else
+    AddDec(t, value);
+  return t;
+}
+
+char UpCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+char UpCaseCp437(char c) {
+  switch (static_cast<uint8_t>(c)) {
+    case 0x86: return static_cast<char>(0x8F);
+    case 0x84: return static_cast<char>(0x8E);
+    case 0x94: return static_cast<char>(0x99);
+    default: return UpCase(c);
+  }
+}
+
+char ReadCommandKey() {
+  char c = platform::ConReadKey();
+  if (c == 0) {
+    uint8_t scan = static_cast<uint8_t>(platform::ConReadKey());
+    for (const KeyCommand& k : kKeyCommands)
+      if (k.scan == scan) return k.command;
+    return static_cast<char>(scan);
+  }
+  if (c == 27) return 'q';
+  return UpCase(c);
+}
+
+void DrawBox(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t colour) {
+  platform::ConTextColor(colour);
+  auto edge = [&](uint8_t y, char left, char right) {
+    platform::ConGotoXY(x1, y);
+    char c = left;
+    platform::ConWrite(&c, 1);
+    c = static_cast<char>(0xCD);
+    for (unsigned x = x1 + 1; x < x2; ++x) platform::ConWrite(&c, 1);
+    c = right;
+    platform::ConWrite(&c, 1);
+  };
+  edge(y1, static_cast<char>(0xC9), static_cast<char>(0xBB));
+  const char side = static_cast<char>(0xBA);
+  for (unsigned y = y1 + 1; y < y2; ++y) {
+    platform::ConGotoXY(x1, static_cast<uint8_t>(y));
+    platform::ConWrite(&side, 1);
+    platform::ConGotoXY(x2, static_cast<uint8_t>(y));
+    platform::ConWrite(&side, 1);
+  }
+  edge(y2, static_cast<char>(0xC8), static_cast<char>(0xBC));
+}
+
+uint16_t GetCursorShape() { return platform::BiosGetCursorShape(); }
+void SetCursorShape(uint16_t shape) { platform::BiosSetCursorShape(shape); }
+
+const char* DosErrorText(int32_t number) {
+  for (const ErrorText& e : kErrorTexts)
+    if (e.number == number) return e.text;
+  return "Undocumented error";
+}
+
+void InstallWindowErrorExit(QuitRoutine quit) {
+  quitRoutine = quit;
+  previousExit = platform::GetExitProc();
+  platform::SetExitProc(WindowErrorExit);
+}
+
+void InstallOptimizerErrorExit() {
+  previousExit = platform::GetExitProc();
+  platform::SetExitProc(OptimizerErrorExit);
+}
+
+}  // namespace hwlib

@@ -1,0 +1,27 @@
+#include "hwlib/out.h"
+
+#include "platform/platform.h"
+
+namespace hwlib {
+
+void Put(const char* s, unsigned n) {
+  if (n) platform::StdWrite(s, static_cast<uint16_t>(n));
+}
+
+void Put(const char* s) {
+  unsigned n = 0;
+  while (s[n]) ++n;
+  Put(s, n);
+}
+
+void PutChar(char c) { Put(&c, 1); }
+
+void PutDec(int32_t value) {
+  Text<12> t;
+  AddDec(t, value);
+  Put(t);
+}
+
+void PutLn() { Put("\r\n", 2); }
+
+}  // namespace hwlib
