@@ -13,4 +13,5 @@ set(KORVANE_SOURCES
   optimizer/run.cpp
   optimizer/recipe.cpp
   optimizer/framebuf.cpp
+  optimizer/config.cpp
 )
