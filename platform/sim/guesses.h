@@ -1,0 +1,54 @@
+// Behaviour of the simulated parts that no source in reach documents. Each
+// value here is a guess; the model reads it from this file only, so a better
+// fact changes one line.
+#pragma once
+
+#include <cstdint>
+
+namespace sim::guess {
+
+// TR1 bits 5-3 select the TR2 word (28h -> 5, 20h -> 4); bits 2-0 are taken as
+// command bits without a modelled effect (the package writes 3 and 0 as
+// commands). Words 6 and 7 do not exist: reads give 0, writes are lost.
+inline int Tr2Word(uint32_t tr1) {
+  int word = static_cast<int>((tr1 >> 3) & 7);
+  return word < 6 ? word : -1;
+}
+inline constexpr uint32_t kMissingTr2Word = 0x00000000;
+
+// Low flags byte after DIV 5 by 2 with SF ZF AF PF CF cleared, on the parts
+// that change the flags: AF and PF set, as an Intel 486 was seen to leave them.
+inline constexpr uint8_t kIntelDivFlags = 0x16;
+
+// DIR2 (FBh) is read-only like the other identification registers.
+inline constexpr bool kDir2ReadOnly = true;
+
+// Reserved bits of the implemented registers keep what is written to them.
+inline constexpr uint8_t kReservedBitsWritable = 0xFF;
+
+// SMI_LOCK locks itself (only a reset clears it), and CCR1 bit 3 ("MMAC")
+// is locked with the documented SMM bits of CCR1.
+inline constexpr uint8_t kCcr1SmmBits = 0x8E;  // SM3, MMAC, SMAC, USE_SMI
+inline constexpr uint8_t kCcr3SmmBits = 0x03;  // NMI_EN, SMI_LOCK
+
+// Counter define values other than F2h do not count.
+inline constexpr uint8_t kCountCoreClocks = 0xF2;
+// The performance counter also exists on the 6x86MX.
+inline constexpr bool kM2HasCounter = true;
+
+// Accesses to other ports between the 22h write and the 23h access keep the
+// latched index; a read of 22h goes to the bus (FFh) and keeps it too.
+inline constexpr bool kOtherPortsKeepIndex = true;
+
+// The EFLAGS ID bit (21) can be toggled only while CPUID is executable.
+inline constexpr bool kIdFlagFollowsCpuid = true;
+
+// CPUID leaves beyond the highest one answer all zeros.
+inline constexpr uint32_t kUnknownLeaf = 0;
+
+// Virtual time: an I/O access takes about 1 us of bus time; one Spin step is
+// a short loop of a few core clocks.
+inline constexpr double kIoAccessMicroseconds = 1.0;
+inline constexpr uint32_t kSpinStepClocks = 4;
+
+}  // namespace sim::guess

@@ -1,0 +1,11 @@
+#include "platform/sim/keyboard.h"
+
+#include "platform/sim/machine.h"
+
+namespace sim {
+
+uint16_t NoKeyboard::ReadKey() {
+  machine_.Stop("the program waits for a key, and this machine has no key input");
+}
+
+}  // namespace sim

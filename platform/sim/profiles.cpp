@@ -1,0 +1,121 @@
+#include "platform/sim/profiles.h"
+
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "platform/sim/cyrix_regs.h"
+#include "platform/sim/guesses.h"
+
+namespace sim {
+
+namespace {
+
+using Bytes = std::initializer_list<std::pair<uint8_t, uint8_t>>;
+
+// Reset values are not documented; these states are what a BIOS plausibly
+// leaves. The address regions follow a real 6x86MX dump: ARR0 A0000h 128 KB
+// (video memory, not cached, write gathering), ARR1 C0000h 256 KB (ROMs, not
+// cached), ARR3 A8000h 32 KB (SMM space, CCR1 SM3 set), ARR7 0 32 MB (main
+// memory, cached with write gathering).
+const Bytes kRegions = {
+    {0xC4, 0x00}, {0xC5, 0x0A}, {0xC6, 0x06}, {0xDC, 0x09},  // ARR0, RCR0
+    {0xC7, 0x00}, {0xC8, 0x0C}, {0xC9, 0x07}, {0xDD, 0x01},  // ARR1, RCR1
+    {0xCD, 0x00}, {0xCE, 0x0A}, {0xCF, 0x84},                // ARR3 (SMM)
+    {0xD9, 0x00}, {0xDA, 0x00}, {0xDB, 0x08}, {0xE3, 0x09},  // ARR7, RCR7
+};
+// The 6x86MX dump also has ARR6 at E0000000h 4 MB (a frame buffer).
+const Bytes kMxFrameBuffer = {{0xD6, 0xE0}, {0xD7, 0x00}, {0xD8, 0x0B}, {0xE2, 0x09}};
+
+// CCR0 NC1; CCR1 SM3, USE_SMI (and NO_LOCK on the MX dump); CCR2 USE_SUSP,
+// SUSP_HLT; CCR4 IORT 7, DTE_EN where the part has it, CPUID on the MX only;
+// CCR5 ARREN, WT_ALLOC.
+const Bytes kM1Ccrs = {{0xC0, 0x02}, {0xC1, 0x82}, {0xC2, 0x88}, {0xE8, 0x17}, {0xE9, 0x21}};
+const Bytes kEarlyM1Ccrs = {{0xC0, 0x02}, {0xC1, 0x82}, {0xC2, 0x88}, {0xE8, 0x07}, {0xE9, 0x21}};
+const Bytes kM2Ccrs = {{0xC0, 0x02}, {0xC1, 0x92}, {0xC2, 0x88}, {0xE8, 0x87}, {0xE9, 0x21}};
+
+// TR2 words: index 4 with one of the bits 10-8 the optimizer sets, index 5
+// with the BTB, far hits and return stack on (bits 4-0 clear). Early parts
+// cannot take far hits, so their BIOS left FARH_DIS (bit 1) set.
+constexpr std::array<uint32_t, 6> kTr2 = {0, 0, 0, 0, 0x00000100, 0x00010000};
+constexpr std::array<uint32_t, 6> kEarlyTr2 = {0, 0, 0, 0, 0x00000100, 0x00010002};
+
+// DOS runs with CR0 = 00000010h (real mode, ET). Early 6x86 revisions were
+// commonly left write-through by their BIOS (NW set).
+constexpr uint32_t kDosCr0 = 0x00000010, kWriteThroughCr0 = 0x20000010;
+
+CpuState State(const char* name, CpuKind kind, unsigned mhz, uint8_t dir0, uint8_t dir1,
+               std::initializer_list<Bytes> parts, uint32_t cr0, const std::array<uint32_t, 6>& tr2) {
+  CpuState s;
+  s.profile = name;
+  s.mhz = mhz;
+  for (int i = 0; i < 256; ++i) s.cfg[i] = CfgImplemented(kind, static_cast<uint8_t>(i)) ? 0x00 : 0xFF;
+  if (IsCyrix(kind)) {
+    for (const Bytes& part : parts)
+      for (auto [index, value] : part) s.cfg[index] = value;
+    s.cfg[cfg::kDir0] = dir0;
+    s.cfg[cfg::kDir1] = dir1;
+  }
+  s.cr0 = cr0;
+  s.tr2 = tr2;
+  return s;
+}
+
+constexpr uint32_t kEdxFpu = 1u << 0, kEdxCx8 = 1u << 8;
+constexpr uint32_t kEdxMx = kEdxFpu | 1u << 2 | 1u << 4 | 1u << 5 | kEdxCx8 | 1u << 13 | 1u << 15 |
+                            1u << 23;  // FPU DE TSC MSR CX8 PGE CMOV MMX
+
+std::vector<Profile> MakeProfiles() {
+  const std::array<uint32_t, 6> none{};
+  return {
+      {"6x86", "Cyrix 6x86 (M1) P166+, DIR0 31h DIR1 17h (rev 2.7), 133 MHz, CPUID off", CpuKind::M1, 4,
+       0x02, 0x0520, kEdxFpu,
+       State("6x86", CpuKind::M1, 133, 0x31, 0x17, {kM1Ccrs, kRegions}, kDosCr0, kTr2)},
+      {"6x86l", "Cyrix 6x86L (M1) P200+, DIR0 31h DIR1 22h, 150 MHz, CPUID off", CpuKind::M1, 4, 0x02,
+       0x0520, kEdxFpu | kEdxCx8,
+       State("6x86l", CpuKind::M1, 150, 0x31, 0x22, {kM1Ccrs, kRegions}, kDosCr0, kTr2)},
+      {"6x86-early",
+       "early Cyrix 6x86 (M1) P120+, DIR0 31h DIR1 10h, 100 MHz, CPUID off, L1 write-through", CpuKind::M1,
+       4, 0x02, 0x0520, kEdxFpu,
+       State("6x86-early", CpuKind::M1, 100, 0x31, 0x10, {kEarlyM1Ccrs, kRegions}, kWriteThroughCr0,
+             kEarlyTr2)},
+      {"6x86mx", "Cyrix 6x86MX (M2), DIR0 52h DIR1 08h, 2.5x, 166 MHz, CPUID on", CpuKind::M2, 4, 0x02,
+       0x0600, kEdxMx,
+       State("6x86mx", CpuKind::M2, 166, 0x52, 0x08, {kM2Ccrs, kRegions, kMxFrameBuffer}, kDosCr0, kTr2)},
+      {"i486", "486DX2 that is not a Cyrix, 66 MHz: DIV changes the flags, no CPUID, no TR1/TR2",
+       CpuKind::Intel486, 4, guess::kIntelDivFlags, 0, 0,
+       State("i486", CpuKind::Intel486, 66, 0, 0, {}, kDosCr0, none)},
+      {"i386", "386DX, 40 MHz: processor class 3 (no AC flag), no CPUID, no TR1/TR2", CpuKind::Intel386, 3,
+       guess::kIntelDivFlags, 0, 0, State("i386", CpuKind::Intel386, 40, 0, 0, {}, kDosCr0, none)},
+  };
+}
+
+const std::vector<Profile>& Table() {
+  static const std::vector<Profile> table = MakeProfiles();
+  return table;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::span<const Profile> Profiles() { return Table(); }
+
+const Profile* FindProfile(std::string_view name) {
+  for (const Profile& p : Table())
+    if (SameName(p.name, name)) return &p;
+  return nullptr;
+}
+
+const Profile& DefaultProfile() { return Table().front(); }
+
+}  // namespace sim

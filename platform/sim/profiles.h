@@ -1,0 +1,48 @@
+// Named machines: the processor part, its identification values, clock and
+// the register state a BIOS has left when DOS starts.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace sim {
+
+enum class CpuKind : uint8_t {
+  M1,        // 6x86, 6x86L
+  M2,        // 6x86MX
+  Intel486,  // a 486 that is not a Cyrix
+  Intel386,
+};
+
+inline bool IsCyrix(CpuKind k) { return k == CpuKind::M1 || k == CpuKind::M2; }
+
+// What the processor holds; this is also what persists between runs.
+struct CpuState {
+  std::string profile;
+  unsigned mhz = 0;
+  std::array<uint8_t, 256> cfg{};  // FFh where no register is implemented
+  uint32_t cr0 = 0;
+  uint32_t tr1 = 0;
+  std::array<uint32_t, 6> tr2{};
+};
+
+struct Profile {
+  const char* name;
+  const char* description;
+  CpuKind kind;
+  uint8_t cpuClass;       // 3 or 4: whether EFLAGS.AC toggles
+  uint8_t divFlags;       // low flags byte after DIV 5 by 2
+  uint32_t cpuidEax;      // leaf 1
+  uint32_t cpuidEdx;
+  CpuState powerOn;       // after the BIOS has run
+};
+
+std::span<const Profile> Profiles();
+// nullptr when there is no profile of that name (any case).
+const Profile* FindProfile(std::string_view name);
+const Profile& DefaultProfile();
+
+}  // namespace sim

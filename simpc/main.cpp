@@ -1,0 +1,201 @@
+// simpc: runs the package programs on the simulated 6x86 PC.
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "platform/sim/machine.h"
+#include "simpc/errors.h"
+#include "simpc/machine_dir.h"
+#include "simpc/programs.h"
+#include "simpc/settings.h"
+#include "simpc/state_file.h"
+#include "simpc/state_text.h"
+
+namespace simpc {
+namespace {
+
+struct RunArgs {
+  std::string machine;
+  std::string cpu;
+  std::vector<std::string> sets;
+  std::string cwd;
+  bool strict = false;
+};
+
+MachineDir OpenDir(const std::string& option) {
+  return MachineDir(option.empty() ? DefaultMachineDir() : fs::path(option));
+}
+
+const sim::Profile& ProfileNamed(const std::string& name) {
+  if (const sim::Profile* p = sim::FindProfile(name)) return *p;
+  std::string known;
+  for (const sim::Profile& p : sim::Profiles()) known += std::string(known.empty() ? "" : ", ") + p.name;
+  throw UsageError{"unknown processor profile \"" + name + "\" (known: " + known + ")"};
+}
+
+// The machine of the folder: its saved state, or a new machine powered on
+// with `profile` (default: the default profile) when the folder has none.
+void LoadMachine(const MachineDir& dir, sim::Machine& m, const sim::Profile* profile) {
+  if (!dir.HasState()) {
+    dir.MakeFolders();
+    m.PowerOn(profile ? *profile : sim::DefaultProfile());
+    SaveStateFile(dir.StateFile(), m.Save());
+    return;
+  }
+  sim::CpuState state = LoadStateFile(dir.StateFile());
+  if (profile && state.profile != profile->name)
+    m.PowerOn(*profile);  // another processor: a power-on reset
+  else
+    m.Load(state);
+}
+
+std::string CommandTail(const std::vector<std::string>& args) {
+  std::string tail;
+  for (const std::string& a : args) tail += (tail.empty() ? "" : " ") + a;
+  if (tail.size() > 126) throw UsageError{"the DOS command line holds at most 126 characters"};
+  return tail;
+}
+
+int Run(const RunArgs& a, const std::vector<std::string>& rest) {
+  if (rest.empty()) throw UsageError{"run: PROGRAM is missing"};
+  const std::string& program = rest[0];
+  if (program.size() > 1 && program[0] == '-') throw UsageError{"run: unknown option " + program};
+
+  const sim::Profile* profile = a.cpu.empty() ? nullptr : &ProfileNamed(a.cpu);
+  MachineDir dir = OpenDir(a.machine);
+  sim::Machine m;
+  LoadMachine(dir, m, profile);
+  dir.AddPackageFiles(DistDir());
+
+  std::optional<uint8_t> shift;
+  for (const std::string& s : a.sets) ApplySetting(m, s, shift);
+  if (shift) m.SetShiftState(*shift);
+
+  // The program file and the current directory.
+  std::optional<DosLocation> file;
+  char drive = 'C';
+  std::string directory = "\\";
+  if (const char* name = ShortNameFile(program)) {
+    file = dir.Resolve(std::string("C:\\6X86\\") + name, 'C', "\\", false);
+    if (file) drive = file->drive, directory = file->directory;
+    if (!file) throw UsageError{std::string("C:\\6X86\\") + name + ": program file not found"};
+  } else {
+    file = dir.Resolve(program, 'C', "\\", false);
+    if (!file) throw UsageError{program + ": program file not found"};
+    drive = file->drive;
+  }
+  if (!a.cwd.empty()) {
+    auto cwd = dir.Resolve(a.cwd, drive, directory, true);
+    if (!cwd) throw UsageError{"--cwd " + a.cwd + ": directory not found"};
+    drive = cwd->drive, directory = cwd->directory;
+  }
+  const ProgramEntry* entry = FindProgram(file->name);
+  if (!entry) throw UsageError{file->Path() + ": the simulated PC does not run this program (yet)"};
+
+  sim::Program p;
+  p.main = entry->main;
+  p.path = file->Path();
+  p.commandTail = CommandTail(std::vector<std::string>(rest.begin() + 1, rest.end()));
+  p.drive = drive;
+  p.directory = directory;
+  sim::RunResult r = m.Run(p, [](const char* data, std::size_t n) {
+    bool ok = std::fwrite(data, 1, n, stdout) == n;
+    return std::fflush(stdout) == 0 && ok;
+  });
+  SaveStateFile(dir.StateFile(), m.Save());
+
+  for (const std::string& e : m.ProtocolEntries()) std::cerr << "simpc: protocol: " << e << "\n";
+  if (r.stopped) {
+    std::cerr << "simpc: " << p.path << " stopped: " << r.stopReason << "\n";
+    return kStoppedExit;
+  }
+  if (a.strict && !m.ProtocolEntries().empty()) return kProtocolExit;
+  return r.exitCode;
+}
+
+int State(const std::string& machine, bool json) {
+  MachineDir dir = OpenDir(machine);
+  if (!machine.empty() && !dir.HasState()) throw UsageError{dir.Root().string() + ": no machine there"};
+  sim::Machine m;
+  LoadMachine(dir, m, nullptr);
+  sim::CpuState s = m.Save();
+  if (json)
+    std::cout << StateToJson(s).dump(2) << "\n";
+  else
+    std::cout << StateSummary(s);
+  return 0;
+}
+
+int Profiles() {
+  for (const sim::Profile& p : sim::Profiles()) {
+    std::string name = p.name;
+    std::cout << name << std::string(name.size() < 12 ? 12 - name.size() : 1, ' ') << p.description << "\n";
+  }
+  return 0;
+}
+
+int Main(int argc, char** argv) {
+  CLI::App app{"The simulated 6x86 PC: runs the package programs without the hardware."};
+  app.require_subcommand(1);
+  app.footer(
+      "Exit codes: the program's own; 2 bad arguments; 124 --strict and the protocol\n"
+      "checker found something; 125 the program was stopped (it waited for a key).");
+
+  RunArgs ra;
+  CLI::App* run = app.add_subcommand("run", "run PROGRAM (korvane, palvern, lumiket, install, or a DOS path) with ARGs");
+  run->add_option("--machine", ra.machine, "machine folder (default: $SIMPC_HOME or ~/.simpc/default)")->type_name("DIR");
+  run->add_option("--cpu", ra.cpu, "processor profile; another one than the machine's powers it on anew")->type_name("PROFILE");
+  run->add_option("--set", ra.sets, "override a value (repeatable, see below)")->type_name("NAME=VALUE")->allow_extra_args(false);
+  run->add_option("--cwd", ra.cwd, "current directory for the program")->type_name("DOSPATH");
+  run->add_flag("--strict", ra.strict, "exit 124 if the protocol checker recorded anything");
+  run->prefix_command();
+  run->footer(std::string("PROGRAM [ARG...] follow the options; ARGs reach the program as given.\n--set ") + kSettingsHelp);
+
+  std::string stateMachine;
+  bool json = false;
+  CLI::App* state = app.add_subcommand("state", "show the processor registers, CR0 and TR2");
+  state->add_option("--machine", stateMachine, "machine folder")->type_name("DIR");
+  state->add_flag("--json", json, "as a JSON object");
+
+  CLI::App* profiles = app.add_subcommand("profiles", "list the processor profiles");
+
+  std::string bootMachine;
+  CLI::App* boot = app.add_subcommand("boot", "power-on reset and the package calls of C:\\AUTOEXEC.BAT");
+  boot->add_option("--machine", bootMachine, "machine folder")->type_name("DIR");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "simpc: " << e.what() << "\nRun \"simpc --help\" for the commands.\n";
+    return kUsageExit;
+  }
+
+  try {
+    if (*run) return Run(ra, run->remaining());
+    if (*state) return State(stateMachine, json);
+    if (*profiles) return Profiles();
+    if (*boot) throw UsageError{"boot is not available yet"};
+  } catch (const UsageError& e) {
+    std::cerr << "simpc: " << e.message << "\n";
+    return kUsageExit;
+  } catch (const std::exception& e) {
+    std::cerr << "simpc: " << e.what() << "\n";
+    return kUsageExit;
+  }
+  return kUsageExit;
+}
+
+}  // namespace
+}  // namespace simpc
+
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);  // a closed standard output is a write error for the program
+  return simpc::Main(argc, argv);
+}

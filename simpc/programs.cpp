@@ -1,0 +1,48 @@
+#include "simpc/programs.h"
+
+#include <cctype>
+
+#include "cpuidtoggle/lumiket.h"
+
+namespace simpc {
+
+namespace {
+const ProgramEntry kPrograms[] = {
+    {"LUMIKET.EXE", &cpuidtoggle::Main},
+};
+
+struct ShortName {
+  const char* name;
+  const char* file;
+};
+const ShortName kShortNames[] = {
+    {"korvane", "KORVANE.EXE"},
+    {"palvern", "PALVERN.EXE"},
+    {"lumiket", "LUMIKET.EXE"},
+    {"install", "INSTALL.EXE"},
+};
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+}  // namespace
+
+std::span<const ProgramEntry> ProgramTable() { return kPrograms; }
+
+const ProgramEntry* FindProgram(std::string_view fileName) {
+  for (const ProgramEntry& p : kPrograms)
+    if (SameIgnoringCase(p.fileName, fileName)) return &p;
+  return nullptr;
+}
+
+const char* ShortNameFile(std::string_view name) {
+  for (const ShortName& s : kShortNames)
+    if (SameIgnoringCase(s.name, name)) return s.file;
+  return nullptr;
+}
+
+}  // namespace simpc

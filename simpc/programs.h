@@ -1,0 +1,22 @@
+// The package programs the simulated PC can run, by their file names.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace simpc {
+
+struct ProgramEntry {
+  const char* fileName;  // upper case 8.3, as on the package disk
+  void (*main)();
+};
+
+std::span<const ProgramEntry> ProgramTable();
+// By file name, any case; nullptr if the logic is not in simpc.
+const ProgramEntry* FindProgram(std::string_view fileName);
+
+// The short names "korvane", "palvern", "lumiket", "install" (any case):
+// the file name in C:\6X86, or nullptr for anything else.
+const char* ShortNameFile(std::string_view name);
+
+}  // namespace simpc
