@@ -1,0 +1,60 @@
+// What the files of the DOS backend share: the register record of every
+// BIOS and DOS call, the start-up state, and the fault entry.
+#pragma once
+
+#include <cstdint>
+
+namespace platform::dos {
+
+// The register frame an interrupt call is made with and returns; the layout
+// follows PUSHAD (EDI lowest) so intcall can pop it whole.
+struct BiosRegs {
+  union {
+    struct { uint32_t edi, esi, ebp, esp_, ebx, edx, ecx, eax; };
+    struct { uint16_t di, hdi, si, hsi, bp, hbp, sp_, hsp, bx, hbx, dx, hdx, cx, hcx, ax, hax; };
+    struct {
+      uint8_t dil, dih, edi2, edi3, sil, sih, esi2, esi3, bpl, bph, ebp2, ebp3, spl, sph, esp2, esp3;
+      uint8_t bl, bh, ebx2, ebx3, dl, dh, edx2, edx3, cl, ch, ecx2, ecx3, al, ah, eax2, eax3;
+    };
+  };
+  uint16_t gs, fs, es, ds;
+  uint32_t eflags;
+};
+static_assert(sizeof(BiosRegs) == 44, "intcall moves 11 dwords");
+
+inline constexpr uint32_t kCarryFlag = 0x0001;
+inline constexpr uint32_t kZeroFlag = 0x0040;
+
+// All zero but the segments (ours) and the flags (the current ones, so the
+// interrupt flag stays as the caller has it).
+void InitRegs(BiosRegs& r);
+// INT n with `in`; `out` (may be null, may be `in`) receives the registers after it.
+extern "C" void dos_intcall(uint8_t n, const BiosRegs* in, BiosRegs* out);
+inline void intcall(uint8_t n, const BiosRegs& in, BiosRegs* out) { dos_intcall(n, &in, out); }
+
+// Set at start-up.
+extern uint16_t pspSegment;   // the program segment prefix
+extern uint16_t loadSegment;  // PSP + 10h: where the image (our code segment) starts
+
+// Command line, parsed once at start-up from the PSP.
+void ReadCommandLine();
+// INT 0, 6, 23h and 24h: hooked at start, 0 and 6 put back before the program ends.
+void HookVectors();
+void RestoreVectors();
+struct FarAddress {
+  uint16_t segment, offset;
+};
+FarAddress SavedVector(uint8_t number);  // the handler found at start
+void ConsoleInit();
+
+// Sets the error address (cs:ip absolute, stored relative to loadSegment) and exits.
+[[noreturn]] void RunErrorAt(uint8_t code, uint16_t segment, uint16_t offset);
+
+#ifdef DOS_STACK_REPORT
+uint16_t StackUsed();  // deepest use of the stack so far, in bytes
+#endif
+
+// The program's entry, supplied per executable (entry.cpp).
+void RunProgram();
+
+}  // namespace platform::dos

@@ -1,0 +1,118 @@
+// Processor fault and DOS break vectors. DOSBox's and many BIOSes' own INT 0
+// and INT 6 handlers return to the faulting instruction, which then faults
+// for ever; ours turn the fault into run-time error 200 or 216 at the address
+// the processor pushed. Ctrl-Break ends the program through Exit(255), so the
+// exit procedures run and the vectors are put back. Critical errors (INT 24h)
+// answer "fail", so the failing call returns an error instead of asking.
+#include <cstdint>
+
+#include "platform/dos/backend.h"
+#include "platform/dos/x86.h"
+#include "platform/platform.h"
+
+// The handlers start with any DS, ES and stack (a fault can come from inside
+// a BIOS call), so they load our data segment from the code segment and go on
+// at the top of our own stack: nothing returns to the interrupted code.
+asm(R"(
+	.section .text.dos_traps,"ax"
+	.globl	dos_trap_divide, dos_trap_opcode, dos_trap_break, dos_trap_critical
+dos_trap_divide:
+	movw	$200, %ax
+	jmp	1f
+dos_trap_opcode:
+	movw	$216, %ax
+1:	popw	%cx			# IP of the faulting instruction
+	popw	%dx			# CS
+	movw	%cs:dos_data_segment, %bx
+	movw	%bx, %ss
+	movl	$__stack_top, %esp
+	movw	%bx, %ds
+	movw	%bx, %es
+	movzwl	%ax, %eax
+	movzwl	%dx, %edx
+	movzwl	%cx, %ecx
+	cld
+	sti
+	calll	dos_fault
+dos_trap_break:
+	movw	%cs:dos_data_segment, %bx
+	movw	%bx, %ss
+	movl	$__stack_top, %esp
+	movw	%bx, %ds
+	movw	%bx, %es
+	cld
+	sti
+	calll	dos_break
+dos_trap_critical:
+	movb	$3, %al
+	iretw
+)");
+
+extern "C" {
+void dos_trap_divide();
+void dos_trap_opcode();
+void dos_trap_break();
+void dos_trap_critical();
+
+[[noreturn]] void dos_fault(uint16_t code, uint16_t segment, uint16_t offset) {
+  platform::dos::RunErrorAt(static_cast<uint8_t>(code), segment, offset);
+}
+[[noreturn]] void dos_break() { platform::Exit(255); }
+}
+
+namespace platform::dos {
+
+namespace {
+struct Vector {
+  uint8_t number;
+  void (*handler)();
+  uint16_t oldOffset, oldSegment;
+  bool restore;  // DOS itself puts back 23h and 24h from the PSP
+};
+Vector vectors[] = {
+    {0x00, dos_trap_divide, 0, 0, true},
+    {0x06, dos_trap_opcode, 0, 0, true},
+    {0x23, dos_trap_break, 0, 0, false},
+    {0x24, dos_trap_critical, 0, 0, false},
+};
+bool hooked;
+
+void SetVector(uint8_t number, uint16_t segment, uint16_t offset) {
+  BiosRegs r;
+  InitRegs(r);
+  r.ah = 0x25;
+  r.al = number;
+  r.ds = segment;
+  r.dx = offset;
+  intcall(0x21, r, nullptr);
+}
+}  // namespace
+
+void HookVectors() {
+  for (Vector& v : vectors) {
+    BiosRegs r;
+    InitRegs(r);
+    r.ah = 0x35;
+    r.al = v.number;
+    intcall(0x21, r, &r);
+    v.oldSegment = r.es;
+    v.oldOffset = r.bx;
+    SetVector(v.number, cs(), static_cast<uint16_t>(reinterpret_cast<uintptr_t>(v.handler)));
+  }
+  hooked = true;
+}
+
+void RestoreVectors() {
+  if (!hooked) return;
+  hooked = false;
+  for (const Vector& v : vectors)
+    if (v.restore) SetVector(v.number, v.oldSegment, v.oldOffset);
+}
+
+FarAddress SavedVector(uint8_t number) {
+  for (const Vector& v : vectors)
+    if (v.number == number) return {v.oldSegment, v.oldOffset};
+  return {0, 0};
+}
+
+}  // namespace platform::dos

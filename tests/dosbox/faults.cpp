@@ -1,0 +1,362 @@
+// FAULTS.EXE: exercises the DOS backend where only a real DOS can: the fault
+// vectors, run-time errors, exit procedures, the command line and the console
+// on real video memory. FAULTS <CASE>; every case reports on standard output.
+#include <cstdint>
+
+#include "hwlib/out.h"
+#include "platform/dos/backend.h"
+#include "platform/dos/x86.h"
+#include "platform/platform.h"
+
+extern "C" void dos_trap_divide();
+extern "C" void dos_trap_opcode();
+
+namespace dostest {
+
+namespace {
+using hwlib::Put;
+using hwlib::PutLn;
+
+void PutHex(uint32_t v, int digits) {
+  char t[8];
+  for (int i = digits - 1; i >= 0; --i, v >>= 4) t[i] = "0123456789ABCDEF"[v & 15];
+  Put(t, static_cast<unsigned>(digits));
+}
+
+bool Same(const char* a, const char* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+uint16_t Offset(void (*f)()) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(f)); }
+
+// ---- faults and run-time errors -------------------------------------------
+
+// Where a fault was reported: the two opcode bytes there name the instruction.
+void ShowFaultSite() {
+  Put("exit code ");
+  hwlib::PutDec(platform::ExitCode());
+  if (!platform::ErrorAddressSet()) {
+    PutLn(", no error address");
+    return;
+  }
+  platform::CodeAddress a = platform::ErrorAddress();
+  Put(", bytes at the error address:");
+  for (uint16_t i = 0; i < 2; ++i) {
+    Put(" ");
+    PutHex(platform::FarPeek(static_cast<uint16_t>(platform::dos::loadSegment + a.segment),
+                             static_cast<uint16_t>(a.offset + i)),
+           2);
+  }
+  PutLn();
+}
+
+uint16_t returnAddress;  // set by the calling sequence itself
+void CheckReturnAddress() {
+  platform::CodeAddress a = platform::ErrorAddress();
+  if (a.segment == 0 && a.offset == returnAddress) {
+    PutLn("error address is the return address");
+  } else {
+    Put("error address ");
+    PutHex(a.segment, 4);
+    Put(":");
+    PutHex(a.offset, 4);
+    Put(", return address 0000:");
+    PutHex(returnAddress, 4);
+    PutLn();
+  }
+}
+
+void Divide() {
+  platform::SetExitProc(ShowFaultSite);
+  asm volatile("xorb %%cl, %%cl\n\tmovw $5, %%ax\n\tdivb %%cl" : : : "eax", "ecx");
+  PutLn("no fault");
+}
+
+void WriteTr1() {
+  platform::SetExitProc(ShowFaultSite);
+  platform::WriteTr1(0);
+  PutLn("no fault");
+}
+
+void Cpuid() {
+  platform::SetExitProc(ShowFaultSite);
+  platform::CpuidRegs r = platform::Cpuid(1);
+  Put("CPUID 1: EAX ");
+  PutHex(r.eax, 8);
+  PutLn();
+}
+
+void RunError() {
+  platform::SetExitProc(CheckReturnAddress);
+  asm volatile("movw $1f, %0\n\tmovl $7, %%eax\n\tcalll _ZN8platform8RunErrorEh\n1:"
+               : "=m"(returnAddress)
+               :
+               : "eax", "ecx", "edx", "memory");
+}
+
+// StdWrite on a closed handle 1 fails: run-time error 101 at StdWrite's
+// return address. The exit procedure puts handle 1 back for the report.
+uint16_t savedStdout;
+void RestoreStdout() {
+  platform::dos::BiosRegs r;
+  platform::dos::InitRegs(r);
+  r.ah = 0x46;
+  r.bx = savedStdout;
+  r.cx = 1;
+  platform::dos::intcall(0x21, r, nullptr);
+  CheckReturnAddress();
+}
+
+void StdoutFailure() {
+  platform::dos::BiosRegs r;
+  platform::dos::InitRegs(r);
+  r.ah = 0x45;
+  r.bx = 1;
+  platform::dos::intcall(0x21, r, &r);
+  savedStdout = r.ax;
+  platform::dos::InitRegs(r);
+  r.ah = 0x3E;
+  r.bx = 1;
+  platform::dos::intcall(0x21, r, nullptr);
+  platform::SetExitProc(RestoreStdout);
+  static const char text[] = "lost";
+  asm volatile("movw $1f, %0\n\tcalll _ZN8platform8StdWriteEPKct\n1:"
+               : "=m"(returnAddress)
+               : "a"(text), "d"(4)
+               : "ecx", "memory");
+}
+
+// Two exit procedures: the second puts the first back, the first ends with
+// another code.
+platform::ExitProc firstProc;
+void First() {
+  Put("first, code ");
+  hwlib::PutDec(platform::ExitCode());
+  PutLn();
+  platform::Exit(9);
+}
+void Second() {
+  Put("second, code ");
+  hwlib::PutDec(platform::ExitCode());
+  PutLn();
+  platform::SetExitProc(firstProc);
+}
+void Chain() {
+  platform::SetExitProc(First);
+  firstProc = platform::GetExitProc();
+  platform::SetExitProc(Second);
+  platform::Exit(5);
+}
+
+// A fault inside an exit procedure is reported like any other.
+void FaultInExit() {
+  asm volatile("xorb %%cl, %%cl\n\tmovw $5, %%ax\n\tdivb %%cl" : : : "eax", "ecx");
+}
+void ChainFault() {
+  platform::SetExitProc(FaultInExit);
+  platform::Exit(3);
+}
+
+// The handlers found at start must be DOS's or the BIOS's: a run that did not
+// put them back would leave ours, at the very same address, for this one.
+void Vectors() {
+  struct Hook {
+    uint8_t number;
+    void (*handler)();
+  };
+  const Hook hooks[] = {{0x00, dos_trap_divide}, {0x06, dos_trap_opcode}};
+  for (const Hook& h : hooks) {
+    uint16_t off = platform::dos::rdfar16(0, static_cast<uint16_t>(h.number * 4));
+    uint16_t seg = platform::dos::rdfar16(0, static_cast<uint16_t>(h.number * 4 + 2));
+    platform::dos::FarAddress saved = platform::dos::SavedVector(h.number);
+    bool ours = seg == platform::dos::cs() && off == Offset(h.handler);
+    bool savedOurs = saved.segment == platform::dos::cs() && saved.offset == Offset(h.handler);
+    Put("INT ");
+    PutHex(h.number, 2);
+    Put(ours ? "h hooked" : "h not hooked");
+    PutLn(savedOurs ? ", found ours at start" : ", found another handler at start");
+  }
+}
+
+void Arguments() {
+  Put("path ");
+  PutLn(platform::ProgramPath());
+  for (int i = 0; i <= platform::ArgCount() + 1; ++i) {
+    Put("[");
+    Put(platform::Arg(i));
+    Put("]");
+  }
+  PutLn();
+}
+
+// ---- console ------------------------------------------------------------
+
+uint16_t VideoSegment() { return platform::FarPeek(0x40, 0x49) == 7 ? 0xB000 : 0xB800; }
+
+// Screen row y (1-based), columns x1-x2, as text, then the attribute of x1.
+void ShowRow(uint8_t y, uint8_t x1, uint8_t x2) {
+  Put("row ");
+  hwlib::PutDec(y);
+  Put(" '");
+  for (uint8_t x = x1; x <= x2; ++x)
+    hwlib::PutChar(static_cast<char>(platform::FarPeek(VideoSegment(), static_cast<uint16_t>(((y - 1) * 80 + x - 1) * 2))));
+  Put("' ");
+  PutHex(platform::FarPeek(VideoSegment(), static_cast<uint16_t>(((y - 1) * 80 + x1 - 1) * 2 + 1)), 2);
+  PutLn();
+}
+
+void ShowCursor(const char* what) {
+  Put(what);
+  Put(": ");
+  hwlib::PutDec(platform::ConWhereX());
+  Put(",");
+  hwlib::PutDec(platform::ConWhereY());
+  PutLn();
+}
+
+void Con(const char* s) {
+  uint16_t n = 0;
+  while (s[n]) ++n;
+  platform::ConWrite(s, n);
+}
+
+void DosConsole(const char* s) {  // handle 2 stays on the screen under "> FILE"
+  uint16_t n = 0;
+  while (s[n]) ++n;
+  platform::dos::BiosRegs r;
+  platform::dos::InitRegs(r);
+  r.ah = 0x40;
+  r.bx = 2;
+  r.cx = n;
+  r.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(s));
+  platform::dos::intcall(0x21, r, nullptr);
+}
+
+void Screen() {
+  Put("rows ");
+  hwlib::PutDec(platform::ConScreenRows());
+  PutLn();
+  platform::ConTextColor(14);
+  platform::ConTextBackground(1);
+  platform::ConClrScr();
+  ShowCursor("after ClrScr");
+  platform::ConGotoXY(10, 5);
+  Con("Hello");
+  ShowRow(5, 9, 15);
+  ShowCursor("after Hello");
+
+  // A 10x3 window filled to its last cell does not scroll; the next
+  // character does.
+  platform::ConTextColor(15);
+  platform::ConTextBackground(4);
+  platform::ConWindow(21, 11, 30, 13);
+  Put("window rows ");
+  hwlib::PutDec(platform::ConWindowTop());
+  Put("-");
+  hwlib::PutDec(platform::ConWindowBottom());
+  PutLn();
+  platform::ConClrScr();
+  Con("abcdefghijKLMNOPQRSTuvwxyz0123");
+  for (uint8_t y = 11; y <= 13; ++y) ShowRow(y, 20, 31);
+  ShowCursor("after the last cell");
+  Con("!");
+  for (uint8_t y = 11; y <= 13; ++y) ShowRow(y, 20, 31);
+  ShowCursor("after one more");
+
+  // Controls: BS moves left, CR to column 1, LF down one line (no CR).
+  platform::ConGotoXY(4, 1);
+  Con("xy\b\bZ\r>\n+");
+  ShowRow(11, 21, 30);
+  ShowRow(12, 21, 30);
+  ShowCursor("after the controls");
+  platform::ConGotoXY(11, 1);  // outside: ignored
+  ShowCursor("after GotoXY(11,1)");
+
+  platform::ConGotoXY(1, 2);
+  platform::ConInsLine();
+  for (uint8_t y = 11; y <= 13; ++y) ShowRow(y, 21, 30);
+  platform::ConDelLine();
+  for (uint8_t y = 11; y <= 13; ++y) ShowRow(y, 21, 30);
+  platform::ConGotoXY(4, 1);
+  platform::ConClrEol();
+  ShowRow(11, 20, 31);
+
+  // DOS output and console output continue from each other.
+  platform::ConWindow(1, 1, 80, 25);
+  platform::ConGotoXY(1, 20);
+  DosConsole("DOS");
+  Con("con");
+  DosConsole("dos");
+  ShowRow(20, 1, 10);
+  ShowCursor("after DOS, console, DOS");
+}
+
+void StoreKey(uint16_t key) {
+  platform::dos::BiosRegs r;
+  platform::dos::InitRegs(r);
+  r.ah = 0x05;
+  r.cx = key;
+  platform::dos::intcall(0x16, r, nullptr);
+}
+
+void Keys() {
+  Put(platform::ConKeyPressed() ? "key waiting" : "no key");
+  PutLn();
+  StoreKey(0x1E61);  // "a"
+  StoreKey(0x3B00);  // F1
+  Put(platform::ConKeyPressed() ? "key waiting" : "no key");
+  PutLn();
+  for (int i = 0; i < 3; ++i) {
+    Put(" ");
+    PutHex(static_cast<uint8_t>(platform::ConReadKey()), 2);
+  }
+  PutLn();
+  Put(platform::ConKeyPressed() ? "key waiting" : "no key");
+  PutLn();
+
+  uint16_t shape = platform::BiosGetCursorShape();
+  platform::BiosSetCursorShape(0x2000);
+  Put("cursor shape ");
+  PutHex(platform::BiosGetCursorShape(), 4);
+  platform::BiosSetCursorShape(shape);
+  PutLn();
+
+  platform::ConSound(440);
+  Put("speaker ");
+  PutHex(platform::InPort(0x61) & 3, 1);
+  platform::ConNoSound();
+  Put(" then ");
+  PutHex(platform::InPort(0x61) & 3, 1);
+  PutLn();
+
+  // 550 ms are ten timer ticks.
+  uint16_t start = platform::dos::rdfar16(0x40, 0x6C);
+  platform::ConDelay(550);
+  uint16_t ticks = static_cast<uint16_t>(platform::dos::rdfar16(0x40, 0x6C) - start);
+  PutLn(ticks >= 8 && ticks <= 14 ? "delay 550 ms: 8-14 ticks" : "delay 550 ms: wrong");
+}
+
+struct Case {
+  const char* name;
+  void (*run)();
+};
+const Case kCases[] = {
+    {"DIV", Divide},      {"TR1", WriteTr1},       {"CPUID", Cpuid},   {"RUNERR", RunError},
+    {"STDOUT", StdoutFailure}, {"CHAIN", Chain},   {"CHAINFAULT", ChainFault},
+    {"VEC", Vectors},     {"ARGS", Arguments},     {"SCREEN", Screen}, {"KEYS", Keys},
+};
+}  // namespace
+
+void Main() {
+  for (const Case& c : kCases) {
+    if (Same(platform::Arg(1), c.name)) {
+      c.run();
+      return;
+    }
+  }
+  PutLn("unknown case");
+  platform::Exit(2);
+}
+
+}  // namespace dostest

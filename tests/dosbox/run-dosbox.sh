@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Runs DOS executables in one headless DOSBox session and checks each run's
+# standard output (byte for byte, CR LF line ends) and exit code.
+#
+#   run-dosbox.sh --cases FILE --work DIR [--cpu TYPE] [--timeout SECONDS] PROGRAM...
+#
+# The PROGRAMs are copied to the root of drive C: (DIR/c). The cases file:
+#   # ...        comment
+#   $ CMDLINE    a run: the command line as typed at C:\>
+#   ? N          its exit code
+#   |TEXT        one line of its standard output (TEXT, then CR LF)
+# In TEXT, @@@@ stands for any four upper-case hexadecimal digits.
+set -euo pipefail
+
+cases="" work="" cpu="auto" limit=60
+programs=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --cases) cases="$2"; shift 2 ;;
+    --work) work="$2"; shift 2 ;;
+    --cpu) cpu="$2"; shift 2 ;;
+    --timeout) limit="$2"; shift 2 ;;
+    *) programs+=("$1"); shift ;;
+  esac
+done
+[ -n "$cases" ] && [ -n "$work" ] || { echo "usage: $0 --cases FILE --work DIR PROGRAM..." >&2; exit 2; }
+dosbox=$(command -v dosbox) || { echo "FAIL: dosbox is not installed" >&2; exit 1; }
+
+rm -rf "$work"
+mkdir -p "$work/c" "$work/expected"
+for p in "${programs[@]}"; do
+  [ -f "$p" ] || { echo "FAIL: $p has not been built" >&2; exit 1; }
+  cp "$p" "$work/c/"
+done
+
+# Exit code N of the run before, as "N" CR LF appended to file %1. IF ERRORLEVEL
+# means "at least", so each line tests one exact value.
+{
+  printf '@echo off\r\n'
+  for n in $(seq 0 254); do printf 'if errorlevel %d if not errorlevel %d echo %d >>%%1\r\n' "$n" $((n + 1)) "$n"; done
+  printf 'if errorlevel 255 echo 255 >>%%1\r\n'
+} > "$work/c/RC.BAT"
+
+commands=() codes=()
+n=-1
+while IFS= read -r line || [ -n "$line" ]; do
+  case "$line" in
+    '$ '*) n=$((n + 1)); commands[n]="${line#\$ }"; codes[n]=""; : > "$work/expected/$n" ;;
+    '? '*) codes[n]="${line#\? }" ;;
+    '|'*) printf '%s\r\n' "${line#|}" >> "$work/expected/$n" ;;
+    '#'*|'') ;;
+    *) echo "FAIL: $cases: cannot read the line: $line" >&2; exit 2 ;;
+  esac
+done < "$cases"
+
+{
+  printf '@echo off\r\n'
+  for i in "${!commands[@]}"; do
+    printf '%s > OUT%d.TXT\r\n' "${commands[i]}" "$i"
+    printf 'call RC.BAT RC%d.TXT\r\n' "$i"
+  done
+} > "$work/c/RUN.BAT"
+
+cat > "$work/dosbox.conf" <<CONF
+[sdl]
+output=surface
+[dosbox]
+machine=svga_s3
+[cpu]
+core=normal
+cputype=$cpu
+cycles=max
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+[autoexec]
+mount c "$work/c"
+c:
+call RUN.BAT
+exit
+CONF
+
+start=$(date +%s%N)
+status=0
+HOME="$work" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+  timeout --kill-after=5 "$limit" "$dosbox" -conf "$work/dosbox.conf" -noconsole \
+  > "$work/dosbox.log" 2>&1 || status=$?
+if [ "$status" -ne 0 ]; then
+  if [ "$status" -ge 124 ]; then
+    echo "FAIL: DOSBox did not finish within $limit s (a program hangs?); see $work/dosbox.log"
+  else
+    echo "FAIL: DOSBox ended with status $status; see $work/dosbox.log"
+  fi
+  exit 1
+fi
+ms=$((($(date +%s%N) - start) / 1000000))
+printf 'DOSBox session: %d.%03d s\n' $((ms / 1000)) $((ms % 1000))
+
+# Exact match, but @@@@ in the expected text takes any four hex digits.
+matches() {
+  perl -e 'local $/; open my $e, "<", $ARGV[0] or die; open my $a, "<", $ARGV[1] or exit 1;
+           my $re = quotemeta(<$e>); $re =~ s/\\\@\\\@\\\@\\\@/[0-9A-F]{4}/g;
+           exit(<$a> =~ /\A$re\z/ ? 0 : 1)' "$1" "$2"
+}
+
+failed=0
+for i in "${!commands[@]}"; do
+  out="$work/c/OUT$i.TXT"
+  code=$(tr -d '\r\n ' < "$work/c/RC$i.TXT" 2>/dev/null || true)
+  problems=()
+  [ "$code" = "${codes[i]}" ] || problems+=("exit code ${code:-none}, expected ${codes[i]}")
+  matches "$work/expected/$i" "$out" || problems+=("output differs")
+  if [ ${#problems[@]} -eq 0 ]; then
+    echo "ok    ${commands[i]}"
+  else
+    failed=1
+    echo "FAIL  ${commands[i]}: ${problems[*]}"
+    echo "  expected (cat -A):"; sed 's/^/    /' < <(cat -A "$work/expected/$i")
+    echo "  actual (cat -A):"; sed 's/^/    /' < <(cat -A "$out" 2>/dev/null || echo "(no output file)")
+  fi
+done
+exit $failed
