@@ -109,9 +109,10 @@ uint8_t ConWindowTop() { return static_cast<uint8_t>(con.y1 + 1); }
 uint8_t ConWindowBottom() { return static_cast<uint8_t>(con.y2 + 1); }
 uint8_t ConScreenRows() { return BiosRows(); }
 
-void ConTextColor(uint8_t colour) { con.attr = static_cast<uint8_t>((con.attr & 0x70) | (colour & 0x0F)); }
+// Bit 7 (blink) comes with the text colour, as 128 + colour.
+void ConTextColor(uint8_t colour) { con.attr = static_cast<uint8_t>((con.attr & 0x70) | (colour & 0x8F)); }
 void ConTextBackground(uint8_t colour) {
-  con.attr = static_cast<uint8_t>((con.attr & 0x0F) | ((colour & 0x07) << 4));
+  con.attr = static_cast<uint8_t>((con.attr & 0x8F) | ((colour & 0x07) << 4));
 }
 
 void ConClrScr() {

@@ -337,6 +337,20 @@ void Keys() {
   PutLn(ticks >= 8 && ticks <= 14 ? "delay 550 ms: 8-14 ticks" : "delay 550 ms: wrong");
 }
 
+// Ctrl-Break: DOS calls INT 23h, which must end the program through the exit
+// procedures with code 255. DOSBox's DOS ignores Ctrl-C, so the test raises
+// INT 23h itself, as DOS would.
+void ShowExit() {
+  Put("exit procedure ran, code ");
+  hwlib::PutDec(platform::ExitCode());
+  PutLn(platform::ErrorAddressSet() ? ", error address set" : ", no error address");
+}
+void Break() {
+  platform::SetExitProc(ShowExit);
+  asm volatile("int $0x23" : : : "eax", "ebx", "ecx", "edx", "esi", "edi", "memory");
+  PutLn("no break");
+}
+
 struct Case {
   const char* name;
   void (*run)();
@@ -345,6 +359,7 @@ const Case kCases[] = {
     {"DIV", Divide},      {"TR1", WriteTr1},       {"CPUID", Cpuid},   {"RUNERR", RunError},
     {"STDOUT", StdoutFailure}, {"CHAIN", Chain},   {"CHAINFAULT", ChainFault},
     {"VEC", Vectors},     {"ARGS", Arguments},     {"SCREEN", Screen}, {"KEYS", Keys},
+    {"BREAK", Break},
 };
 }  // namespace
 
