@@ -90,9 +90,12 @@ void ReadCommandLine() {
   if (length > 127) length = 127;
   for (uint8_t i = 0; i < length; ++i) tail[i] = static_cast<char>(rdfar8(pspSegment, 0x81 + i));
   tail[length] = 0;
-  for (char* p = tail; *p && argCount < kMaxArgs;) {
-    while (*p == ' ' || *p == '\t') *p++ = 0;
-    if (!*p || *p == '\r') break;
+  // Split in place at blanks and tabs; a CR (some callers count it) ends the tail.
+  for (char* p = tail; *p && *p != '\r' && argCount < kMaxArgs;) {
+    if (*p == ' ' || *p == '\t') {
+      *p++ = 0;
+      continue;
+    }
     args[++argCount] = p;
     while (*p && *p != ' ' && *p != '\t' && *p != '\r') ++p;
     if (*p == '\r') *p = 0;
@@ -103,8 +106,11 @@ void ReadCommandLine() {
   uint16_t env = rdfar16(pspSegment, 0x2C);
   if (env) {
     uint16_t off = 0;
-    while (off < 0x7FF0 && (rdfar8(env, off) || rdfar8(env, off + 1))) ++off;
-    off = static_cast<uint16_t>(off + 2);
+    while (off < 0x7F00 && rdfar8(env, off)) {
+      while (off < 0x7F00 && rdfar8(env, off)) ++off;
+      ++off;
+    }
+    off = static_cast<uint16_t>(off + 1);
     if (rdfar16(env, off) >= 1) {
       off = static_cast<uint16_t>(off + 2);
       for (unsigned i = 0; i + 1 < sizeof path; ++i) {

@@ -94,5 +94,8 @@ int main(int argc, char** argv) {
     std::remove(argv[2]);
     return Fail("cannot write ", argv[2]);
   }
+  std::printf("mzwrite: %s: %u bytes, code %u, data %u, bss+stack %u\n", argv[2],
+              static_cast<unsigned>(fileBytes), static_cast<unsigned>(codeBytes),
+              static_cast<unsigned>(dataBytes), static_cast<unsigned>(stackTop - dataBytes));
   return 0;
 }

@@ -77,11 +77,11 @@ extern "C" [[noreturn]] void dos_start(uint16_t psp) {
 #ifdef DOS_STACK_REPORT
   PaintStack();
 #endif
-  for (InitFunction* f = __init_array_start; f != __init_array_end; ++f) (*f)();
-  InitFpu();
   HookVectors();
+  InitFpu();
   ReadCommandLine();
   ConsoleInit();
+  for (InitFunction* f = __init_array_start; f != __init_array_end; ++f) (*f)();
   RunProgram();
   platform::Exit(0);
 }
