@@ -79,6 +79,14 @@ void WriteTr1() {
   PutLn("no fault");
 }
 
+void ReadTr2() {
+  platform::SetExitProc(ShowFaultSite);
+  uint32_t v = platform::ReadTr2();
+  Put("TR2 ");
+  PutHex(v, 8);
+  PutLn();
+}
+
 void Cpuid() {
   platform::SetExitProc(ShowFaultSite);
   platform::CpuidRegs r = platform::Cpuid(1);
@@ -351,15 +359,66 @@ void Break() {
   PutLn("no break");
 }
 
+// The processor probes as DOSBox answers them.
+void Cpu() {
+  Put("generation ");
+  hwlib::PutDec(platform::CpuGeneration());
+  Put(", flags after DIV 5/2: ");
+  PutHex(platform::Div5By2Flags(), 2);
+  PutLn();
+  uint32_t eflags = platform::ReadEflags();
+  platform::WriteEflags(eflags ^ 0x40000);
+  uint32_t toggled = platform::ReadEflags();
+  platform::WriteEflags(eflags);
+  bool back = ((platform::ReadEflags() ^ eflags) & 0x40000) == 0;
+  PutLn(((toggled ^ eflags) & 0x40000) && back ? "AC toggles and comes back" : "AC stuck");
+  uint32_t cr0 = platform::ReadCr0();
+  platform::WriteCr0(cr0);
+  PutLn(platform::ReadCr0() == cr0 ? "CR0 written back unchanged" : "CR0 changed");
+  platform::Flags f = platform::SaveFlagsCli();
+  bool cleared = !(platform::ReadEflags() & 0x200);
+  platform::RestoreFlags(f);
+  back = (platform::ReadEflags() & 0x200) == (f & 0x200);
+  PutLn(cleared && back ? "CLI inside the bracket, IF back after it" : "interrupt flag wrong");
+  platform::OutPort(0x22, 0xC3);
+  Put("port 23h after index C3h: ");
+  PutHex(platform::InPort(0x23), 2);
+  PutLn();
+}
+
+// VBE 4F00h into our buffer (ES:DI = DS:buffer), the OEM string through its
+// far pointer.
+void Vbe() {
+  static uint8_t info[512] = {'V', 'B', 'E', '2'};
+  uint16_t ax = platform::VideoBiosCall(0x4F00, 0, info, sizeof info);
+  Put("AX ");
+  PutHex(ax, 4);
+  Put(", ");
+  Put(reinterpret_cast<const char*>(info), 4);
+  Put(" ");
+  PutHex(info[5], 2);
+  PutHex(info[4], 2);
+  Put(", OEM '");
+  uint16_t off = static_cast<uint16_t>(info[6] | info[7] << 8);
+  uint16_t seg = static_cast<uint16_t>(info[8] | info[9] << 8);
+  for (uint16_t i = 0; i < 80; ++i) {
+    char c = static_cast<char>(platform::FarPeek(seg, static_cast<uint16_t>(off + i)));
+    if (!c) break;
+    hwlib::PutChar(c);
+  }
+  PutLn("'");
+}
+
 struct Case {
   const char* name;
   void (*run)();
 };
 const Case kCases[] = {
-    {"DIV", Divide},      {"TR1", WriteTr1},       {"CPUID", Cpuid},   {"RUNERR", RunError},
-    {"STDOUT", StdoutFailure}, {"CHAIN", Chain},   {"CHAINFAULT", ChainFault},
-    {"VEC", Vectors},     {"ARGS", Arguments},     {"SCREEN", Screen}, {"KEYS", Keys},
-    {"BREAK", Break},
+    {"DIV", Divide},   {"TR1", WriteTr1},          {"TR2", ReadTr2},
+    {"CPUID", Cpuid},  {"RUNERR", RunError},       {"STDOUT", StdoutFailure},
+    {"CHAIN", Chain},  {"CHAINFAULT", ChainFault}, {"BREAK", Break},
+    {"VEC", Vectors},  {"ARGS", Arguments},        {"SCREEN", Screen},
+    {"KEYS", Keys},    {"CPU", Cpu},               {"VBE", Vbe},
 };
 }  // namespace
 
