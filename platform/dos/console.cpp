@@ -1,7 +1,7 @@
-// Text console in the manner of a CRT unit: a window, an attribute and direct
-// writes to video memory. The cursor lives in the BIOS (page 0): every call
-// reads it and writes it back, so console output and DOS output on the screen
-// continue from each other.
+// Text console: a window, an attribute and direct writes to video memory.
+// The cursor lives in the BIOS (page 0): every call reads it and writes it
+// back, so console output and DOS output on the screen continue from each
+// other.
 #include <cstdint>
 
 #include "platform/dos/backend.h"
