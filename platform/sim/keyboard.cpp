@@ -1,0 +1,195 @@
+#include "platform/sim/keyboard.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/sim/screen.h"
+
+namespace sim {
+
+namespace {
+struct NamedKey {
+  const char* name;
+  uint16_t key;
+};
+const NamedKey kNamedKeys[] = {
+    {"F1", 0x3B00},     {"F2", 0x3C00},     {"F3", 0x3D00},        {"F4", 0x3E00},
+    {"F5", 0x3F00},     {"F6", 0x4000},     {"F7", 0x4100},        {"F8", 0x4200},
+    {"F9", 0x4300},     {"F10", 0x4400},    {"Up", 0x4800},        {"Down", 0x5000},
+    {"Left", 0x4B00},   {"Right", 0x4D00},  {"Home", 0x4700},      {"End", 0x4F00},
+    {"PgUp", 0x4900},   {"PageUp", 0x4900}, {"PgDn", 0x5100},      {"PageDown", 0x5100},
+    {"Ins", 0x5200},    {"Insert", 0x5200}, {"Del", 0x5300},       {"Delete", 0x5300},
+    {"Enter", 0x1C0D},  {"Return", 0x1C0D}, {"Esc", 0x011B},       {"Escape", 0x011B},
+    {"Tab", 0x0F09},    {"Space", 0x3920},  {"Backspace", 0x0E08}, {"BS", 0x0E08},
+};
+
+// Scan codes of the US keyboard for 20h-7Eh; the shifted character shares
+// the key of the unshifted one.
+constexpr uint8_t kUsScan[95] = {
+    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28,  //  !"#$%&'
+    0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,  // ()*+,-./
+    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,  // 01234567
+    0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,  // 89:;<=>?
+    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // @ABCDEFG
+    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // HIJKLMNO
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // PQRSTUVW
+    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,  // XYZ[\]^_
+    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // `abcdefg
+    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // hijklmno
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // pqrstuvw
+    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // xyz{|}~
+};
+
+bool SameName(const std::string& a, const char* b) {
+  size_t n = 0;
+  for (; b[n]; ++n)
+    if (n >= a.size() || std::tolower(static_cast<unsigned char>(a[n])) !=
+                             std::tolower(static_cast<unsigned char>(b[n])))
+      return false;
+  return n == a.size();
+}
+
+// The next UTF-8 character of s from i on; nullopt on a broken sequence.
+std::optional<char32_t> NextUtf8(const std::string& s, size_t& i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+  if (extra < 0 || i + static_cast<size_t>(extra) >= s.size()) return std::nullopt;
+  char32_t u = extra == 0 ? c : c & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    unsigned char d = static_cast<unsigned char>(s[i + k]);
+    if ((d & 0xC0) != 0x80) return std::nullopt;
+    u = u << 6 | (d & 0x3F);
+  }
+  i += static_cast<size_t>(extra) + 1;
+  return u;
+}
+
+std::optional<uint16_t> KeyForUnicode(char32_t u) {
+  std::optional<uint8_t> c = u < 0x80 ? std::optional<uint8_t>(static_cast<uint8_t>(u)) : UnicodeToCp437(u);
+  if (!c) return std::nullopt;
+  return KeyForCharacter(*c);
+}
+
+bool Blank(char c) { return c == ' ' || c == '\t'; }
+}  // namespace
+
+std::optional<uint16_t> KeyForCharacter(uint8_t c) {
+  if (c >= 0x20 && c <= 0x7E) return KeyWord(kUsScan[c - 0x20], c);
+  if (c >= 0x80) return KeyWord(0, c);
+  return std::nullopt;  // control characters come from named keys
+}
+
+std::optional<uint16_t> KeyForName(const std::string& name) {
+  for (const NamedKey& k : kNamedKeys)
+    if (SameName(name, k.name)) return k.key;
+  return std::nullopt;
+}
+
+KeyScript ParseKeyScript(const std::string& script) {
+  KeyScript r;
+  auto fail = [&](std::string why) {
+    r.keys.clear();
+    r.error = std::move(why);
+    return r;
+  };
+  size_t i = 0;
+  while (i < script.size()) {
+    if (Blank(script[i])) {
+      ++i;
+      continue;
+    }
+    char quote = script[i];
+    if (quote == '"' || quote == '\'') {
+      size_t end = script.find(quote, i + 1);
+      if (end == std::string::npos)
+        return fail("unterminated quoted text: " + script.substr(i));
+      if (end + 1 < script.size() && !Blank(script[end + 1]))
+        return fail("a blank must follow the quoted text " + script.substr(i, end + 1 - i));
+      std::string text = script.substr(i + 1, end - i - 1);
+      for (size_t k = 0; k < text.size();) {
+        size_t at = k;
+        std::optional<char32_t> u = NextUtf8(text, k);
+        std::optional<uint16_t> key = u ? KeyForUnicode(*u) : std::nullopt;
+        if (!key) {
+          if (!u) return fail("the quoted text " + script.substr(i, end + 1 - i) + " is not UTF-8");
+          return fail("no key types \"" + text.substr(at, k - at) + "\" in the quoted text " +
+                      script.substr(i, end + 1 - i));
+        }
+        r.keys.push_back(*key);
+      }
+      i = end + 1;
+      continue;
+    }
+    size_t end = i;
+    while (end < script.size() && !Blank(script[end])) ++end;
+    std::string item = script.substr(i, end - i);
+    i = end;
+    if (std::optional<uint16_t> key = KeyForName(item)) {
+      r.keys.push_back(*key);
+      continue;
+    }
+    size_t k = 0;
+    std::optional<char32_t> u = NextUtf8(item, k);
+    if (u && k == item.size()) {
+      if (std::optional<uint16_t> key = KeyForUnicode(*u)) {
+        r.keys.push_back(*key);
+        continue;
+      }
+    }
+    return fail("unknown key \"" + item + "\" (a key name such as F1, Enter or PgDn, one character, or quoted text)");
+  }
+  return r;
+}
+
+bool Keyboard::Store(uint16_t key) {
+  if (queue_.size() >= kQueueSize) return false;
+  queue_.push_back(key);
+  return true;
+}
+
+void Keyboard::SetScript(std::vector<uint16_t> keys) {
+  script_ = std::move(keys);
+  next_ = 0;
+  scripted_ = true;
+  polledEmpty_ = false;
+}
+
+bool Keyboard::TypeNext() {
+  if (next_ >= script_.size()) return false;
+  if (beforeTyping_) beforeTyping_(next_ + 1);
+  queue_.push_back(script_[next_++]);
+  polledEmpty_ = false;
+  emptyPolls_ = 0;
+  return true;
+}
+
+bool Keyboard::KeyPressed() {
+  if (pendingScan_ || !queue_.empty()) return true;
+  // A program that polls is waiting: the scripted user types at the second look.
+  if (polledEmpty_ && TypeNext()) return true;
+  polledEmpty_ = true;
+  ++emptyPolls_;
+  return false;
+}
+
+bool Keyboard::WaitingInVain() const {
+  return queue_.empty() && !pendingScan_ && next_ >= script_.size() && emptyPolls_ >= kPollsBeforeGivingUp;
+}
+
+std::optional<char> Keyboard::ReadKey() {
+  if (pendingScan_) {
+    char c = static_cast<char>(*pendingScan_);
+    pendingScan_.reset();
+    return c;
+  }
+  if (queue_.empty() && !TypeNext()) return std::nullopt;
+  uint16_t key = queue_.front();
+  queue_.pop_front();
+  polledEmpty_ = false;
+  emptyPolls_ = 0;
+  uint8_t ascii = static_cast<uint8_t>(key);
+  if (ascii == 0) pendingScan_ = static_cast<uint8_t>(key >> 8);
+  return static_cast<char>(ascii);
+}
+
+}  // namespace sim
