@@ -28,8 +28,12 @@ inline constexpr uint32_t kZeroFlag = 0x0040;
 // All zero but the segments (ours) and the flags (the current ones, so the
 // interrupt flag stays as the caller has it).
 void InitRegs(BiosRegs& r);
+// Functions called from or written in assembly take their arguments in EAX,
+// EDX, ECX, whatever the build's default convention.
+#define DOS_ASM_LINKAGE __attribute__((regparm(3)))
+
 // INT n with `in`; `out` (may be null, may be `in`) receives the registers after it.
-extern "C" void dos_intcall(uint8_t n, const BiosRegs* in, BiosRegs* out);
+extern "C" DOS_ASM_LINKAGE void dos_intcall(uint8_t n, const BiosRegs* in, BiosRegs* out);
 inline void intcall(uint8_t n, const BiosRegs& in, BiosRegs* out) { dos_intcall(n, &in, out); }
 
 // Set at start-up.

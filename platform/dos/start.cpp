@@ -70,7 +70,7 @@ uint16_t StackUsed() {
 
 }  // namespace platform::dos
 
-extern "C" [[noreturn]] void dos_start(uint16_t psp) {
+extern "C" [[noreturn]] DOS_ASM_LINKAGE void dos_start(uint16_t psp) {
   using namespace platform::dos;
   pspSegment = psp;
   loadSegment = static_cast<uint16_t>(psp + 0x10);

@@ -54,10 +54,10 @@ void dos_trap_opcode();
 void dos_trap_break();
 void dos_trap_critical();
 
-[[noreturn]] void dos_fault(uint16_t code, uint16_t segment, uint16_t offset) {
+[[noreturn]] DOS_ASM_LINKAGE void dos_fault(uint16_t code, uint16_t segment, uint16_t offset) {
   platform::dos::RunErrorAt(static_cast<uint8_t>(code), segment, offset);
 }
-[[noreturn]] void dos_break() { platform::Exit(255); }
+[[noreturn]] DOS_ASM_LINKAGE void dos_break() { platform::Exit(255); }
 }
 
 namespace platform::dos {

@@ -95,6 +95,8 @@ void Cpuid() {
   PutLn();
 }
 
+// The calls are made in assembly to know their return address; arguments go
+// in EAX and EDX, as the build passes them (-mregparm=3).
 void RunError() {
   platform::SetExitProc(CheckReturnAddress);
   asm volatile("movw $1f, %0\n\tmovl $7, %%eax\n\tcalll _ZN8platform8RunErrorEh\n1:"
