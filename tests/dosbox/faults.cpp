@@ -411,6 +411,16 @@ void Vbe() {
   PutLn("'");
 }
 
+// Left Shift as the BIOS keyboard handler records it (0040:0017 bit 1), held
+// or released for the program that runs next.
+void SetLeftShift(bool down) {
+  uint16_t w = platform::dos::rdfar16(0x40, 0x17);
+  platform::dos::wrfar16(0x40, 0x17, static_cast<uint16_t>(down ? (w | 2) : (w & ~2)));
+  PutLn(platform::BiosShiftState() & 2 ? "left shift down" : "left shift up");
+}
+void LeftShiftDown() { SetLeftShift(true); }
+void LeftShiftUp() { SetLeftShift(false); }
+
 struct Case {
   const char* name;
   void (*run)();
@@ -421,6 +431,7 @@ const Case kCases[] = {
     {"CHAIN", Chain},  {"CHAINFAULT", ChainFault}, {"BREAK", Break},
     {"VEC", Vectors},  {"ARGS", Arguments},        {"SCREEN", Screen},
     {"KEYS", Keys},    {"CPU", Cpu},               {"VBE", Vbe},
+    {"LSHIFT", LeftShiftDown}, {"NOSHIFT", LeftShiftUp},
 };
 }  // namespace
 
