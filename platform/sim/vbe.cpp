@@ -79,7 +79,7 @@ std::optional<std::vector<uint16_t>> ParseVbeModes(const std::string& s) {
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
-  if (modes.size() > VideoBios::kMaxModes) return std::nullopt;
+  if (modes.size() > VbeBios::kMaxModes) return std::nullopt;
   return modes;
 }
 
@@ -94,7 +94,7 @@ std::string FormatVbeModes(const std::vector<uint16_t>& modes) {
   return r;
 }
 
-void VideoBios::InstallRom(std::span<uint8_t> memory) const {
+void VbeBios::InstallRom(std::span<uint8_t> memory) const {
   std::span<uint8_t> rom = memory.subspan(kRomSegment * 16u, 0x8000);
   std::fill(rom.begin(), rom.end(), 0);
   rom[0] = 0x55, rom[1] = 0xAA, rom[2] = 0x40;  // 32 KB option ROM
@@ -112,7 +112,7 @@ void VideoBios::InstallRom(std::span<uint8_t> memory) const {
   rom[at] = rom[at + 1] = 0xFF;
 }
 
-uint16_t VideoBios::Call(uint16_t ax, uint16_t cx, uint8_t* buffer, uint16_t length) const {
+uint16_t VbeBios::Call(uint16_t ax, uint16_t cx, uint8_t* buffer, uint16_t length) const {
   // A VGA BIOS without the extension leaves AX as it was.
   if ((ax >> 8) != 0x4F || !card_.present) return ax;
   switch (ax & 0xFF) {
@@ -126,7 +126,7 @@ uint16_t VideoBios::Call(uint16_t ax, uint16_t cx, uint8_t* buffer, uint16_t len
   }
 }
 
-void VideoBios::ControllerInfo(uint8_t* b, uint16_t length) const {
+void VbeBios::ControllerInfo(uint8_t* b, uint16_t length) const {
   bool v2 = card_.major >= 2;
   // A VBE 2.0 BIOS fills 512 bytes when the caller asks with "VBE2".
   unsigned size = v2 && length >= 4 && std::memcmp(b, "VBE2", 4) == 0 ? 512 : 256;
@@ -151,7 +151,7 @@ void VideoBios::ControllerInfo(uint8_t* b, uint16_t length) const {
   Put16(b, length, 0x20, kRomSegment);
 }
 
-bool VideoBios::ModeInfo(uint16_t mode, uint8_t* b, uint16_t length) const {
+bool VbeBios::ModeInfo(uint16_t mode, uint8_t* b, uint16_t length) const {
   mode &= 0x3FFF;  // bits 14 (linear) and 15 (keep memory) are not the number
   if (std::find(card_.modes.begin(), card_.modes.end(), mode) == card_.modes.end()) return false;
   ModeShape shape = kOemMode;

@@ -29,11 +29,11 @@ std::optional<std::pair<uint8_t, uint8_t>> ParseVbeVersion(const std::string& s)
 std::optional<std::vector<uint16_t>> ParseVbeModes(const std::string& s);
 std::string FormatVbeModes(const std::vector<uint16_t>& modes);
 
-class VideoBios {
+class VbeBios {
  public:
   static constexpr uint16_t kRomSegment = 0xC000;
 
-  explicit VideoBios(VbeCard card) : card_(std::move(card)) {}
+  explicit VbeBios(VbeCard card) : card_(std::move(card)) {}
   const VbeCard& card() const { return card_; }
 
   // Writes the ROM image (signature, strings, mode list) into conventional

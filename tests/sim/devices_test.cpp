@@ -376,7 +376,7 @@ uint32_t Dword(const uint8_t* b, unsigned at) { return Word(b, at) | static_cast
 
 TEST(Vbe, ControllerInfoWithOemStringAndModeListInTheVideoRom) {
   std::vector<uint8_t> memory(0x100000);
-  VideoBios bios(Card(2, 0, 2048 + 63, 0xE0000000, {0x100, 0x101}));
+  VbeBios bios(Card(2, 0, 2048 + 63, 0xE0000000, {0x100, 0x101}));
   bios.InstallRom(memory);
   uint8_t block[512];
   std::memset(block, 0xAA, sizeof block);
@@ -398,7 +398,7 @@ TEST(Vbe, ControllerInfoWithOemStringAndModeListInTheVideoRom) {
 }
 
 TEST(Vbe, ModeInfoAnswersOnlyItsModesWithPhysBasePtrAt28h) {
-  VideoBios bios(Card(2, 0, 2048, 0xE0000000, {0x101, 0x201}));
+  VbeBios bios(Card(2, 0, 2048, 0xE0000000, {0x101, 0x201}));
   uint8_t block[256];
   struct Case {
     uint16_t mode, ax;
@@ -419,7 +419,7 @@ TEST(Vbe, ModeInfoAnswersOnlyItsModesWithPhysBasePtrAt28h) {
 }
 
 TEST(Vbe, OlderBiosHasNoPhysBasePtrAndFillsOnly256Bytes) {
-  VideoBios bios(Card(1, 2, 1024, 0xE0000000, {0x100, 0x101}));
+  VbeBios bios(Card(1, 2, 1024, 0xE0000000, {0x100, 0x101}));
   uint8_t block[512];
   std::memset(block, 0xAA, sizeof block);
   std::memcpy(block, "VBE2", 4);
@@ -433,7 +433,7 @@ TEST(Vbe, OlderBiosHasNoPhysBasePtrAndFillsOnly256Bytes) {
 }
 
 TEST(Vbe, PlainVgaLeavesAxAndTheBlockAlone) {
-  VideoBios bios(VbeCard{});
+  VbeBios bios(VbeCard{});
   uint8_t block[512];
   std::memset(block, 0x5A, sizeof block);
   EXPECT_EQ(bios.Call(0x4F00, 0, block, sizeof block), 0x4F00);
