@@ -36,7 +36,7 @@ Machine::Machine(const Profile& profile)
       ports_(0x10000, nullptr),
       memory_(0x100000, 0),
       console_(std::make_unique<PlainConsole>()),
-      keyboard_(std::make_unique<NoKeyboard>(*this)),
+      keyboard_(std::make_unique<NoKeyInput>(*this)),
       videoBios_(std::make_unique<PlainVgaBios>()) {
   PowerOn(profile);
   ResetMemory();

@@ -15,7 +15,7 @@
 #include "platform/sim/console.h"
 #include "platform/sim/cpu.h"
 #include "platform/sim/cyrix_regs.h"
-#include "platform/sim/keyboard.h"
+#include "platform/sim/key_input.h"
 #include "platform/sim/ports.h"
 #include "platform/sim/profiles.h"
 #include "platform/sim/video_bios.h"
@@ -82,8 +82,8 @@ class Machine {
   // ---- devices besides the processor (replaceable) ----
   Console& console() { return *console_; }
   void SetConsole(std::unique_ptr<Console> c) { console_ = std::move(c); }
-  Keyboard& keyboard() { return *keyboard_; }
-  void SetKeyboard(std::unique_ptr<Keyboard> k) { keyboard_ = std::move(k); }
+  KeyInput& keyboard() { return *keyboard_; }
+  void SetKeyboard(std::unique_ptr<KeyInput> k) { keyboard_ = std::move(k); }
   VideoBios& videoBios() { return *videoBios_; }
   void SetVideoBios(std::unique_ptr<VideoBios> v) { videoBios_ = std::move(v); }
 
@@ -138,7 +138,7 @@ class Machine {
   std::vector<PortDevice*> ports_;
   std::vector<uint8_t> memory_;
   std::unique_ptr<Console> console_;
-  std::unique_ptr<Keyboard> keyboard_;
+  std::unique_ptr<KeyInput> keyboard_;
   std::unique_ptr<VideoBios> videoBios_;
   std::vector<Access> log_;
   ProtocolChecker checker_;
