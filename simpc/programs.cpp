@@ -3,11 +3,13 @@
 #include <cctype>
 
 #include "cpuidtoggle/lumiket.h"
+#include "optimizer/korvane.h"
 
 namespace simpc {
 
 namespace {
 const ProgramEntry kPrograms[] = {
+    {"KORVANE.EXE", &optimizer::Main},
     {"LUMIKET.EXE", &cpuidtoggle::Main},
 };
 
