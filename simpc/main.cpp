@@ -168,6 +168,13 @@ int Main(int argc, char** argv) {
   CLI::App* boot = app.add_subcommand("boot", "power-on reset and the package calls of C:\\AUTOEXEC.BAT");
   boot->add_option("--machine", bootMachine, "machine folder")->type_name("DIR");
 
+  if (argc >= 2 && argv[1][0] != '-') {
+    std::string command = argv[1];
+    if (command != "run" && command != "state" && command != "profiles" && command != "boot") {
+      std::cerr << "simpc: unknown command \"" << command << "\" (commands: run, state, profiles, boot)\n";
+      return kUsageExit;
+    }
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

@@ -1,0 +1,204 @@
+// The run of one program on the machine: exit procedures, run-time errors,
+// standard output, arguments, BIOS data and devices that are absent.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/sim/machine.h"
+
+namespace {
+
+using sim::Machine;
+
+platform::ExitProc savedExit = nullptr;
+
+void Say(const char* s) { platform::StdWrite(s, static_cast<uint16_t>(std::char_traits<char>::length(s))); }
+
+void FirstProc() { Say("first;"); }
+// Installed second: runs first, puts back the one it replaced, changes the code.
+void SecondProc() {
+  Say("second;");
+  platform::SetExitProc(savedExit);
+  platform::Exit(7);
+}
+void ClearingProc() {
+  Say(platform::ErrorAddressSet() ? "error set;" : "no error;");
+  platform::ClearErrorAddress();
+}
+
+TEST(Run, ReturningFromMainIsExitZero) {
+  Machine m;
+  std::string out;
+  sim::RunResult r = m.Run([] { Say("hello\r\n"); }, &out);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_FALSE(r.stopped);
+  EXPECT_EQ(out, "hello\r\n");
+}
+
+TEST(Run, ExitProceduresRunNewestFirstAndMayExitAgain) {
+  Machine m;
+  std::string out;
+  sim::RunResult r = m.Run(
+      [] {
+        platform::SetExitProc(FirstProc);
+        savedExit = platform::GetExitProc();
+        platform::SetExitProc(SecondProc);
+        platform::Exit(3);
+      },
+      &out);
+  EXPECT_EQ(out, "second;first;");
+  EXPECT_EQ(r.exitCode, 7);
+}
+
+TEST(Run, RunErrorReportsAtTheOperationNumber) {
+  Machine m;
+  std::string out;
+  sim::RunResult r = m.Run(
+      [] {
+        platform::InPort(0x61);
+        platform::InPort(0x61);
+        platform::RunError(200);  // the third operation
+      },
+      &out);
+  EXPECT_EQ(r.exitCode, 200);
+  EXPECT_EQ(out, "Runtime error 200 at 0000:0003.\r\n");
+}
+
+TEST(Run, ErrorAddressWrapsAt10000h) {
+  Machine m;
+  std::string out;
+  m.Run(
+      [] {
+        for (int i = 0; i < 0x10001; ++i) platform::Spin(0);
+        platform::RunError(201);
+      },
+      &out);
+  EXPECT_EQ(out, "Runtime error 201 at 0000:0002.\r\n");
+}
+
+TEST(Run, ExitProcedureThatReportsClearsTheErrorAddress) {
+  Machine m;
+  std::string out;
+  sim::RunResult r = m.Run(
+      [] {
+        platform::SetExitProc(ClearingProc);
+        platform::RunError(216);
+      },
+      &out);
+  EXPECT_EQ(out, "error set;");
+  EXPECT_EQ(r.exitCode, 216);
+}
+
+TEST(Run, FailingStandardOutputIsRunError101) {
+  Machine m;
+  sim::Program p;
+  p.main = [] {
+    Say("lost");
+    Say("not reached");
+  };
+  int writes = 0;
+  sim::RunResult r = m.Run(p, [&writes](const char*, std::size_t) {
+    ++writes;
+    return false;
+  });
+  EXPECT_EQ(r.exitCode, 101);
+  EXPECT_EQ(writes, 2);  // the write, then the run-time error line
+}
+
+TEST(Run, ParametersAreTheBlankSeparatedWords) {
+  Machine m;
+  sim::Program p;
+  p.path = "C:\\6X86\\LUMIKET.EXE";
+  p.commandTail = "  -S  -force\t-m:32,4 ";
+  std::vector<std::string> seen;
+  p.main = [&seen] {
+    for (int i = 0; i <= platform::ArgCount() + 1; ++i) seen.push_back(platform::Arg(i));
+    seen.push_back(platform::ProgramPath());
+  };
+  m.Run(p, nullptr);
+  EXPECT_EQ(seen, (std::vector<std::string>{"C:\\6X86\\LUMIKET.EXE", "-S", "-force", "-m:32,4", "",
+                                            "C:\\6X86\\LUMIKET.EXE"}));
+}
+
+TEST(Run, WaitingForAKeyThatCannotComeStopsTheRun) {
+  Machine m;
+  std::string out;
+  sim::RunResult r = m.Run(
+      [] {
+        platform::SetExitProc(FirstProc);
+        Say("before;");
+        platform::ConReadKey();
+        Say("after;");
+      },
+      &out);
+  EXPECT_TRUE(r.stopped);
+  EXPECT_FALSE(r.stopReason.empty());
+  EXPECT_EQ(out, "before;");  // no exit procedure either
+}
+
+TEST(Bios, ShiftByteIsInTheBiosDataArea) {
+  Machine m;
+  m.SetShiftState(0x02);
+  uint8_t shift = 0, far = 0;
+  m.Run([&] {
+    shift = platform::BiosShiftState();
+    far = platform::FarPeek(0x0040, 0x0017);
+  });
+  EXPECT_EQ(shift, 0x02);
+  EXPECT_EQ(far, 0x02);
+  EXPECT_EQ(m.Peek(0x417), 0x02);
+}
+
+TEST(Bios, VideoBiosWithoutVbeLeavesAxAndKeepsTheCursorShape) {
+  Machine m;
+  uint8_t block[512] = {'V', 'B', 'E', '2'};
+  uint16_t ax = 0, before = 0, after = 0;
+  m.Run([&] {
+    ax = platform::VideoBiosCall(0x4F00, 0, block, sizeof block);
+    before = platform::BiosGetCursorShape();
+    platform::BiosSetCursorShape(0x2000);
+    after = platform::BiosGetCursorShape();
+  });
+  EXPECT_EQ(ax, 0x4F00);
+  EXPECT_EQ(block[0], 'V');
+  EXPECT_EQ(before, 0x0607);
+  EXPECT_EQ(after, 0x2000);
+}
+
+TEST(Bus, PortsNothingDecodesReadFFh) {
+  Machine m("6x86");
+  uint8_t values[3] = {};
+  m.Run([&] {
+    values[0] = platform::InPort(0x42);
+    values[1] = platform::InPort(0x71);
+    values[2] = platform::InPort(0x22);  // the index port is write-only
+  });
+  EXPECT_EQ(values[0], 0xFF);
+  EXPECT_EQ(values[1], 0xFF);
+  EXPECT_EQ(values[2], 0xFF);
+}
+
+TEST(State, SaveAndLoadRoundTrip) {
+  Machine a("6x86mx");
+  a.regs()->Set(0xC1, 0x10);
+  a.regs()->Set(0x10, 0xF2);  // counting
+  a.cpu().SetCr0(0x60000010);
+  a.cpu().SetTr1(0x28);
+  a.cpu().SetTr2Word(5, 0x1F);
+  a.SetMhz(200);
+  a.AdvanceClocks(1000);
+  sim::CpuState s = a.Save();
+  Machine b;
+  b.Load(s);
+  EXPECT_EQ(b.profile().name, std::string("6x86mx"));
+  EXPECT_EQ(b.Save().cfg, s.cfg);
+  EXPECT_EQ(s.cfg[0x18], 0xE8);  // 1000 clocks counted
+  EXPECT_EQ(s.cfg[0x00], 0xFF);
+  EXPECT_EQ(b.cpu().Cr0(), 0x60000010u);
+  EXPECT_EQ(b.cpu().Tr1(), 0x28u);
+  EXPECT_EQ(b.cpu().Tr2Word(5), 0x1Fu);
+  EXPECT_EQ(b.Mhz(), 200u);
+}
+
+}  // namespace

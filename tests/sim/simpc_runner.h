@@ -1,0 +1,64 @@
+// Runs the simpc executable for tests: exit code, standard output and
+// standard error, with a machine folder of its own per test.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace simpc_test {
+
+struct SimpcResult {
+  int exitCode = -1;
+  std::string out;  // byte for byte
+  std::string err;
+};
+
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+// simpc with these arguments (no shell), standard input empty. SIMPC_HOME and
+// SIMPC_DIST are removed from the environment before `env` is added.
+SimpcResult RunSimpc(const std::vector<std::string>& args, const Env& env = {});
+const char* SimpcPath();
+
+// A temporary folder with a machine folder in it that does not exist yet
+// (simpc makes it on first use) and a dist folder of placeholder package
+// files (KORVANE.EXE, PALVERN.EXE, LUMIKET.EXE, INSTALL.EXE) for it.
+class TempMachine {
+ public:
+  TempMachine();
+  ~TempMachine();
+  TempMachine(const TempMachine&) = delete;
+  TempMachine& operator=(const TempMachine&) = delete;
+
+  const std::filesystem::path& Dir() const { return machine_; }
+  const std::filesystem::path& Dist() const { return dist_; }
+  std::filesystem::path StateFile() const { return machine_ / "machine.json"; }
+  // Host path of a DOS path on this machine, taken literally (upper case as
+  // simpc makes its own folders): "C:\6X86\LUMIKET.EXE".
+  std::filesystem::path Host(const std::string& dosPath) const;
+  // Writes a file (folders included) at a DOS path.
+  void WriteFile(const std::string& dosPath, const std::string& bytes) const;
+
+  // simpc ARGS with SIMPC_HOME = Dir() and SIMPC_DIST = Dist().
+  SimpcResult Simpc(const std::vector<std::string>& args) const;
+  // simpc run --machine Dir() ARGS.
+  SimpcResult Run(const std::vector<std::string>& args) const;
+  // simpc state --machine Dir() --json, its "cfg" value of one index ("E8").
+  std::string Cfg(const std::string& index) const;
+  std::string StateJson() const;
+
+ private:
+  std::filesystem::path base_, machine_, dist_;
+};
+
+// A test with a TempMachine.
+class SimpcTest : public ::testing::Test {
+ protected:
+  TempMachine machine;
+};
+
+}  // namespace simpc_test
