@@ -98,7 +98,7 @@ void Step(const BitStep& s) {
     EndLine();
     return;
   }
-  bool set = s.change == Change::Set || s.change == Change::SetWith || on;
+  bool set = s.change == Change::Set || s.change == Change::SetWith || (s.change == Change::SetOrClear && on);
   if (set)
     hwlib::OrCfgReg(s.index, s.mask);
   else

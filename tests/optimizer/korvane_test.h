@@ -1,0 +1,114 @@
+// korvane run on a simulated PC built in the test: report, exit code,
+// registers, accesses and the protocol checker.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "optimizer/korvane.h"
+#include "platform/sim/access_log.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/profiles.h"
+
+namespace korvane_test {
+
+using Regs = std::vector<std::pair<uint8_t, uint8_t>>;
+
+inline constexpr const char* kBanner = "Cyrix/IBM/ST 6x86 (M1/M2) processor optimizer v0.78";
+inline constexpr const char* kPath = "C:\\6X86\\KORVANE.EXE";
+
+// Lines joined with CR LF, each one ended.
+inline std::string Lines(std::initializer_list<std::string> lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\r\n";
+  return s;
+}
+inline std::string Lines(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\r\n";
+  return s;
+}
+
+inline std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t p; (p = text.find("\r\n", start)) != std::string::npos; start = p + 2)
+    out.push_back(text.substr(start, p - start));
+  if (start < text.size()) out.push_back(text.substr(start));
+  return out;
+}
+
+struct Outcome {
+  std::string out;
+  int code = -1;
+  bool stopped = false;
+  std::vector<std::string> protocol;
+  std::vector<sim::Access> log;
+
+  std::vector<std::string> lines() const { return SplitLines(out); }
+  bool HasLine(const std::string& l) const {
+    for (const std::string& x : lines())
+      if (x == l) return true;
+    return false;
+  }
+  // Accesses to the configuration ports 22h/23h.
+  size_t CfgPortAccesses() const {
+    size_t n = 0;
+    for (const sim::Access& a : log)
+      if ((a.kind == sim::AccessKind::In || a.kind == sim::AccessKind::Out) && (a.port == 0x22 || a.port == 0x23))
+        ++n;
+    return n;
+  }
+};
+
+class Pc {
+ public:
+  explicit Pc(const char* profile) : m_(*sim::FindProfile(profile)) {}
+
+  Pc& Set(const Regs& regs) {
+    for (auto [index, value] : regs) m_.regs()->Set(index, value);
+    return *this;
+  }
+  Pc& Cr0(uint32_t v) {
+    m_.cpu().SetCr0(v);
+    return *this;
+  }
+  Pc& Tr2(int word, uint32_t v) {
+    m_.cpu().SetTr2Word(word, v);
+    return *this;
+  }
+
+  Outcome Run(const std::string& args) {
+    sim::Program p;
+    p.main = &optimizer::Main;
+    p.path = kPath;
+    p.commandTail = args;
+    p.directory = "\\6X86";
+    Outcome o;
+    m_.ClearAccessLog();
+    m_.checker().Clear();
+    sim::RunResult r = m_.Run(p, [&o](const char* d, std::size_t n) {
+      o.out.append(d, n);
+      return true;
+    });
+    o.code = r.exitCode;
+    o.stopped = r.stopped;
+    o.protocol = m_.ProtocolEntries();
+    o.log = m_.AccessLog();
+    return o;
+  }
+
+  uint8_t Reg(uint8_t index) { return m_.regs()->Get(index); }
+  uint32_t Cr0() { return m_.cpu().Cr0(); }
+  uint32_t Tr2(int word) { return m_.cpu().Tr2Word(word); }
+  sim::CpuState State() const { return m_.Save(); }
+  sim::Machine& machine() { return m_; }
+
+ private:
+  sim::Machine m_;
+};
+
+}  // namespace korvane_test
