@@ -58,9 +58,7 @@ fs::path DistDir() {
   std::error_code ec;
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return "dist";
-  fs::path next = self.parent_path() / "dist";
-  fs::path above = self.parent_path().parent_path() / "dist";  // build/bin/simpc
-  return fs::is_directory(next, ec) || !fs::is_directory(above, ec) ? next : above;
+  return self.parent_path() / "dist";
 }
 
 std::string DosLocation::Path() const {

@@ -172,6 +172,27 @@ TEST_F(SimpcTest, DosPathProgramAndCurrentDirectory) {
   EXPECT_EQ(up.exitCode, 0) << up.err;
 }
 
+// korvane -force on a 486 reaches TR1, which the 486 does not have.
+struct StrictCase {
+  std::vector<std::string> args;
+  int exitCode;
+  const char* err;
+};
+class Strict : public SimpcTest, public ::testing::WithParamInterface<StrictCase> {};
+
+TEST_P(Strict, CheckerEntriesOnStandardErrorAnd124) {
+  SimpcResult r = machine.Run(GetParam().args);
+  EXPECT_EQ(r.exitCode, GetParam().exitCode);
+  EXPECT_EQ(r.err, GetParam().err);
+}
+
+const char kTr1Fault[] = "simpc: protocol: write TR1 (00000028h) faults: the processor has no TR1/TR2\n";
+INSTANTIATE_TEST_SUITE_P(Table, Strict,
+                         ::testing::Values(StrictCase{{"--cpu", "i486", "korvane", "-force"}, 216, kTr1Fault},
+                                           StrictCase{{"--cpu", "i486", "--strict", "korvane", "-force"}, 124, kTr1Fault},
+                                           StrictCase{{"--strict", "lumiket"}, 0, ""},
+                                           StrictCase{{"--strict", "--cpu", "i386", "lumiket", "-f"}, 1, ""}));
+
 struct BadCase {
   std::vector<std::string> args;
   const char* message;  // standard error starts with it
@@ -217,8 +238,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"run", "--machine", "DIR", "D:\\LUMIKET.EXE"}, "simpc: D:\\LUMIKET.EXE: drive D: does not exist\n"},
         BadCase{{"run", "--machine", "DIR", "C:\\6X86\\LUMIKET.EXE*"}, "simpc: C:\\6X86\\LUMIKET.EXE*: \"LUMIKET.EXE*\" is not a DOS file name\n"},
         BadCase{{"run", "--machine", "DIR", "--cwd", "C:\\NOWHERE", "lumiket"}, "simpc: --cwd C:\\NOWHERE: directory not found\n"},
-        BadCase{{"state", "--machine", "DIR"}, "simpc: "},  // an explicit folder without a machine
         BadCase{{"boot"}, "simpc: boot is not available yet\n"}));
+
+TEST_F(SimpcTest, StateOfAFolderWithoutMachine) {
+  SimpcResult r = machine.Simpc({"state", "--machine", machine.Dir().string()});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "simpc: " + machine.Dir().string() + ": no machine there\n");
+  EXPECT_FALSE(fs::exists(machine.Dir()));
+}
 
 TEST_F(SimpcTest, MissingProgramFileChangesNothing) {
   ASSERT_EQ(machine.Run({"lumiket", "-s"}).exitCode, 0);
