@@ -40,18 +40,24 @@ const sim::Profile& ProfileNamed(const std::string& name) {
 
 // The machine of the folder: its saved state, or a new machine powered on
 // with `profile` (default: the default profile) when the folder has none.
-void LoadMachine(const MachineDir& dir, sim::Machine& m, const sim::Profile* profile) {
+// Returns whether the machine is new; nothing is written yet.
+bool LoadMachine(const MachineDir& dir, sim::Machine& m, const sim::Profile* profile) {
   if (!dir.HasState()) {
-    dir.MakeFolders();
     m.PowerOn(profile ? *profile : sim::DefaultProfile());
-    SaveStateFile(dir.StateFile(), m.Save());
-    return;
+    return true;
   }
   sim::CpuState state = LoadStateFile(dir.StateFile());
   if (profile && state.profile != profile->name)
     m.PowerOn(*profile);  // another processor: a power-on reset
   else
     m.Load(state);
+  return false;
+}
+
+// Made on first use: the folders and the state as powered on.
+void MakeMachine(const MachineDir& dir, const sim::CpuState& powerOn) {
+  dir.MakeFolders();
+  SaveStateFile(dir.StateFile(), powerOn);
 }
 
 std::string CommandTail(const std::vector<std::string>& args) {
@@ -69,12 +75,13 @@ int Run(const RunArgs& a, const std::vector<std::string>& rest) {
   const sim::Profile* profile = a.cpu.empty() ? nullptr : &ProfileNamed(a.cpu);
   MachineDir dir = OpenDir(a.machine);
   sim::Machine m;
-  LoadMachine(dir, m, profile);
-  dir.AddPackageFiles(DistDir());
-
+  bool fresh = LoadMachine(dir, m, profile);
+  sim::CpuState loaded = m.Save();
   std::optional<uint8_t> shift;
   for (const std::string& s : a.sets) ApplySetting(m, s, shift);
   if (shift) m.SetShiftState(*shift);
+  if (fresh) MakeMachine(dir, loaded);
+  dir.AddPackageFiles(DistDir());
 
   // The program file and the current directory.
   std::optional<DosLocation> file;
@@ -122,7 +129,10 @@ int State(const std::string& machine, bool json) {
   MachineDir dir = OpenDir(machine);
   if (!machine.empty() && !dir.HasState()) throw UsageError{dir.Root().string() + ": no machine there"};
   sim::Machine m;
-  LoadMachine(dir, m, nullptr);
+  if (LoadMachine(dir, m, nullptr)) {
+    MakeMachine(dir, m.Save());
+    dir.AddPackageFiles(DistDir());
+  }
   sim::CpuState s = m.Save();
   if (json)
     std::cout << StateToJson(s).dump(2) << "\n";

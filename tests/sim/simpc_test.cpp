@@ -195,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(Table, Strict,
 
 struct BadCase {
   std::vector<std::string> args;
-  const char* message;  // standard error starts with it
+  const char* message;   // standard error starts with it
+  bool makesMachine = false;  // the machine is made on first use before the error
 };
 void PrintTo(const BadCase& c, std::ostream* os) {
   *os << "simpc";
@@ -211,6 +212,7 @@ TEST_P(BadArguments, ClearMessageAndExitCode2) {
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err.substr(0, std::string(c.message).size()), c.message) << r.err;
+  EXPECT_EQ(fs::exists(machine.StateFile()), c.makesMachine);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -233,11 +235,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"run", "--machine", "DIR", "--set", "cr0=x", "lumiket"}, "simpc: --set cr0=x: \"x\" is not a hex dword\n"},
         BadCase{{"run", "--machine", "DIR", "--set", "mhz=0", "lumiket"}, "simpc: --set mhz=0: the clock is"},
         BadCase{{"run", "--machine", "DIR", "--set", "shift", "lumiket"}, "simpc: --set shift: expected NAME=VALUE\n"},
-        BadCase{{"run", "--machine", "DIR", "korvane2"}, "simpc: korvane2: program file not found\n"},
-        BadCase{{"run", "--machine", "DIR", "C:\\..\\machine.json"}, "simpc: C:\\..\\machine.json: goes above the root"},
-        BadCase{{"run", "--machine", "DIR", "D:\\LUMIKET.EXE"}, "simpc: D:\\LUMIKET.EXE: drive D: does not exist\n"},
-        BadCase{{"run", "--machine", "DIR", "C:\\6X86\\LUMIKET.EXE*"}, "simpc: C:\\6X86\\LUMIKET.EXE*: \"LUMIKET.EXE*\" is not a DOS file name\n"},
-        BadCase{{"run", "--machine", "DIR", "--cwd", "C:\\NOWHERE", "lumiket"}, "simpc: --cwd C:\\NOWHERE: directory not found\n"},
+        BadCase{{"run", "--machine", "DIR", "korvane2"}, "simpc: korvane2: program file not found\n", true},
+        BadCase{{"run", "--machine", "DIR", "C:\\..\\machine.json"}, "simpc: C:\\..\\machine.json: goes above the root", true},
+        BadCase{{"run", "--machine", "DIR", "D:\\LUMIKET.EXE"}, "simpc: D:\\LUMIKET.EXE: drive D: does not exist\n", true},
+        BadCase{{"run", "--machine", "DIR", "C:\\6X86\\LUMIKET.EXE*"}, "simpc: C:\\6X86\\LUMIKET.EXE*: \"LUMIKET.EXE*\" is not a DOS file name\n", true},
+        BadCase{{"run", "--machine", "DIR", "--cwd", "C:\\NOWHERE", "lumiket"}, "simpc: --cwd C:\\NOWHERE: directory not found\n", true},
         BadCase{{"boot"}, "simpc: boot is not available yet\n"}));
 
 TEST_F(SimpcTest, StateOfAFolderWithoutMachine) {
