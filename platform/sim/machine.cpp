@@ -1,6 +1,8 @@
 #include "platform/sim/machine.h"
 
 #include <cstdio>
+#include <stdexcept>
+#include <string_view>
 
 #include "platform/sim/guesses.h"
 
@@ -42,8 +44,15 @@ Machine::Machine(const Profile& profile)
   ResetMemory();
 }
 
-Machine::Machine(const char* profileName)
-    : Machine(FindProfile(profileName) ? *FindProfile(profileName) : DefaultProfile()) {}
+namespace {
+const Profile& Named(std::string_view name) {
+  const Profile* p = FindProfile(name);
+  if (!p) throw std::invalid_argument("no processor profile \"" + std::string(name) + "\"");
+  return *p;
+}
+}  // namespace
+
+Machine::Machine(const char* profileName) : Machine(Named(profileName)) {}
 
 Machine::~Machine() {
   if (current == this) current = nullptr;
@@ -72,7 +81,7 @@ void Machine::PowerOn(const Profile& profile) {
 }
 
 void Machine::Load(const CpuState& state) {
-  PowerOn(*FindProfile(state.profile));
+  PowerOn(Named(state.profile));
   if (regs_)
     for (int i = 0; i < 256; ++i) regs_->Set(static_cast<uint8_t>(i), state.cfg[i]);
   cpu_.SetCr0(state.cr0);
@@ -178,7 +187,6 @@ void Machine::RunExitChain() {
 RunResult Machine::Run(const Program& program, StdoutSink out) {
   Machine* previous = current;
   current = this;
-  running_ = true;
   program_ = program;
   args_ = SplitTail(program.commandTail);
   stdout_ = std::move(out);
@@ -209,7 +217,6 @@ RunResult Machine::Run(const Program& program, StdoutSink out) {
     result.stopReason = s.reason;
   }
   result.exitCode = exitCode_;
-  running_ = false;
   current = previous;
   return result;
 }

@@ -49,7 +49,7 @@ class Machine {
 
   // ---- processor state ----
   void PowerOn(const Profile& profile);
-  // The state's profile must exist (FindProfile).
+  // Unknown profile names throw std::invalid_argument (here and in the constructor).
   void Load(const CpuState& state);
   CpuState Save() const;
   const Profile& profile() const { return cpu_.profile(); }
@@ -144,7 +144,6 @@ class Machine {
   ProtocolChecker checker_;
 
   // Run context.
-  bool running_ = false;
   Program program_;
   std::vector<std::string> args_;
   StdoutSink stdout_;
