@@ -261,12 +261,11 @@ TEST_F(SimpcTest, MissingProgramFileChangesNothing) {
 }
 
 TEST_F(SimpcTest, ProgramWithoutSimulatedLogicIsRefused) {
-  machine.WriteFile("C:\\GAMES\\DOOM.EXE", "MZ");
   ASSERT_EQ(machine.Run({"lumiket", "-s"}).exitCode, 0);
-  machine.WriteFile("C:\\GAMES\\DOOM.EXE", "MZ");
-  SimpcResult r = machine.Run({"c:\\games\\doom.exe"});
+  machine.WriteFile("C:\\TOOLS\\EDITOR.EXE", "MZ");
+  SimpcResult r = machine.Run({"c:\\tools\\editor.exe"});
   EXPECT_EQ(r.exitCode, 2);
-  EXPECT_EQ(r.err, "simpc: C:\\GAMES\\DOOM.EXE: the simulated PC does not run this program (yet)\n");
+  EXPECT_EQ(r.err, "simpc: C:\\TOOLS\\EDITOR.EXE: the simulated PC does not run this program (yet)\n");
 }
 
 struct CorruptCase {
