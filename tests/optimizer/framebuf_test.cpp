@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,7 @@ const BufferCase kBufferCases[] = {
 };
 
 class FrameBuffer : public ::testing::TestWithParam<BufferCase> {};
+void PrintTo(const BufferCase& c, std::ostream* os) { *os << c.args; }
 
 TEST_P(FrameBuffer, ReportExitAndRegions) {
   const BufferCase& c = GetParam();
@@ -250,6 +252,7 @@ const BlockCase kBlocks[] = {
 };
 
 class BlockSize : public ::testing::TestWithParam<BlockCase> {};
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.sizeMb << " MB"; }
 
 TEST_P(BlockSize, CodeAndLine) {
   const BlockCase& c = GetParam();

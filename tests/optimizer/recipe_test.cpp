@@ -2,6 +2,7 @@
 // trace, -peek, the registers afterwards, the protocol, the option effects.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,7 @@ void ExpectOptimized(Pc& pc, const Profile& p) {
 }
 
 class RecipeOnProfile : public ::testing::TestWithParam<Profile> {};
+void PrintTo(const Profile& p, std::ostream* os) { *os << p.name; }
 
 TEST_P(RecipeOnProfile, DefaultRunIsSilentAndOptimizes) {
   const Profile& p = GetParam();
@@ -255,6 +257,7 @@ const OptionCase kOptionCases[] = {
 };
 
 class RecipeOption : public ::testing::TestWithParam<OptionCase> {};
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.profile << " " << c.args; }
 
 TEST_P(RecipeOption, TraceAndRegisters) {
   const OptionCase& c = GetParam();

@@ -3,6 +3,7 @@
 // forcing, precedence of -peek, -justbuf and -config.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,7 @@ const FormatCase kFormatErrors[] = {
 };
 
 class FormatError : public ::testing::TestWithParam<FormatCase> {};
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.args; }
 
 TEST_P(FormatError, LinesExitOneNoRegisterTouched) {
   const FormatCase& c = GetParam();
@@ -140,6 +142,7 @@ const FormsCase kForms[] = {
 };
 
 class OptionForms : public ::testing::TestWithParam<FormsCase> {};
+void PrintTo(const FormsCase& c, std::ostream* os) { *os << c.longForm << " / " << c.shortForm; }
 
 TEST_P(OptionForms, LongAndShortAreTheSame) {
   const FormsCase& c = GetParam();
@@ -186,6 +189,7 @@ const ListCase kLists[] = {
 };
 
 class ParameterList : public ::testing::TestWithParam<ListCase> {};
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.args; }
 
 TEST_P(ParameterList, Lines) {
   Pc pc("6x86");
@@ -250,6 +254,7 @@ const IdentCase kIdents[] = {
 };
 
 class Identification : public ::testing::TestWithParam<IdentCase> {};
+void PrintTo(const IdentCase& c, std::ostream* os) { *os << c.profile << " " << c.args; }
 
 TEST_P(Identification, ReportAndExit) {
   const IdentCase& c = GetParam();
