@@ -1,6 +1,7 @@
 // simpc: runs the package programs on the simulated 6x86 PC.
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -25,6 +26,9 @@ struct RunArgs {
   std::vector<std::string> sets;
   std::string cwd;
   bool strict = false;
+  std::optional<std::string> keys;
+  std::string screens;
+  int rows = 25;
 };
 
 MachineDir OpenDir(const std::string& option) {
@@ -77,9 +81,23 @@ int Run(const RunArgs& a, const std::vector<std::string>& rest) {
   sim::Machine m;
   bool fresh = LoadMachine(dir, m, profile);
   sim::CpuState loaded = m.Save();
-  std::optional<uint8_t> shift;
-  for (const std::string& s : a.sets) ApplySetting(m, s, shift);
-  if (shift) m.SetShiftState(*shift);
+  RunOnly runOnly;
+  for (const std::string& s : a.sets) ApplySetting(m, s, runOnly);
+  if (runOnly.shift) m.SetShiftState(*runOnly.shift);
+  if (runOnly.seed) m.SetSeed(*runOnly.seed);
+  if (a.rows != 25 && a.rows != 50) throw UsageError{"--rows is 25 or 50"};
+  m.SetScreenRows(a.rows);
+  if (a.keys) {
+    sim::KeyScript script = sim::ParseKeyScript(*a.keys);
+    if (!script.error.empty()) throw UsageError{"--keys: " + script.error};
+    m.keyboard().SetScript(std::move(script.keys));
+  }
+  std::ofstream screens;
+  if (!a.screens.empty()) {
+    screens.open(a.screens, std::ios::binary | std::ios::trunc);
+    if (!screens) throw UsageError{"--screens " + a.screens + ": cannot write the file"};
+    m.OnKeyWait([&screens](const std::string& snapshot) { screens << snapshot << std::flush; });
+  }
   if (fresh) MakeMachine(dir, loaded);
   dir.AddPackageFiles(DistDir());
 
@@ -118,7 +136,7 @@ int Run(const RunArgs& a, const std::vector<std::string>& rest) {
 
   for (const std::string& e : m.ProtocolEntries()) std::cerr << "simpc: protocol: " << e << "\n";
   if (r.stopped) {
-    std::cerr << "simpc: " << p.path << " stopped: " << r.stopReason << "\n";
+    std::cerr << "simpc: " << r.stopReason << "\n";
     return kStoppedExit;
   }
   if (a.strict && !m.ProtocolEntries().empty()) return kProtocolExit;
@@ -154,7 +172,8 @@ int Main(int argc, char** argv) {
   app.require_subcommand(1);
   app.footer(
       "Exit codes: the program's own; 2 bad arguments; 124 --strict and the protocol\n"
-      "checker found something; 125 the program was stopped (it waited for a key).");
+      "checker found something; 125 the program was stopped: it waits for a key but\n"
+      "the key script has ended (or no --keys were given).");
 
   RunArgs ra;
   CLI::App* run = app.add_subcommand("run", "run PROGRAM (korvane, palvern, lumiket, install, or a DOS path) with ARGs");
@@ -163,6 +182,17 @@ int Main(int argc, char** argv) {
   run->add_option("--set", ra.sets, "override a value (repeatable, see below)")->type_name("NAME=VALUE")->allow_extra_args(false);
   run->add_option("--cwd", ra.cwd, "current directory for the program")->type_name("DOSPATH");
   run->add_flag("--strict", ra.strict, "exit 124 if the protocol checker recorded anything");
+  run->add_option("--keys", ra.keys,
+                  "key script: items separated by blanks: key names (F1-F10, Up, Down, Left, Right, Home, End, "
+                  "PgUp, PgDn, Ins, Del, Enter, Esc, Tab, Space, Backspace), single characters (D, 7, ^) and "
+                  "quoted text (\"abc\" or 'abc'); a program that waits for a key after the script has ended "
+                  "is stopped (exit code 125)")
+      ->type_name("KEYS");
+  run->add_option("--screens", ra.screens,
+                  "write a snapshot of the screen (UTF-8, trailing blanks removed) each time the program waits "
+                  "for a key, each after a line that starts with \"----\"")
+      ->type_name("FILE");
+  run->add_option("--rows", ra.rows, "screen height: 25 (default) or 50")->type_name("25|50");
   run->prefix_command();
   run->footer(std::string("PROGRAM [ARG...] follow the options; ARGs reach the program as given.\n--set ") + kSettingsHelp);
 

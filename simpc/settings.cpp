@@ -1,6 +1,7 @@
 #include "simpc/settings.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 
 #include "simpc/errors.h"
@@ -14,7 +15,15 @@ const char* const kSettingsHelp =
     "  cr0                CR0\n"
     "  tr2.N              TR2 word N (0-5)\n"
     "  shift              BIOS shift byte at 0040:0017 for this run (02 = left Shift)\n"
-    "  mhz                core clock in MHz (decimal)";
+    "  mhz                core clock in MHz (decimal)\n"
+    "  cmos.extmem        extended memory in KB at CMOS 17h/18h (decimal, 0-65535)\n"
+    "  vbe                on or off: a VESA BIOS extension or a plain VGA BIOS\n"
+    "  vbe.version        VBE version, 1.2, 2.0 ... (2.0 and later report the frame buffer)\n"
+    "  vbe.oem            the OEM string\n"
+    "  vbe.memkb          video memory in KB (decimal; reported in 64 KB blocks)\n"
+    "  vbe.lfb            frame-buffer address (PhysBasePtr) of every mode\n"
+    "  vbe.modes          the modes that answer 4F01h, e.g. 100,101,201 (empty: none)\n"
+    "  seed               seed of the simulated interrupt load for this run (decimal)";
 
 namespace {
 std::string Lower(std::string s) {
@@ -53,7 +62,62 @@ void SetCfg(sim::Machine& m, const std::string& nameValue, uint8_t index, const 
 }
 }  // namespace
 
-void ApplySetting(sim::Machine& m, const std::string& nameValue, std::optional<uint8_t>& shift) {
+namespace {
+std::optional<uint64_t> Decimal(const std::string& s, uint64_t max) {
+  if (s.empty() || s.size() > 20) return std::nullopt;
+  uint64_t v = 0;
+  for (char c : s) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    if (v > (max - static_cast<uint64_t>(c - '0')) / 10) return std::nullopt;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return v;
+}
+
+// The BIOS settings: cmos.extmem and the vbe names. False if the name is none of them.
+bool ApplyBiosSetting(sim::Machine& m, const std::string& nameValue, const std::string& name,
+                      const std::string& value) {
+  sim::BiosSettings b = m.Bios();
+  sim::VbeCard& card = b.vbe;
+  if (name == "cmos.extmem") {
+    auto v = Decimal(value, 65535);
+    if (!v) Bad(nameValue, "the extended memory is a whole number of KB from 0 to 65535");
+    b.extMemKb = static_cast<uint16_t>(*v);
+  } else if (name == "vbe") {
+    std::string v = Lower(value);
+    if (v != "on" && v != "off") Bad(nameValue, "vbe is on or off");
+    card.present = v == "on";
+  } else if (name == "vbe.version") {
+    auto v = sim::ParseVbeVersion(value);
+    if (!v) Bad(nameValue, "the version is a digit, a point and a digit, such as 2.0");
+    card.major = v->first, card.minor = v->second;
+  } else if (name == "vbe.oem") {
+    if (value.size() > sim::VbeBios::kOemMax) Bad(nameValue, "the OEM string is too long");
+    for (char c : value)
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+        Bad(nameValue, "the OEM string takes printable ASCII characters only");
+    card.oem = value;
+  } else if (name == "vbe.memkb") {
+    auto v = Decimal(value, 4194303);
+    if (!v) Bad(nameValue, "the video memory is a whole number of KB from 0 to 4194303");
+    card.memoryKb = static_cast<uint32_t>(*v);
+  } else if (name == "vbe.lfb") {
+    auto v = Hex(value, 8);
+    if (!v) Bad(nameValue, "\"" + value + "\" is not a hex dword");
+    card.lfb = *v;
+  } else if (name == "vbe.modes") {
+    auto v = sim::ParseVbeModes(value);
+    if (!v) Bad(nameValue, "the modes are hex numbers separated by commas, such as 100,101,201");
+    card.modes = *v;
+  } else {
+    return false;
+  }
+  m.SetBios(b);
+  return true;
+}
+}  // namespace
+
+void ApplySetting(sim::Machine& m, const std::string& nameValue, RunOnly& runOnly) {
   auto eq = nameValue.find('=');
   if (eq == std::string::npos || eq == 0) Bad(nameValue, "expected NAME=VALUE");
   std::string name = Lower(nameValue.substr(0, eq));
@@ -85,7 +149,7 @@ void ApplySetting(sim::Machine& m, const std::string& nameValue, std::optional<u
   if (name == "shift") {
     auto v = Hex(value, 2);
     if (!v) Bad(nameValue, "\"" + value + "\" is not a hex byte");
-    shift = static_cast<uint8_t>(*v);
+    runOnly.shift = static_cast<uint8_t>(*v);
     return;
   }
   if (name == "mhz") {
@@ -97,7 +161,16 @@ void ApplySetting(sim::Machine& m, const std::string& nameValue, std::optional<u
     m.SetMhz(mhz);
     return;
   }
-  Bad(nameValue, "unknown name \"" + name + "\" (known: dir0 dir1 dir4 reg.XX cr0 tr2.N shift mhz)");
+  if (name == "seed") {
+    auto v = Decimal(value, UINT64_MAX);
+    if (!v) Bad(nameValue, "the seed is a whole number");
+    runOnly.seed = *v;
+    return;
+  }
+  if (ApplyBiosSetting(m, nameValue, name, value)) return;
+  Bad(nameValue, "unknown name \"" + name +
+                     "\" (known: dir0 dir1 dir4 reg.XX cr0 tr2.N shift mhz cmos.extmem vbe vbe.version vbe.oem "
+                     "vbe.memkb vbe.lfb vbe.modes seed)");
 }
 
 }  // namespace simpc

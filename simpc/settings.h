@@ -12,9 +12,15 @@ namespace simpc {
 // The names and what they set, for the help text.
 extern const char* const kSettingsHelp;
 
-// Applies one NAME=VALUE. The BIOS shift byte is not part of the persisted
-// state (keys are released between runs): it goes to *shift. Throws
-// UsageError for unknown names and bad values.
-void ApplySetting(sim::Machine& machine, const std::string& nameValue, std::optional<uint8_t>& shift);
+// Settings that hold for one run only and are not part of the persisted
+// state: the BIOS shift byte (keys are released between runs) and the seed
+// of the interrupt load.
+struct RunOnly {
+  std::optional<uint8_t> shift;
+  std::optional<uint64_t> seed;
+};
+
+// Applies one NAME=VALUE. Throws UsageError for unknown names and bad values.
+void ApplySetting(sim::Machine& machine, const std::string& nameValue, RunOnly& runOnly);
 
 }  // namespace simpc

@@ -51,8 +51,60 @@ nlohmann::ordered_json StateToJson(const sim::CpuState& s) {
   nlohmann::ordered_json cfg = nlohmann::ordered_json::object();
   for (int i = 0; i < 256; ++i) cfg[Hex(static_cast<uint32_t>(i), 2)] = Hex(s.cfg[i], 2);
   doc["cfg"] = cfg;
+  const sim::VbeCard& v = s.bios.vbe;
+  nlohmann::ordered_json bios;
+  bios["cmos.extmem"] = s.bios.extMemKb;
+  bios["vbe"] = v.present ? "on" : "off";
+  bios["vbe.version"] = std::to_string(v.major) + "." + std::to_string(v.minor);
+  bios["vbe.oem"] = v.oem;
+  bios["vbe.vendor"] = v.vendor;
+  bios["vbe.product"] = v.product;
+  bios["vbe.revision"] = v.revision;
+  bios["vbe.memkb"] = v.memoryKb;
+  bios["vbe.lfb"] = Hex(v.lfb, 8);
+  bios["vbe.modes"] = sim::FormatVbeModes(v.modes);
+  doc["bios"] = bios;
   return doc;
 }
+
+namespace {
+std::string Text(const json& bios, const char* name) {
+  const json& v = Field(bios, name);
+  if (!v.is_string()) throw std::runtime_error(std::string("\"bios\" \"") + name + "\" is not a string");
+  return v.get<std::string>();
+}
+
+uint64_t Number(const json& bios, const char* name, uint64_t max) {
+  const json& v = Field(bios, name);
+  if (!v.is_number_unsigned() || v.get<uint64_t>() > max)
+    throw std::runtime_error(std::string("\"bios\" \"") + name + "\" is not a whole number from 0 to " +
+                             std::to_string(max));
+  return v.get<uint64_t>();
+}
+
+sim::BiosSettings BiosFromJson(const json& bios) {
+  if (!bios.is_object()) throw std::runtime_error("\"bios\" is not an object");
+  sim::BiosSettings b;
+  b.extMemKb = static_cast<uint16_t>(Number(bios, "cmos.extmem", 65535));
+  std::string on = Text(bios, "vbe");
+  if (on != "on" && on != "off") throw std::runtime_error("\"bios\" \"vbe\" is not on or off");
+  sim::VbeCard& v = b.vbe;
+  v.present = on == "on";
+  auto version = sim::ParseVbeVersion(Text(bios, "vbe.version"));
+  if (!version) throw std::runtime_error("\"bios\" \"vbe.version\" is not a version such as 2.0");
+  v.major = version->first, v.minor = version->second;
+  v.oem = Text(bios, "vbe.oem");
+  v.vendor = Text(bios, "vbe.vendor");
+  v.product = Text(bios, "vbe.product");
+  v.revision = Text(bios, "vbe.revision");
+  v.memoryKb = static_cast<uint32_t>(Number(bios, "vbe.memkb", 4194303));
+  v.lfb = ParseHex(Field(bios, "vbe.lfb"), 8, "\"bios\" \"vbe.lfb\"");
+  auto modes = sim::ParseVbeModes(Text(bios, "vbe.modes"));
+  if (!modes) throw std::runtime_error("\"bios\" \"vbe.modes\" is not a list of hex modes");
+  v.modes = *modes;
+  return b;
+}
+}  // namespace
 
 sim::CpuState StateFromJson(const json& doc) {
   if (!doc.is_object()) throw std::runtime_error("not a JSON object");
@@ -79,6 +131,9 @@ sim::CpuState StateFromJson(const json& doc) {
     if (it == cfg.end()) throw std::runtime_error("\"cfg\" has no index \"" + key + "\"");
     s.cfg[i] = static_cast<uint8_t>(ParseHex(*it, 2, "\"cfg\" index " + key));
   }
+  // State files from before the BIOS settings existed get the profile's.
+  auto bios = doc.find("bios");
+  s.bios = bios == doc.end() ? p->powerOn.bios : BiosFromJson(*bios);
   return s;
 }
 

@@ -10,7 +10,8 @@
 
 namespace simpc {
 
-// {"profile", "mhz", "cr0", "tr1", "tr2": [6], "cfg": {"00".."FF"}}; hex
+// {"profile", "mhz", "cr0", "tr1", "tr2": [6], "cfg": {"00".."FF"}, "bios":
+// {"cmos.extmem", "vbe", "vbe.version", "vbe.oem", ..., "vbe.modes"}}; hex
 // values are upper-case strings.
 nlohmann::ordered_json StateToJson(const sim::CpuState& state);
 // Throws std::runtime_error with the reason when the document is not a state.

@@ -55,6 +55,17 @@ std::string StateSummary(const sim::CpuState& s) {
     for (unsigned w = 0; w < 6; ++w) out += Fmt(" %u: %08Xh", w, s.tr2[w]);
     out += "\n";
   }
+  const sim::VbeCard& v = s.bios.vbe;
+  out += "CMOS     extended memory " + std::to_string(s.bios.extMemKb) + " KB\n";
+  if (v.present) {
+    out += "VBE      " + std::to_string(v.major) + "." + std::to_string(v.minor) + ", " +
+           std::to_string(v.memoryKb) + " KB" +
+           (v.major >= 2 ? Fmt(", frame buffer %08Xh", v.lfb) : std::string(", no frame buffer address")) +
+           ", modes " + (v.modes.empty() ? std::string("none") : sim::FormatVbeModes(v.modes)) + ", OEM \"" +
+           v.oem + "\"\n";
+  } else {
+    out += "VBE      none (a plain VGA BIOS)\n";
+  }
   return out;
 }
 

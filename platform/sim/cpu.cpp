@@ -38,7 +38,9 @@ void Cpu::WriteEflags(uint32_t value) {
   uint32_t writable = kBasicFlags;
   if (profile_->cpuClass >= 4) writable |= kFlagAc;
   if (guess::kIdFlagFollowsCpuid && CpuidExecutable()) writable |= kFlagId;
+  bool wasEnabled = InterruptsEnabled();
   eflags_ = (eflags_ & ~writable) | (value & writable) | 0x2;
+  if (!wasEnabled && InterruptsEnabled()) machine_.InterruptsEnabled();
 }
 
 uint32_t Cpu::ReadCr0() {

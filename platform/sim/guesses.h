@@ -51,4 +51,9 @@ inline constexpr uint32_t kUnknownLeaf = 0;
 inline constexpr double kIoAccessMicroseconds = 1.0;
 inline constexpr uint32_t kSpinStepClocks = 4;
 
+// The BIOS teletype's BEL: channel 2 at count 0533h (about 896 Hz) on the
+// speaker for about half a second while the BIOS waits.
+inline constexpr uint16_t kBellCount = 0x0533;
+inline constexpr double kBellMicroseconds = 500000.0;
+
 }  // namespace sim::guess

@@ -4,9 +4,9 @@
 
 namespace sim {
 
-InterruptLoad::InterruptLoad(uint64_t seed, double mhz, InterruptCosts costs)
-    : state_(seed), mhz_(mhz), costs_(costs), timerIndex_(1) {
-  nextOther_ = NextOtherGap();
+InterruptLoad::InterruptLoad(uint64_t seed, double mhz, InterruptCosts costs, Picos start)
+    : state_(seed), mhz_(mhz), costs_(costs), timerIndex_(PitTicksAt(start) / kTimerTickPitClocks + 1) {
+  nextOther_ = start + NextOtherGap();
 }
 
 // splitmix64: the same numbers on every host.

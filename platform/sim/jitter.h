@@ -36,7 +36,8 @@ class InterruptLoad {
     Picos at, length;
   };
 
-  InterruptLoad(uint64_t seed, double mhz, InterruptCosts costs = {});
+  // Interrupts come from `start` on.
+  InterruptLoad(uint64_t seed, double mhz, InterruptCosts costs = {}, Picos start = 0);
   void SetMhz(double mhz) { mhz_ = mhz; }
 
   // The processor does `work` of its own from `now` on; returns how long that

@@ -12,13 +12,16 @@
 #include "platform/platform.h"
 #include "platform/sim/access_log.h"
 #include "platform/sim/checker.h"
-#include "platform/sim/console.h"
+#include "platform/sim/cmos.h"
 #include "platform/sim/cpu.h"
 #include "platform/sim/cyrix_regs.h"
-#include "platform/sim/key_input.h"
+#include "platform/sim/jitter.h"
+#include "platform/sim/keyboard.h"
+#include "platform/sim/pit.h"
 #include "platform/sim/ports.h"
 #include "platform/sim/profiles.h"
-#include "platform/sim/video_bios.h"
+#include "platform/sim/screen.h"
+#include "platform/sim/vbe.h"
 
 namespace sim {
 
@@ -56,19 +59,30 @@ class Machine {
   Cpu& cpu() { return cpu_; }
   CyrixRegs* regs() { return regs_.get(); }  // nullptr on parts without them
   unsigned Mhz() const { return mhz_; }
-  void SetMhz(unsigned mhz) { mhz_ = mhz; }
+  void SetMhz(unsigned mhz);
+
+  // ---- BIOS settings: CMOS memory size, video card ----
+  const BiosSettings& Bios() const { return bios_; }
+  void SetBios(const BiosSettings& bios);
 
   // ---- bus ----
   void MapPorts(uint16_t first, uint16_t last, PortDevice* device);  // nullptr unmaps
   uint8_t In(uint16_t port);
   void Out(uint16_t port, uint8_t value);
 
-  // ---- virtual time (core clocks) ----
+  // ---- virtual time: core clocks, and picoseconds since power-on ----
   uint64_t Clocks() const { return clocks_; }
-  double Microseconds() const { return static_cast<double>(clocks_) / mhz_; }
-  void AdvanceClocks(uint64_t n) { clocks_ += n; }
+  Picos Now() const;
+  double Microseconds() const { return static_cast<double>(Now()) / 1e6; }
+  // The processor works for n clocks; while interrupts are enabled the
+  // interrupt handlers that come meanwhile make it take longer.
+  void AdvanceClocks(uint64_t n);
   void AdvanceMicroseconds(double us);
   void Spin(uint16_t steps);
+  // IF went from 0 to 1: the interrupt requests that waited are served.
+  void InterruptsEnabled();
+  InterruptLoad& interrupts() { return irq_; }
+  void SetSeed(uint64_t seed);  // the interrupt load's generator
 
   // ---- conventional memory ----
   uint8_t Peek(uint32_t linear) const { return memory_[linear & 0xFFFFF]; }
@@ -79,13 +93,30 @@ class Machine {
   uint8_t ShiftState() const { return Peek(0x417); }
   void SetShiftState(uint8_t value) { Poke(0x417, value); }
 
-  // ---- devices besides the processor (replaceable) ----
-  Console& console() { return *console_; }
-  void SetConsole(std::unique_ptr<Console> c) { console_ = std::move(c); }
-  KeyInput& keyboard() { return *keyboard_; }
-  void SetKeyboard(std::unique_ptr<KeyInput> k) { keyboard_ = std::move(k); }
-  VideoBios& videoBios() { return *videoBios_; }
-  void SetVideoBios(std::unique_ptr<VideoBios> v) { videoBios_ = std::move(v); }
+  // ---- devices besides the processor ----
+  Pit& pit() { return pit_; }
+  SystemControlPort& speaker() { return port61_; }
+  Cmos& cmos() { return cmos_; }
+  const VbeBios& vbe() const { return vbe_; }
+  TextScreen& screen() { return screen_; }
+  void SetScreenRows(int rows);  // 25 or 50; a new, empty screen
+  Keyboard& keyboard() { return keyboard_; }
+
+  // ---- BIOS services ----
+  uint16_t VideoBiosCall(uint16_t ax, uint16_t cx, uint8_t* buffer, uint16_t len);
+  uint16_t CursorShape() const;  // INT 10h 03h: the word kept at 0040:0060
+  void SetCursorShape(uint16_t shape);
+  // The CRT's tone: channel 2 in square-wave mode on the speaker.
+  void Sound(uint16_t hz);
+  void NoSound();
+  void Beep();  // the BIOS teletype's BEL
+
+  // ---- scripted keys and screen snapshots ----
+  // Receives a snapshot of the screen, headed by a "----" line, each time
+  // the program waits for a key (see Keyboard) and when it waits after the
+  // script has ended.
+  void OnKeyWait(std::function<void(const std::string&)> sink) { snapshotSink_ = std::move(sink); }
+  bool ConKeyPressed();
 
   // ---- observation ----
   const std::vector<Access>& AccessLog() const { return log_; }
@@ -93,6 +124,8 @@ class Machine {
   void RecordAccess(const Access& a) { log_.push_back(a); }
   ProtocolChecker& checker() { return checker_; }
   const std::vector<std::string>& ProtocolEntries() const { return checker_.Entries(); }
+  // Called after every port access (tests: to act at a given moment).
+  void OnAccess(std::function<void(const Access&)> f) { onAccess_ = std::move(f); }
 
   // ---- running a program ----
   RunResult Run(const Program& program, StdoutSink out);
@@ -130,18 +163,36 @@ class Machine {
  private:
   void ResetMemory();
   void RunExitChain();
+  // Runs f; a divide error in it becomes run-time error 200.
+  void Trapped(const std::function<void()>& f);
+  [[noreturn]] void NoKeyWillCome();
+  void Snapshot(const std::string& heading);
+  void Accessed(const Access& a);
 
   Cpu cpu_;
   std::unique_ptr<CyrixRegs> regs_;
   unsigned mhz_ = 0;
   uint64_t clocks_ = 0;
+  // Now() = basePicos_ + (clocks_ - baseClocks_) at mhz_: a new clock rate
+  // starts a new base, so time never jumps.
+  uint64_t baseClocks_ = 0;
+  Picos basePicos_ = 0;
   std::vector<PortDevice*> ports_;
   std::vector<uint8_t> memory_;
-  std::unique_ptr<Console> console_;
-  std::unique_ptr<KeyInput> keyboard_;
-  std::unique_ptr<VideoBios> videoBios_;
   std::vector<Access> log_;
   ProtocolChecker checker_;
+  std::function<void(const Access&)> onAccess_;
+
+  BiosSettings bios_;
+  InterruptLoad irq_;
+  Pit pit_;
+  SystemControlPort port61_;
+  Cmos cmos_;
+  VbeBios vbe_{VbeCard{}};
+  TextScreen screen_;
+  Keyboard keyboard_;
+  std::function<void(const std::string&)> snapshotSink_;
+  int snapshots_ = 0;
 
   // Run context.
   Program program_;
@@ -152,7 +203,6 @@ class Machine {
   platform::ExitProc exitProc_ = nullptr;
   bool errorSet_ = false;
   platform::CodeAddress errorAddress_{};
-  int pendingScan_ = -1;
 };
 
 }  // namespace sim

@@ -51,10 +51,10 @@ void Spin(uint16_t n) { M().Spin(n); }
 uint8_t BiosShiftState() { return M().ShiftState(); }
 uint8_t FarPeek(uint16_t segment, uint16_t offset) { return M().FarPeek(segment, offset); }
 uint16_t VideoBiosCall(uint16_t ax, uint16_t cx, uint8_t* buffer, uint16_t len) {
-  return M().videoBios().Call(ax, cx, buffer, len);
+  return M().VideoBiosCall(ax, cx, buffer, len);
 }
-uint16_t BiosGetCursorShape() { return M().videoBios().CursorShape(); }
-void BiosSetCursorShape(uint16_t shape) { M().videoBios().SetCursorShape(shape); }
+uint16_t BiosGetCursorShape() { return M().CursorShape(); }
+void BiosSetCursorShape(uint16_t shape) { M().SetCursorShape(shape); }
 
 // ---- DOS ----
 const char* ProgramPath() { return M().ProgramPath().c_str(); }
@@ -72,24 +72,24 @@ void Exit(uint8_t code) { M().Exit(code); }
 void RunError(uint8_t code) { M().RunError(code); }
 
 // ---- Console ----
-void ConWindow(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) { M().console().Window(x1, y1, x2, y2); }
-uint8_t ConWindowTop() { return M().console().WindowTop(); }
-uint8_t ConWindowBottom() { return M().console().WindowBottom(); }
-uint8_t ConScreenRows() { return M().console().ScreenRows(); }
-void ConTextColor(uint8_t colour) { M().console().TextColor(colour); }
-void ConTextBackground(uint8_t colour) { M().console().TextBackground(colour); }
-void ConClrScr() { M().console().ClrScr(); }
-void ConClrEol() { M().console().ClrEol(); }
-void ConInsLine() { M().console().InsLine(); }
-void ConDelLine() { M().console().DelLine(); }
-void ConGotoXY(uint8_t x, uint8_t y) { M().console().GotoXY(x, y); }
-uint8_t ConWhereX() { return M().console().WhereX(); }
-uint8_t ConWhereY() { return M().console().WhereY(); }
-void ConWrite(const char* data, uint16_t length) { M().console().Write(data, length); }
-bool ConKeyPressed() { return M().keyboard().KeyWaiting(); }
+void ConWindow(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) { M().screen().Window(x1, y1, x2, y2); }
+uint8_t ConWindowTop() { return M().screen().WindowTop(); }
+uint8_t ConWindowBottom() { return M().screen().WindowBottom(); }
+uint8_t ConScreenRows() { return M().screen().ScreenRows(); }
+void ConTextColor(uint8_t colour) { M().screen().TextColor(colour); }
+void ConTextBackground(uint8_t colour) { M().screen().TextBackground(colour); }
+void ConClrScr() { M().screen().ClrScr(); }
+void ConClrEol() { M().screen().ClrEol(); }
+void ConInsLine() { M().screen().InsLine(); }
+void ConDelLine() { M().screen().DelLine(); }
+void ConGotoXY(uint8_t x, uint8_t y) { M().screen().GotoXY(x, y); }
+uint8_t ConWhereX() { return M().screen().WhereX(); }
+uint8_t ConWhereY() { return M().screen().WhereY(); }
+void ConWrite(const char* data, uint16_t length) { M().screen().Write(data, length); }
+bool ConKeyPressed() { return M().ConKeyPressed(); }
 char ConReadKey() { return M().ConReadKey(); }
-void ConSound(uint16_t hz) { M().console().Sound(hz); }
-void ConNoSound() { M().console().NoSound(); }
+void ConSound(uint16_t hz) { M().Sound(hz); }
+void ConNoSound() { M().NoSound(); }
 void ConDelay(uint16_t ms) { M().AdvanceMicroseconds(ms * 1000.0); }
 
 }  // namespace platform

@@ -44,9 +44,38 @@ constexpr std::array<uint32_t, 6> kEarlyTr2 = {0, 0, 0, 0, 0x00000100, 0x0001000
 // commonly left write-through by their BIOS (NW set).
 constexpr uint32_t kDosCr0 = 0x00000010, kWriteThroughCr0 = 0x20000010;
 
+// The machines around the processors: memory (extended KB in the CMOS) and a
+// video card of their time. The card names are made up.
+VbeCard Vbe2Card(uint32_t kb, std::vector<uint16_t> modes) {
+  VbeCard c;
+  c.present = true;
+  c.major = 2, c.minor = 0;
+  c.oem = kb >= 4096 ? "Vantrel VX-4 PCI VBE 2.0" : "Vantrel VX-2 PCI VBE 2.0";
+  c.vendor = "Vantrel";
+  c.product = kb >= 4096 ? "VX-4" : "VX-2";
+  c.revision = "Rev. B";
+  c.memoryKb = kb;
+  c.lfb = 0xE0000000;  // the frame buffer high in the PCI space, as the 6x86MX dump has it
+  c.modes = std::move(modes);
+  return c;
+}
+// A VESA 1.2 card: banked modes only, no linear frame buffer.
+VbeCard Vbe12Card() {
+  VbeCard c;
+  c.present = true;
+  c.major = 1, c.minor = 2;
+  c.oem = "Orbis SVGA-1 VESA BIOS";
+  c.memoryKb = 1024;
+  c.modes = {0x100, 0x101, 0x102, 0x103};
+  return c;
+}
+BiosSettings Bios(uint16_t extMemKb, VbeCard card) { return {extMemKb, std::move(card)}; }
+
 CpuState State(const char* name, CpuKind kind, unsigned mhz, uint8_t dir0, uint8_t dir1,
-               std::initializer_list<Bytes> parts, uint32_t cr0, const std::array<uint32_t, 6>& tr2) {
+               std::initializer_list<Bytes> parts, uint32_t cr0, const std::array<uint32_t, 6>& tr2,
+               BiosSettings bios) {
   CpuState s;
+  s.bios = std::move(bios);
   s.profile = name;
   s.mhz = mhz;
   for (int i = 0; i < 256; ++i) s.cfg[i] = CfgImplemented(kind, static_cast<uint8_t>(i)) ? 0x00 : 0xFF;
@@ -67,26 +96,34 @@ constexpr uint32_t kEdxMx = kEdxFpu | 1u << 2 | 1u << 4 | 1u << 5 | kEdxCx8 | 1u
 
 std::vector<Profile> MakeProfiles() {
   const std::array<uint32_t, 6> none{};
+  const std::vector<uint16_t> modes2Mb = {0x100, 0x101, 0x103, 0x105, 0x110, 0x111, 0x113, 0x114};
+  const std::vector<uint16_t> modes4Mb = {0x100, 0x101, 0x103, 0x105, 0x107, 0x110, 0x111,
+                                          0x112, 0x113, 0x114, 0x115, 0x116, 0x117};
+  // Extended memory: the RAM above the first megabyte.
+  const uint16_t k16Mb = 15 * 1024, k32Mb = 31 * 1024, k64Mb = 63 * 1024, k4Mb = 3 * 1024;
   return {
       {"6x86", "Cyrix 6x86 (M1) P166+, DIR0 31h DIR1 17h (rev 2.7), 133 MHz, CPUID off", CpuKind::M1, 4,
        0x02, 0x0520, kEdxFpu,
-       State("6x86", CpuKind::M1, 133, 0x31, 0x17, {kM1Ccrs, kRegions}, kDosCr0, kTr2)},
+       State("6x86", CpuKind::M1, 133, 0x31, 0x17, {kM1Ccrs, kRegions}, kDosCr0, kTr2,
+             Bios(k32Mb, Vbe2Card(2048, modes2Mb)))},
       {"6x86l", "Cyrix 6x86L (M1) P200+, DIR0 31h DIR1 22h, 150 MHz, CPUID off", CpuKind::M1, 4, 0x02,
        0x0520, kEdxFpu | kEdxCx8,
-       State("6x86l", CpuKind::M1, 150, 0x31, 0x22, {kM1Ccrs, kRegions}, kDosCr0, kTr2)},
+       State("6x86l", CpuKind::M1, 150, 0x31, 0x22, {kM1Ccrs, kRegions}, kDosCr0, kTr2,
+             Bios(k32Mb, Vbe2Card(2048, modes2Mb)))},
       {"6x86-early",
        "early Cyrix 6x86 (M1) P120+, DIR0 31h DIR1 10h, 100 MHz, CPUID off, L1 write-through", CpuKind::M1,
        4, 0x02, 0x0520, kEdxFpu,
        State("6x86-early", CpuKind::M1, 100, 0x31, 0x10, {kEarlyM1Ccrs, kRegions}, kWriteThroughCr0,
-             kEarlyTr2)},
+             kEarlyTr2, Bios(k16Mb, Vbe12Card()))},
       {"6x86mx", "Cyrix 6x86MX (M2), DIR0 52h DIR1 08h, 2.5x, 166 MHz, CPUID on", CpuKind::M2, 4, 0x02,
        0x0600, kEdxMx,
-       State("6x86mx", CpuKind::M2, 166, 0x52, 0x08, {kM2Ccrs, kRegions, kMxFrameBuffer}, kDosCr0, kTr2)},
+       State("6x86mx", CpuKind::M2, 166, 0x52, 0x08, {kM2Ccrs, kRegions, kMxFrameBuffer}, kDosCr0, kTr2,
+             Bios(k64Mb, Vbe2Card(4096, modes4Mb)))},
       {"i486", "486DX2 that is not a Cyrix, 66 MHz: DIV changes the flags, no CPUID, no TR1/TR2",
        CpuKind::Intel486, 4, guess::kIntelDivFlags, 0, 0,
-       State("i486", CpuKind::Intel486, 66, 0, 0, {}, kDosCr0, none)},
+       State("i486", CpuKind::Intel486, 66, 0, 0, {}, kDosCr0, none, Bios(k16Mb, Vbe12Card()))},
       {"i386", "386DX, 40 MHz: processor class 3 (no AC flag), no CPUID, no TR1/TR2", CpuKind::Intel386, 3,
-       guess::kIntelDivFlags, 0, 0, State("i386", CpuKind::Intel386, 40, 0, 0, {}, kDosCr0, none)},
+       guess::kIntelDivFlags, 0, 0, State("i386", CpuKind::Intel386, 40, 0, 0, {}, kDosCr0, none, Bios(k4Mb, VbeCard{}))},
   };
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/sim/vbe.h"
+
 namespace sim {
 
 enum class CpuKind : uint8_t {
@@ -19,6 +21,13 @@ enum class CpuKind : uint8_t {
 
 inline bool IsCyrix(CpuKind k) { return k == CpuKind::M1 || k == CpuKind::M2; }
 
+// What the BIOS knows of the machine around the processor: the memory size
+// its setup holds in the CMOS and the video card.
+struct BiosSettings {
+  uint16_t extMemKb = 0;  // CMOS 17h/18h
+  VbeCard vbe;
+};
+
 // What the processor holds; this is also what persists between runs.
 struct CpuState {
   std::string profile;
@@ -27,6 +36,7 @@ struct CpuState {
   uint32_t cr0 = 0;
   uint32_t tr1 = 0;
   std::array<uint32_t, 6> tr2{};
+  BiosSettings bios;  // persists like the registers
 };
 
 struct Profile {

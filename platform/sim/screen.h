@@ -2,7 +2,7 @@
 // attribute cells, with the console operations of the platform: a window
 // by absolute corners, output and cursor positions relative to it, colours,
 // clearing, line insertion and deletion, scrolling at a line feed past the
-// window's last line. The BIOS cursor shape (INT 10h 01h/03h) lives here too.
+// window's last line.
 #pragma once
 
 #include <array>
@@ -22,7 +22,6 @@ void AppendUtf8(std::string& out, char32_t u);
 class TextScreen {
  public:
   static constexpr int kCols = 80;
-  static constexpr uint16_t kDefaultCursorShape = 0x0607;
   struct Cell {
     uint8_t ch = ' ';
     uint8_t attr = 0x07;
@@ -50,9 +49,6 @@ class TextScreen {
   void Write(const char* data, uint16_t length);
   void OnBell(std::function<void()> bell) { bell_ = std::move(bell); }
 
-  uint16_t CursorShape() const { return cursorShape_; }
-  void SetCursorShape(uint16_t shape) { cursorShape_ = shape; }
-
   uint8_t Attribute() const { return attr_; }
   // Absolute 1-based positions.
   const Cell& At(int x, int y) const { return cells_[Index(x, y)]; }
@@ -75,7 +71,6 @@ class TextScreen {
   int x1_ = 1, y1_ = 1, x2_ = kCols, y2_;  // window, absolute
   int cx_ = 1, cy_ = 1;                    // cursor, absolute
   uint8_t attr_ = 0x07;
-  uint16_t cursorShape_ = kDefaultCursorShape;
   std::function<void()> bell_;
 };
 

@@ -597,13 +597,6 @@ TEST(Screen, CodePageTableIsOneToOne) {
   EXPECT_EQ(Cp437ToUnicode(0xBC), U'\u255D');
 }
 
-TEST(Screen, CursorShapeDefaultsTo0607h) {
-  TextScreen s;
-  EXPECT_EQ(s.CursorShape(), 0x0607);
-  s.SetCursorShape(0x2000);
-  EXPECT_EQ(s.CursorShape(), 0x2000);
-}
-
 // ---- keyboard --------------------------------------------------------------
 
 TEST(Keys, ScriptItems) {

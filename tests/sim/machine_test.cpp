@@ -151,7 +151,7 @@ TEST(Bios, ShiftByteIsInTheBiosDataArea) {
 }
 
 TEST(Bios, VideoBiosWithoutVbeLeavesAxAndKeepsTheCursorShape) {
-  Machine m;
+  Machine m("i386");  // a plain VGA card
   uint8_t block[512] = {'V', 'B', 'E', '2'};
   uint16_t ax = 0, before = 0, after = 0;
   m.Run([&] {
@@ -170,8 +170,8 @@ TEST(Bus, PortsNothingDecodesReadFFh) {
   Machine m("6x86");
   uint8_t values[3] = {};
   m.Run([&] {
-    values[0] = platform::InPort(0x42);
-    values[1] = platform::InPort(0x71);
+    values[0] = platform::InPort(0x300);  // no card there
+    values[1] = platform::InPort(0x2F8);
     values[2] = platform::InPort(0x22);  // the index port is write-only
   });
   EXPECT_EQ(values[0], 0xFF);
