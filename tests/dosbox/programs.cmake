@@ -1,2 +1,4 @@
 # DOS test programs (included by platform/dos in the DOS sub-build).
 dos_executable(FAULTS dostest::Main ${CMAKE_CURRENT_LIST_DIR}/faults.cpp DESTINATION ${CMAKE_BINARY_DIR}/dostest)
+dos_executable(PROBES probes::Main ${CMAKE_CURRENT_LIST_DIR}/probes.cpp DESTINATION ${CMAKE_BINARY_DIR}/dostest)
+dos_executable(SCREEN screendump::Main ${CMAKE_CURRENT_LIST_DIR}/screen.cpp DESTINATION ${CMAKE_BINARY_DIR}/dostest)
