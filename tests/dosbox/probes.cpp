@@ -27,11 +27,13 @@ uint16_t VideoSegment() { return platform::FarPeek(0x40, 0x49) == 7 ? 0xB000 : 0
 
 // Character at 1-based column and row of the 80-column screen.
 char ScreenChar(uint8_t row, uint8_t col) {
-  return static_cast<char>(platform::FarPeek(VideoSegment(), static_cast<uint16_t>(((row - 1) * 80 + col - 1) * 2)));
+  return static_cast<char>(
+      platform::FarPeek(VideoSegment(), static_cast<uint16_t>(((row - 1) * 80 + col - 1) * 2)));
 }
 
 void PutHex32(uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) hwlib::ReportHexByte(static_cast<uint8_t>(v >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    hwlib::ReportHexByte(static_cast<uint8_t>(v >> shift));
 }
 
 // ---- video BIOS, CMOS, Pow2 -----------------------------------------------
@@ -177,7 +179,8 @@ void CheckReportedAddress() {
   const char kLabel[] = "Error address in hex: ";
   constexpr uint8_t kRow = 4, kCol = sizeof kLabel;  // the digits follow the label
   bool ok = ScreenChar(kRow, kCol + 4) == ':';
-  for (uint8_t i = 0; i + 1 < sizeof kLabel; ++i) ok = ok && ScreenChar(kRow, static_cast<uint8_t>(i + 1)) == kLabel[i];
+  for (uint8_t i = 0; i + 1 < sizeof kLabel; ++i)
+    ok = ok && ScreenChar(kRow, static_cast<uint8_t>(i + 1)) == kLabel[i];
   uint16_t segment = ScreenHex(kRow, kCol, ok), offset = ScreenHex(kRow, kCol + 5, ok);
   if (!ok) {
     PutLn("no error address in row 4 of the screen");
@@ -185,7 +188,8 @@ void CheckReportedAddress() {
   }
   segment = static_cast<uint16_t>(segment + platform::dos::loadSegment);
   uint8_t op = platform::FarPeek(segment, offset);
-  for (int i = 0; i < 2 && (op == 0x66 || op == 0x67); ++i) op = platform::FarPeek(segment, ++offset);
+  for (int i = 0; i < 2 && (op == 0x66 || op == 0x67); ++i)
+    op = platform::FarPeek(segment, ++offset);
   uint8_t modrm = platform::FarPeek(segment, static_cast<uint16_t>(offset + 1));
   if ((op == 0xF6 || op == 0xF7) && (modrm >> 3 & 7) >= 6) return;
   Put("no division at the address on the screen: ");
@@ -211,7 +215,8 @@ struct Case {
   void (*run)();
 };
 const Case kCases[] = {
-    {"VBE", Vbe}, {"CMOS", Cmos}, {"POW2", Pow2}, {"CLOCK", Clock}, {"MHZ", Mhz}, {"DIV0", DivideByZero},
+    {"VBE", Vbe},     {"CMOS", Cmos}, {"POW2", Pow2},
+    {"CLOCK", Clock}, {"MHZ", Mhz},   {"DIV0", DivideByZero},
 };
 }  // namespace
 

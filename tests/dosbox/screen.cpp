@@ -21,10 +21,12 @@ char Cell(uint8_t row, uint8_t col) {
       platform::FarPeek(VideoSegment(), static_cast<uint16_t>((row * Columns() + col) * 2)));
 }
 
+bool IsBlank(char c) { return c == ' ' || c == 0; }
+
 // Columns up to the last non-blank character of the row (0: blank row).
 uint8_t UsedWidth(uint8_t row) {
   uint8_t n = Columns();
-  while (n && (Cell(row, static_cast<uint8_t>(n - 1)) == ' ' || Cell(row, static_cast<uint8_t>(n - 1)) == 0)) --n;
+  while (n && IsBlank(Cell(row, static_cast<uint8_t>(n - 1)))) --n;
   return n;
 }
 }  // namespace
