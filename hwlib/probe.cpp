@@ -105,10 +105,13 @@ void MeasureCoreMhz() {
     p = ClockStart();
     BusyLoop();
     uint16_t ticks = ClockStop(p);
-    uint32_t raw = 0;
-    for (int i = 3; i >= 0; --i) raw = (raw << 8) | GetCfgReg(kCounterRegs[i]);
-    int32_t count = static_cast<int32_t>(raw);
-    if (ticks == 0 || count < 1) {
+    int32_t count = 0;
+    if (ticks != 0) {
+      uint32_t raw = 0;
+      for (int i = 3; i >= 0; --i) raw = (raw << 8) | GetCfgReg(kCounterRegs[i]);
+      count = static_cast<int32_t>(raw);
+    }
+    if (count < 1) {
       // Leave the counter as it was found, not as the failed run left it.
       RestoreCounter(saved, savedDefine);
       ConPut("?");
