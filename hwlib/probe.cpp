@@ -108,7 +108,7 @@ void MeasureCoreMhz() {
     int32_t count = 0;
     if (ticks != 0) {
       uint32_t raw = 0;
-      for (int i = 3; i >= 0; --i) raw = (raw << 8) | GetCfgReg(kCounterRegs[i]);
+      for (int i = 0; i < 4; ++i) raw |= static_cast<uint32_t>(GetCfgReg(kCounterRegs[i])) << (8 * i);
       count = static_cast<int32_t>(raw);
     }
     if (count < 1) {
