@@ -5,8 +5,18 @@
 namespace sim {
 
 InterruptLoad::InterruptLoad(uint64_t seed, double mhz, InterruptCosts costs, Picos start)
-    : state_(seed), mhz_(mhz), costs_(costs), timerIndex_(PitTicksAt(start) / kTimerTickPitClocks + 1) {
-  nextOther_ = start + NextOtherGap();
+    : state_(seed), mhz_(mhz), costs_(costs) {
+  timerPhase_ = Random() % kTimerTickPitClocks;
+  uint64_t ticks = PitTicksAt(start);
+  timerIndex_ = ticks > timerPhase_ ? (ticks - timerPhase_) / kTimerTickPitClocks : 0;
+  while (TimerTime(timerIndex_) <= start) ++timerIndex_;
+  // The first other interrupt comes anywhere within one gap from the start.
+  uint64_t mean = static_cast<uint64_t>(costs_.otherMeanMs) * 1000000000ull;
+  nextOther_ = start + Random() % (mean * 9 / 5 + 1);
+}
+
+Picos InterruptLoad::TimerTime(uint64_t index) const {
+  return PitTickTime(timerPhase_ + index * kTimerTickPitClocks);
 }
 
 // splitmix64: the same numbers on every host.
@@ -57,7 +67,7 @@ Picos InterruptLoad::Run(Picos now, Picos work, bool interruptsEnabled) {
   Picos end = now + work;
   if (interruptsEnabled) end += Enable(now);
   for (;;) {
-    Picos timer = PitTickTime(timerIndex_ * kTimerTickPitClocks);
+    Picos timer = TimerTime(timerIndex_);
     Picos smi = smis_.empty() ? ~Picos{0} : smis_.front().first;
     Picos next = std::min({timer, nextOther_, smi});
     if (next >= end) break;

@@ -25,7 +25,8 @@ struct InterruptCosts {
   uint32_t otherSpread = 3000;
 };
 
-// IRQ0 comes every 65536 PIT clocks (channel 0 as the BIOS programs it).
+// IRQ0 comes every 65536 PIT clocks (channel 0 as the BIOS programs it);
+// where in that period a program starts is up to the seed.
 inline constexpr uint32_t kTimerTickPitClocks = 65536;
 
 class InterruptLoad {
@@ -62,6 +63,8 @@ class InterruptLoad {
   uint64_t state_;
   double mhz_;
   InterruptCosts costs_;
+  Picos TimerTime(uint64_t index) const;
+  uint64_t timerPhase_;  // PIT clock of the first IRQ0
   uint64_t timerIndex_;  // number of the next IRQ0
   Picos nextOther_;
   bool pending_[2] = {false, false};

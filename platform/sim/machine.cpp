@@ -141,7 +141,15 @@ void Machine::SetBios(const BiosSettings& bios) {
   vbe_.InstallRom(memory_);
 }
 
-void Machine::SetSeed(uint64_t seed) { irq_ = InterruptLoad(seed, mhz_, {}, Now()); }
+void Machine::SetSeed(uint64_t seed) {
+  // A program starts at some moment after power-on: 10 to 70 s in, to the
+  // picosecond, so the timer's phase is the seed's too.
+  uint64_t z = seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull;
+  z = (z ^ (z >> 29)) * 0xBF58476D1CE4E5B9ull;
+  z ^= z >> 32;
+  basePicos_ += 10000000000000ull + z % 60000000000000ull;
+  irq_ = InterruptLoad(seed, mhz_, {}, Now());
+}
 
 void Machine::SetScreenRows(int rows) {
   screen_ = TextScreen(rows);
@@ -206,7 +214,9 @@ void Machine::Spin(uint16_t steps) { AdvanceClocks(static_cast<uint64_t>(steps) 
 // ---- BIOS services -----------------------------------------------------------
 
 uint16_t Machine::VideoBiosCall(uint16_t ax, uint16_t cx, uint8_t* buffer, uint16_t len) {
-  return vbe_.Call(ax, cx, buffer, len);
+  uint16_t result = vbe_.Call(ax, cx, buffer, len);
+  biosCalls_.push_back({ax, cx, result});
+  return result;
 }
 
 uint16_t Machine::CursorShape() const { return static_cast<uint16_t>(Peek(0x461) << 8 | Peek(0x460)); }

@@ -82,7 +82,9 @@ class Machine {
   // IF went from 0 to 1: the interrupt requests that waited are served.
   void InterruptsEnabled();
   InterruptLoad& interrupts() { return irq_; }
-  void SetSeed(uint64_t seed);  // the interrupt load's generator
+  // The interrupt load's generator, and the moment after power-on at which
+  // the program starts (so also the timer's phase).
+  void SetSeed(uint64_t seed);
 
   // ---- conventional memory ----
   uint8_t Peek(uint32_t linear) const { return memory_[linear & 0xFFFFF]; }
@@ -104,6 +106,11 @@ class Machine {
 
   // ---- BIOS services ----
   uint16_t VideoBiosCall(uint16_t ax, uint16_t cx, uint8_t* buffer, uint16_t len);
+  struct BiosCall {
+    uint16_t ax, cx, result;  // AX and CX in, AX out
+    bool operator==(const BiosCall&) const = default;
+  };
+  const std::vector<BiosCall>& VideoBiosCalls() const { return biosCalls_; }
   uint16_t CursorShape() const;  // INT 10h 03h: the word kept at 0040:0060
   void SetCursorShape(uint16_t shape);
   // The CRT's tone: channel 2 in square-wave mode on the speaker.
@@ -182,6 +189,7 @@ class Machine {
   std::vector<Access> log_;
   ProtocolChecker checker_;
   std::function<void(const Access&)> onAccess_;
+  std::vector<BiosCall> biosCalls_;
 
   BiosSettings bios_;
   InterruptLoad irq_;

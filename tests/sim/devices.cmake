@@ -4,3 +4,13 @@ add_executable(devices_test ${CMAKE_CURRENT_LIST_DIR}/devices_test.cpp)
 target_link_libraries(devices_test simpc_sim GTest::gtest_main)
 target_compile_options(devices_test PRIVATE -Wall -Wextra)
 gtest_discover_tests(devices_test)
+
+# The probes and the console of hwlib on the machine, and simpc's key script
+# and screen snapshots.
+add_executable(machine_devices_test
+  ${CMAKE_CURRENT_LIST_DIR}/probes_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/console_test.cpp
+)
+target_link_libraries(machine_devices_test hwlib simpc_sim GTest::gtest_main)
+target_compile_options(machine_devices_test PRIVATE -Wall -Wextra)
+gtest_discover_tests(machine_devices_test)

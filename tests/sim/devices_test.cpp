@@ -262,26 +262,37 @@ constexpr Picos kMs = 1000000000ull;
 TEST(Jitter, TimerTicksEvery65536PitClocksWithHandlerCostsInRange) {
   InterruptCosts costs;
   costs.otherMeanMs = 1000000;  // keep the other interrupts out of this test
-  InterruptLoad load(1, 100.0, costs);
-  Picos t = load.Run(0, 1000 * kMs, true);
-  ASSERT_EQ(load.Log().size(), 18u);  // 1 s / 54.9 ms
-  Picos handlers = 0;
-  for (size_t i = 0; i < load.Log().size(); ++i) {
-    const auto& s = load.Log()[i];
-    EXPECT_EQ(s.source, InterruptLoad::kTimer);
-    EXPECT_EQ(s.at, PitTickTime((i + 1) * 65536));
-    EXPECT_GE(s.length, 25000000u);  // 2500 clocks at 100 MHz
-    EXPECT_LE(s.length, 40000000u);
-    handlers += s.length;
+  std::vector<Picos> firsts;
+  for (uint64_t seed : {1, 2, 3}) {
+    InterruptLoad load(seed, 100.0, costs);
+    Picos t = load.Run(0, 1000 * kMs, true);
+    const auto& log = load.Log();
+    ASSERT_GE(log.size(), 18u);  // 1 s / 54.9 ms
+    ASSERT_LE(log.size(), 19u);
+    EXPECT_LT(log[0].at, PitTickTime(65536));
+    firsts.push_back(log[0].at);
+    Picos handlers = 0;
+    for (size_t i = 0; i < log.size(); ++i) {
+      EXPECT_EQ(log[i].source, InterruptLoad::kTimer);
+      if (i) {
+        EXPECT_EQ(PitTicksAt(log[i].at) - PitTicksAt(log[i - 1].at), 65536u);
+      }
+      EXPECT_GE(log[i].length, 25000000u);  // 2500 clocks at 100 MHz
+      EXPECT_LE(log[i].length, 40000000u);
+      handlers += log[i].length;
+    }
+    EXPECT_EQ(t, 1000 * kMs + handlers);
   }
-  EXPECT_EQ(t, 1000 * kMs + handlers);
+  // Where in the tick period the program starts is up to the seed.
+  EXPECT_NE(firsts[0], firsts[1]);
+  EXPECT_NE(firsts[1], firsts[2]);
 }
 
 TEST(Jitter, MaskedRequestsWaitOnePerSourceAndRunWhenEnabled) {
   InterruptCosts costs;
   costs.otherMeanMs = 1000000;
   InterruptLoad load(7, 150.0, costs);
-  EXPECT_EQ(load.Run(0, 200 * kMs, false), 200 * kMs);  // three ticks pass masked
+  EXPECT_EQ(load.Run(0, 200 * kMs, false), 200 * kMs);  // three or four ticks pass masked
   EXPECT_TRUE(load.Log().empty());
   Picos late = load.Enable(200 * kMs);
   ASSERT_EQ(load.Log().size(), 1u);
