@@ -1,8 +1,9 @@
-// -manbuf and -killbuf over the address regions, and -linbuf / -killbuf
-// automatic on a video BIOS without the VESA extension.
+// -linbuf, -manbuf and -killbuf over the address regions, on cards with and
+// without the VESA extension.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ const Regs kRegions = {
 const Regs kAllInUse = {{0xCA, 0x01}, {0xCB, 0x00}, {0xCC, 0x01}, {0xD0, 0x01}, {0xD1, 0x10}, {0xD2, 0x01},
                         {0xD3, 0x01}, {0xD4, 0x20}, {0xD5, 0x01}, {0xD6, 0x01}, {0xD7, 0x30}, {0xD8, 0x01}};
 const Regs kArr6AtE0 = {{0xD6, 0xE0}, {0xD7, 0x00}, {0xD8, 0x0B}, {0xE2, 0x09}};
+const Regs kArr2InUse = {{0xCA, 0x01}, {0xCB, 0x00}, {0xCC, 0x01}};
 
 Regs Join(std::initializer_list<Regs> parts) {
   Regs r;
@@ -61,6 +63,7 @@ struct BufferCase {
   std::vector<std::string> body;
   int code;
   Regs after;
+  std::optional<sim::VbeCard> card = std::nullopt;  // none: a VGA BIOS without VBE
 };
 
 const BufferCase kBufferCases[] = {
@@ -217,6 +220,118 @@ const BufferCase kBufferCases[] = {
      {"Linear Frame Buffer setup OK (-manbuf)"},
      0,
      {{0xCA, 0x00}, {0xCB, 0x00}, {0xCC, 0x00}, {0xDE, 0x00}}},
+    // A card with 4 MB at E0000000h (3584 MB), ARR0-2 in use, ARR4 free.
+    {"LinbufCoversTheCard",
+     "-j -l",
+     kArr2InUse,
+     {},
+     {"Linear Frame Buffer setup OK"},
+     0,
+     {{0xD0, 0xE0}, {0xD1, 0x00}, {0xD2, 0x0B}, {0xE0, 0x09}, {0xE9, 0x21}},
+     Card(0xE0000000, 4096)},
+    {"LinbufCoversTheCardVerbose",
+     "-j -v -l",
+     kArr2InUse,
+     {"  -linbuf", "  -justbuf", "  -verbose"},
+     {"> -linbuf defined, setting up an ARR for the LFB:", "  Linear Frame Buffer detected at 3584 MB",
+      "  4 MB Video Memory detected", "  ARR/RCR4 set; Address: 3584 MB, Block Size: 4096 KB, WG enabled",
+      "> ARREN: a 0 -> 1", "> MAPEN -> 0000", ""},
+     0,
+     {{0xD0, 0xE0}, {0xD1, 0x00}, {0xD2, 0x0B}, {0xE0, 0x09}},
+     Card(0xE0000000, 4096)},
+    {"LinbufKbMemory",
+     "-j -v -l",
+     {},
+     {"  -linbuf", "  -justbuf", "  -verbose"},
+     {"> -linbuf defined, setting up an ARR for the LFB:", "  Linear Frame Buffer detected at 3584 MB",
+      "  1088 KB Video Memory detected", "  ARR/RCR2 set; Address: 3584 MB, Block Size: 2048 KB, WG enabled",
+      "> ARREN: a 0 -> 1", "> MAPEN -> 0000", ""},
+     0,
+     {{0xCA, 0xE0}, {0xCB, 0x00}, {0xCC, 0x0A}, {0xDE, 0x09}},
+     Card(0xE0000000, 1088)},
+    {"LinbufUnaligned",
+     "-j -l",
+     {},
+     {},
+     {"Linear Frame Buffer setup OK", "WARNING: The Address is not a multiple of the Block Size!", kProblems},
+     2,
+     {{0xCA, 0xE0}, {0xCB, 0x60}, {0xCC, 0x0B}, {0xDE, 0x09}},
+     Card(0xE0600000, 4096)},
+    {"LinbufAbove32Mb",
+     "-j -l",
+     {},
+     {},
+     {"WARNING: Video Memory larger than 32 MB, exceeding part can not be covered!", "Linear Frame Buffer setup OK",
+      kProblems},
+     2,
+     {{0xCA, 0xE0}, {0xCB, 0x00}, {0xCC, 0x0E}, {0xDE, 0x09}},
+     Card(0xE0000000, 65536)},
+    {"LinbufAddressZero",
+     "-j -l",
+     {{0xE9, 0x01}},
+     {},
+     {"WARNING: Linear Frame Buffer not detected! ARR not set!", kProblems},
+     2,
+     {{0xCC, 0x00}, {0xE9, 0x01}},
+     Card(0, 4096, {0x201})},
+    {"LinbufNoMemorySize",
+     "-j -l",
+     {{0xE9, 0x01}},
+     {},
+     {"WARNING: Video Memory Size detection failed! ARR not set!", kProblems},
+     2,
+     {{0xCC, 0x00}, {0xE9, 0x01}},
+     Card(0xE0000000, 0)},
+    {"LinbufNoFreeArr",
+     "-j -l",
+     kAllInUse,
+     {},
+     {"WARNING: No free ARR:s detected! ARR not set!", kProblems},
+     2,
+     {{0xCC, 0x01}, {0xD2, 0x01}, {0xD5, 0x01}, {0xD8, 0x01}},
+     Card(0xE0000000, 4096)},
+    {"LinbufThenManbufSameStart",
+     "-j -l -m:3584,8",
+     {},
+     {},
+     {"Linear Frame Buffer setup OK", "Linear Frame Buffer setup OK (-manbuf)"},
+     0,
+     {{0xCA, 0xE0}, {0xCB, 0x00}, {0xCC, 0x0C}, {0xDE, 0x09}, {0xD2, 0x00}},
+     Card(0xE0000000, 4096)},
+    {"LinbufThenKillbuf",
+     "-j -l -k",
+     {},
+     {},
+     {"Linear Frame Buffer setup OK"},
+     0,
+     {{0xCA, 0x00}, {0xCB, 0x00}, {0xCC, 0x00}, {0xDE, 0x00}},
+     Card(0xE0000000, 4096)},
+    {"KillbufAutomatic",
+     "-j -v -k",
+     kArr6AtE0,
+     {"  -killbuf", "  -justbuf", "  -verbose"},
+     {"> -killbuf defined, clearing ARR/RCR used for the LFB:", "  No definition for -killbuf, detecting the LFB",
+      "  LFB detected at 3584 MB, searching for corresponding ARR", "  ARR6 Cleared OK", "> ARREN: a 0 -> 1",
+      "> MAPEN -> 0000", ""},
+     0,
+     {{0xD6, 0x00}, {0xD7, 0x00}, {0xD8, 0x00}, {0xE2, 0x00}},
+     Card(0xE0000000, 4096)},
+    {"KillbufAutomaticNoRegion",
+     "-j -k:AUTO",
+     {},
+     {},
+     {"WARNING! No ARR with the detected LFB Starting Adress found!", kProblems},
+     2,
+     {{0xCC, 0x00}},
+     Card(0xE0000000, 4096)},
+    {"KillbufAutomaticAddressZero",
+     "-j -k",
+     kArr6AtE0,
+     {},
+     {"WARNING! LFB not detected! -killbuf failed!", kProblems},
+     2,
+     {{0xD6, 0xE0}, {0xD8, 0x0B}, {0xE2, 0x09}},
+     Card(0, 4096, {0x201})},
 };
 
 class FrameBuffer : public ::testing::TestWithParam<BufferCase> {};
@@ -226,6 +341,10 @@ TEST_P(FrameBuffer, ReportExitAndRegions) {
   const BufferCase& c = GetParam();
   Pc pc("6x86");
   pc.Set(kRegions).Set(c.before);
+  if (c.card)
+    pc.Vbe(*c.card);
+  else
+    pc.NoVbe();
   bool arrenWasSet = pc.Reg(0xE9) & 0x20;
   Outcome o = pc.Run(c.args);
   EXPECT_EQ(o.out, JustbufReport(c.listed, c.body, arrenWasSet));

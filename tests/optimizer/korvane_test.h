@@ -12,6 +12,7 @@
 #include "platform/sim/access_log.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/profiles.h"
+#include "platform/sim/vbe.h"
 
 namespace korvane_test {
 
@@ -39,6 +40,17 @@ inline std::vector<std::string> SplitLines(const std::string& text) {
     out.push_back(text.substr(start, p - start));
   if (start < text.size()) out.push_back(text.substr(start));
   return out;
+}
+
+// A VBE 2.0 card whose modes report the frame buffer at `lfb`.
+inline sim::VbeCard Card(uint32_t lfb, uint32_t kb, std::vector<uint16_t> modes = {0x100, 0x101}) {
+  sim::VbeCard c;
+  c.present = true;
+  c.oem = "Test card";
+  c.memoryKb = kb;
+  c.lfb = lfb;
+  c.modes = std::move(modes);
+  return c;
 }
 
 struct Outcome {
@@ -80,6 +92,13 @@ class Pc {
     m_.cpu().SetTr2Word(word, v);
     return *this;
   }
+  Pc& Vbe(const sim::VbeCard& card) {
+    sim::BiosSettings b = m_.Bios();
+    b.vbe = card;
+    m_.SetBios(b);
+    return *this;
+  }
+  Pc& NoVbe() { return Vbe(sim::VbeCard{}); }
 
   Outcome Run(const std::string& args) {
     sim::Program p;

@@ -13,7 +13,8 @@ namespace {
 
 // A BIOS state that gives every recipe step something to change: WL, NO_LOCK,
 // WT_ALLOC and D_FWDBYP clear, SADS and SLOP set, IORT 2 (4 clocks), CD and
-// NW set, all five BTB control bits set, ARREN set, DTE_EN already set.
+// NW set, all five BTB control bits set, ARREN set, DTE_EN already set; a
+// card with 4 MB and its frame buffer at E0000000h.
 const Regs kBios = {
     {0xC1, 0x82}, {0xC2, 0x82}, {0xC3, 0x00}, {0xE3, 0x09}, {0xE8, 0x12}, {0xE9, 0x22}, {0x30, 0x00},
     {0xC4, 0x00}, {0xC5, 0x0A}, {0xC6, 0x06}, {0xDC, 0x09}, {0xC7, 0x00}, {0xC8, 0x0C}, {0xC9, 0x07},
@@ -68,6 +69,7 @@ class BiosPc : public Pc {
  public:
   explicit BiosPc(const Profile& p) : Pc(p.name) {
     Set(kBios).Cr0(kBiosCr0).Tr2(5, kBiosTr2i5).Tr2(4, kBiosTr2i4);
+    Vbe(Card(0xE0000000, 4096));
     if (p.part == kMx) Set({{0xEB, 0x00}});
   }
 };
@@ -111,7 +113,7 @@ std::string PeekReport(const Profile& p) {
                                 "> MAPEN -> 0001",
                                 "> ARREN:   1"};
   for (const std::string& t : Trace(p, true)) l.push_back(t);
-  for (const char* t : {"> Linear Frame Buffer detection failed", "> Video Memory Size detection failed",
+  for (const char* t : {"> Linear Frame Buffer detected at 3584 MB", "> 4 MB Video Memory detected",
                         "> MAPEN -> 0000", ""})
     l.push_back(t);
   return Lines(l);

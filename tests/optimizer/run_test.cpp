@@ -383,17 +383,45 @@ TEST(Precedence, PeekShowsTheRecipeInsteadOfTheConfigFile) {
   EXPECT_EQ(o.code, 0);
 }
 
-TEST(Precedence, PeekWithJustbufShowsOnlyTheFrameBuffer) {
+// -peek with -justbuf: MAPEN, ARREN, MMXPLUS and what the video BIOS says;
+// -linbuf and -killbuf are not carried out.
+struct PeekCard {
+  const char* name;
+  sim::VbeCard card;
+  const char* frameBuffer;
+  const char* memory;
+};
+const PeekCard kPeekCards[] = {
+    {"NoVbe", sim::VbeCard{}, "> Linear Frame Buffer detection failed", "> Video Memory Size detection failed"},
+    {"NoModeAnswers", Card(0xE0000000, 4096, {}), "> Linear Frame Buffer detection failed",
+     "> 4 MB Video Memory detected"},
+    {"Mode201WithoutAddress", Card(0, 2048, {0x201}), "> Linear Frame Buffer not detected",
+     "> 2 MB Video Memory detected"},
+    {"KbMemory", Card(0xE0800000, 1088), "> Linear Frame Buffer detected at 3592 MB",
+     "> 1088 KB Video Memory detected"},
+    {"NoMemory", Card(0xF8000000, 0, {0x101}), "> Linear Frame Buffer detected at 3968 MB",
+     "> Video Memory Size detection failed"},
+};
+
+class PeekVideo : public ::testing::TestWithParam<PeekCard> {};
+void PrintTo(const PeekCard& c, std::ostream* os) { *os << c.name; }
+
+TEST_P(PeekVideo, Lines) {
   Pc pc("6x86mx");
+  pc.Vbe(GetParam().card).Set({{0xD6, 0xE0}, {0xD7, 0x00}, {0xD8, 0x0B}, {0xE2, 0x09}});
+  sim::CpuState before = pc.State();
   Outcome o = pc.Run("-p -j -l -k");
   std::vector<std::string> l = o.lines();
   ASSERT_GE(l.size(), 8u);
   EXPECT_EQ(std::vector<std::string>(l.end() - 7, l.end()),
-            (std::vector<std::string>{"> MAPEN -> 0001", "> ARREN:   1", "> MMXPLUS: 0",
-                                      "> Linear Frame Buffer detection failed",
-                                      "> Video Memory Size detection failed", "> MAPEN -> 0000", ""}));
-  EXPECT_EQ(o.code, 0) << "-linbuf and -killbuf are not carried out";
+            (std::vector<std::string>{"> MAPEN -> 0001", "> ARREN:   1", "> MMXPLUS: 0", GetParam().frameBuffer,
+                                      GetParam().memory, "> MAPEN -> 0000", ""}));
+  EXPECT_EQ(o.code, 0);
+  EXPECT_EQ(pc.State().cfg, before.cfg);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cards, PeekVideo, ::testing::ValuesIn(kPeekCards),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace korvane_test
