@@ -14,3 +14,8 @@ add_executable(machine_devices_test
 target_link_libraries(machine_devices_test hwlib simpc_sim GTest::gtest_main)
 target_compile_options(machine_devices_test PRIVATE -Wall -Wextra)
 gtest_discover_tests(machine_devices_test)
+
+add_executable(screens_test ${CMAKE_CURRENT_LIST_DIR}/screens_test.cpp)
+target_link_libraries(screens_test simpc_test_support GTest::gtest_main nlohmann_json::nlohmann_json)
+target_compile_options(screens_test PRIVATE -Wall -Wextra)
+gtest_discover_tests(screens_test)

@@ -1,0 +1,148 @@
+// simpc with a key script and screen snapshots, and the BIOS settings of a
+// machine: --keys, --screens, --rows, --set cmos.* / vbe.* / seed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/sim/simpc_runner.h"
+
+namespace {
+
+using simpc_test::SimpcResult;
+using simpc_test::SimpcTest;
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// korvane pauses its usage page for a key on a screen of fewer than 41 rows.
+constexpr const char* kPause = "    << Press any key for parameter descriptions >>";
+
+TEST_F(SimpcTest, KeyScriptAnswersAWaitAndEachWaitIsASnapshot) {
+  fs::path screens = machine.Dir().parent_path() / "screens.txt";
+  SimpcResult r = machine.Run({"--keys", "Enter", "--screens", screens.string(), "korvane", "-zz"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadFile(screens), "---- screen 1, waiting for key 1 of 1\n\n" + std::string(kPause) + "\n" +
+                                   std::string(23, '\n'));
+  // On 50 rows there is no pause, and the report is the same.
+  SimpcResult tall = machine.Run({"--rows", "50", "korvane", "-zz"});
+  EXPECT_EQ(tall.exitCode, 1) << tall.err;
+  EXPECT_EQ(tall.out, r.out);
+}
+
+TEST_F(SimpcTest, WaitingForAKeyThatCannotComeStopsWith125) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* err;
+    const char* heading;  // of the last snapshot
+  } cases[] = {
+      {{}, "simpc: the program waits for a key but no key script was given\n", "---- screen 1, waiting for a key"},
+      {{"--keys", ""}, "simpc: the program waits for a key but the key script has ended\n",
+       "---- screen 1, waiting for a key after the end of the script"},
+  };
+  for (const Case& c : cases) {
+    fs::path screens = machine.Dir().parent_path() / "last.txt";
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"--screens", screens.string(), "korvane", "-zz"});
+    SimpcResult r = machine.Run(args);
+    EXPECT_EQ(r.exitCode, 125);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(ReadFile(screens), std::string(c.heading) + "\n\n" + kPause + "\n" + std::string(23, '\n'));
+  }
+  EXPECT_NE(machine.Simpc({"--help"}).out.find("125 the program was stopped"), std::string::npos);
+}
+
+TEST_F(SimpcTest, BadKeyScriptsAndRowsAreUsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {{"--keys", "F2 Hyper", "korvane"},
+       "simpc: --keys: unknown key \"Hyper\" (a key name such as F1, Enter or PgDn, one character, or quoted text)\n"},
+      {{"--keys", "'abc", "korvane"}, "simpc: --keys: unterminated quoted text: 'abc\n"},
+      {{"--rows", "43", "korvane"}, "simpc: --rows is 25 or 50\n"},
+  };
+  for (const Case& c : cases) {
+    SimpcResult r = machine.Run(c.args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+// What korvane -peek finds of the video card, after settings of the machine.
+std::vector<std::string> PeekedCard(const simpc_test::TempMachine& m, std::vector<std::string> sets) {
+  std::vector<std::string> args;
+  for (const std::string& s : sets) args.insert(args.end(), {"--set", s});
+  args.insert(args.end(), {"korvane", "-p"});
+  SimpcResult r = m.Run(args);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::vector<std::string> found;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);)
+    if (line.find("Frame Buffer") != std::string::npos || line.find("Video Memory") != std::string::npos)
+      found.push_back(line.substr(0, line.size() - 1));  // without the CR
+  return found;
+}
+
+TEST_F(SimpcTest, VideoCardSettingsPersistAndReachThePrograms) {
+  EXPECT_EQ(PeekedCard(machine, {}),
+            (std::vector<std::string>{"> Linear Frame Buffer detected at 3584 MB", "> 2 MB Video Memory detected"}));
+  EXPECT_EQ(PeekedCard(machine, {"vbe.lfb=C0000000", "vbe.memkb=4096"}),
+            (std::vector<std::string>{"> Linear Frame Buffer detected at 3072 MB", "> 4 MB Video Memory detected"}));
+  EXPECT_EQ(PeekedCard(machine, {}),  // kept by the machine
+            (std::vector<std::string>{"> Linear Frame Buffer detected at 3072 MB", "> 4 MB Video Memory detected"}));
+  EXPECT_EQ(PeekedCard(machine, {"vbe.modes=201", "vbe.version=1.2"}),
+            (std::vector<std::string>{"> Linear Frame Buffer not detected", "> 4 MB Video Memory detected"}));  // 0 MB
+  EXPECT_EQ(PeekedCard(machine, {"vbe=off"}), (std::vector<std::string>{"> Linear Frame Buffer detection failed",
+                                                                         "> Video Memory Size detection failed"}));
+
+  SimpcResult set = machine.Run({"--set", "cmos.extmem=64513", "--set", "vbe.oem=My Card", "--set", "seed=77",
+                                 "lumiket"});
+  EXPECT_EQ(set.exitCode, 0) << set.err;
+  nlohmann::json bios = nlohmann::json::parse(machine.StateJson())["bios"];
+  EXPECT_EQ(bios["cmos.extmem"], 64513);
+  EXPECT_EQ(bios["vbe"], "off");
+  EXPECT_EQ(bios["vbe.version"], "1.2");
+  EXPECT_EQ(bios["vbe.oem"], "My Card");
+  EXPECT_EQ(bios["vbe.memkb"], 4096);
+  EXPECT_EQ(bios["vbe.lfb"], "C0000000");
+  EXPECT_EQ(bios["vbe.modes"], "201");
+  EXPECT_FALSE(bios.contains("seed"));  // the seed holds for one run
+  std::string summary = machine.Simpc({"state", "--machine", machine.Dir().string()}).out;
+  EXPECT_NE(summary.find("CMOS     extended memory 64513 KB\n"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("VBE      none (a plain VGA BIOS)\n"), std::string::npos) << summary;
+}
+
+TEST_F(SimpcTest, BadBiosSettingsAreUsageErrors) {
+  struct Case {
+    const char* set;
+    const char* err;
+  } cases[] = {
+      {"cmos.extmem=65536", "simpc: --set cmos.extmem=65536: the extended memory is a whole number of KB from 0 to 65535\n"},
+      {"cmos.extmem=12k", "simpc: --set cmos.extmem=12k: the extended memory is a whole number of KB from 0 to 65535\n"},
+      {"vbe=yes", "simpc: --set vbe=yes: vbe is on or off\n"},
+      {"vbe.version=2", "simpc: --set vbe.version=2: the version is a digit, a point and a digit, such as 2.0\n"},
+      {"vbe.lfb=1G", "simpc: --set vbe.lfb=1G: \"1G\" is not a hex dword\n"},
+      {"vbe.modes=100,,101",
+       "simpc: --set vbe.modes=100,,101: the modes are hex numbers separated by commas, such as 100,101,201\n"},
+      {"vbe.memkb=-1", "simpc: --set vbe.memkb=-1: the video memory is a whole number of KB from 0 to 4194303\n"},
+      {"seed=x", "simpc: --set seed=x: the seed is a whole number\n"},
+  };
+  for (const Case& c : cases) {
+    SimpcResult r = machine.Run({"--set", c.set, "lumiket"});
+    EXPECT_EQ(r.exitCode, 2) << c.set;
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+}  // namespace
