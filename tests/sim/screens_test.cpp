@@ -146,3 +146,32 @@ TEST_F(SimpcTest, BadBiosSettingsAreUsageErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SimpcTest, StateFileBiosPart) {
+  ASSERT_EQ(machine.Run({"--cpu", "6x86mx", "lumiket"}).exitCode, 0);
+  nlohmann::json doc = nlohmann::json::parse(machine.StateJson());
+  // A state file from before the BIOS settings: the profile's are taken.
+  doc.erase("bios");
+  std::ofstream(machine.StateFile()) << doc.dump();
+  nlohmann::json bios = nlohmann::json::parse(machine.StateJson())["bios"];
+  EXPECT_EQ(bios["cmos.extmem"], 64512);
+  EXPECT_EQ(bios["vbe.memkb"], 4096);
+  struct Case {
+    nlohmann::json bios;
+    const char* reason;
+  } cases[] = {
+      {5, "\"bios\" is not an object"},
+      {nlohmann::json::object(), "no \"cmos.extmem\""},
+  };
+  for (const Case& c : cases) {
+    doc["bios"] = c.bios;
+    std::ofstream(machine.StateFile()) << doc.dump();
+    SimpcResult r = machine.Run({"lumiket"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "simpc: " + machine.StateFile().string() + ": corrupt state file: " + c.reason + "\n");
+  }
+}
+
+}  // namespace
