@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,51 @@ TEST_F(SimpcTest, StrictOnEveryProfile) {
   EXPECT_NE(forced.err.find("TR1"), std::string::npos) << forced.err;
   simpc_test::SimpcResult justbuf = machine.Run({"--cpu", "i486", "--strict", "korvane", "-f", "-j"});
   EXPECT_EQ(justbuf.exitCode, 0) << justbuf.err;
+}
+
+// The usage pages: a key script answers the pause, and the screen snapshot
+// taken while the program waits shows the prompt.
+TEST_F(SimpcTest, UsagePauseAnsweredByTheKeyScript) {
+  std::string screens = (machine.Dir().parent_path() / "screens.txt").string();
+  simpc_test::SimpcResult r = machine.Run({"--keys", "Esc", "--screens", screens, "korvane", "-NOWB"});
+  EXPECT_EQ(r.out, FirstPage("-NOWB") + SecondPage());
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  std::ifstream in(screens, std::ios::binary);
+  std::string snapshot((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(snapshot, "---- screen 1, waiting for key 1 of 1\n\n" + std::string(kPrompt) + "\n" + std::string(23, '\n'));
+}
+
+TEST_F(SimpcTest, UsagePauseWithoutKeys) {
+  simpc_test::SimpcResult r = machine.Run({"korvane", "-V"});
+  EXPECT_EQ(r.out, FirstPage("-V"));
+  EXPECT_EQ(r.exitCode, 125) << "stopped while waiting for the key";
+}
+
+TEST_F(SimpcTest, UsageOnFiftyRowsDoesNotPause) {
+  simpc_test::SimpcResult r = machine.Run({"--rows", "50", "korvane", "-V"});
+  EXPECT_EQ(r.out, FirstPage("-V") + SecondPage());
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+}
+
+// -linbuf on a card with 4 MB at E0000000h, ARR0-2 in use and ARR4 free,
+// twice: the second run finds ARR4 by its start.
+TEST_F(SimpcTest, LinbufOnTheSimulatedCard) {
+  const std::vector<std::string> card = {"--set", "vbe=on", "--set", "vbe.lfb=E0000000", "--set", "vbe.memkb=4096",
+                                         "--set", "vbe.modes=100,101"};
+  std::vector<std::string> first = card;
+  for (const char* a : {"--set", "reg.CA=01", "--set", "reg.CB=00", "--set", "reg.CC=01", "korvane", "-j", "-l"})
+    first.push_back(a);
+  simpc_test::SimpcResult r = machine.Run(first);
+  EXPECT_EQ(r.out, Lines({"", kBanner, "", kProcessor, "", "Linear Frame Buffer setup OK"}));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  simpc_test::SimpcResult again = machine.Run({"korvane", "-j", "-v", "-l"});
+  EXPECT_NE(again.out.find("\r\n  ARR/RCR4 set; Address: 3584 MB, Block Size: 4096 KB, WG enabled\r\n"),
+            std::string::npos)
+      << again.out;
+  nlohmann::json s = State(machine);
+  const std::vector<std::pair<std::string, std::string>> cfg = {
+      {"D0", "E0"}, {"D1", "00"}, {"D2", "0B"}, {"E0", "09"}, {"D5", "00"}, {"E1", "00"}, {"E9", "21"}};
+  for (const auto& [index, value] : cfg) EXPECT_EQ(s["cfg"][index], value) << index;
 }
 
 TEST_F(SimpcTest, LeftShiftHalts) {

@@ -14,47 +14,6 @@
 namespace korvane_test {
 namespace {
 
-const std::vector<std::string> kPage1 = {
-    "This program configures the 6x86 for high performance",
-    "See the file KORVANE.TXT for details. Usage:",
-    "KORVANE [-config][-x][-FLOP][-susphlt][-SADS][-MMXPLUS]",
-    "        [-linbuf][-manbuf:ADDR,SIZE][-killbuf[:ADDR|ARR]][-justbuf]",
-    "        [-nowb][-defbtb][-ARR0+1][-susphlt][-verbose][-peek][-force]",
-    "    start program without parameters for default optimization.",
-};
-constexpr const char* kJustbufLine = "                -justbuf; Only process the LFB parameters, no other optimization";
-const std::vector<std::string> kPage2Before = {
-    "    parameters: -config ; Execute the config file korvane.cfg",
-    "                -x      ; Set DBR0 bit 1",
-    "                -FLOP   ; Fast Loop == Unset the SLOP bit",
-    "                -susphlt; Set the SUSP_HLT bit",
-    "                -SADS   ; Set the SADS bit",
-    "                -MMXPLUS; Set the MMXPLUS bit (M2 only)",
-    "                -linbuf ; Set an ARR to speed up the Linear Frame Buffer",
-    "                -manbuf ; Manually define the address and size of the LFB:",
-    "                          -manbuf:ADDR,SIZE ; ADDR and SIZE in MB",
-    "                -killbuf; Clear the LFB ARR either automatically or manually:",
-    "                          -killbuf[:ADDR|ARR] ; ADDR in MB",
-};
-const std::vector<std::string> kPage2After = {
-    "                -nowb   ; Do not enable Write Back for L1",
-    "                -defbtb ; Do not reconfigure the BTB",
-    "                -ARR0+1 ; Setup ARR0 and ARR1 to recommended values",
-    "                -verbose; Show a message for every execution step",
-    "                -peek   ; Just show the bit states (highest priority)",
-    "                -force  ; Forces optimization even if the program does not",
-    "                          detect a 6x86 CPU (if not detected, set to M2)",
-    "    You can also use only the 1st letter of the parameters (ex. -peek <=> -p)",
-};
-constexpr const char* kPrompt = "    << Press any key for parameter descriptions >>";
-
-std::string FirstPage(const std::string& arg) {
-  return Lines({"", kBanner, "", "Unknown parameter on command line: " + arg, ""}) + Lines(kPage1);
-}
-// The 80-character line has no line end of its own: on the screen the wrap
-// at column 80 ends it, on the report stream the next line follows it.
-std::string SecondPage() { return Lines(kPage2Before) + kJustbufLine + Lines(kPage2After); }
-
 TEST(Usage, TheJustbufLineFillsTheScreenWidth) { EXPECT_EQ(std::strlen(kJustbufLine), 80u); }
 
 struct Pause {
