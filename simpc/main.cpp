@@ -134,6 +134,15 @@ int Run(const RunArgs& a, const std::vector<std::string>& rest) {
   });
   SaveStateFile(dir.StateFile(), m.Save());
 
+  // What the program put on the screen is shown on standard error, which
+  // stands for the PC's screen; the report stream stays on standard output.
+  if (a.screens.empty()) {
+    const sim::TextScreen& screen = m.screen();
+    int last = screen.ScreenRows();
+    while (last > 0 && screen.RowText(last).empty()) --last;
+    for (int y = 1; y <= last; ++y) std::cerr << screen.RowText(y) << "\n";
+  }
+
   for (const std::string& e : m.ProtocolEntries()) std::cerr << "simpc: protocol: " << e << "\n";
   if (r.stopped) {
     std::cerr << "simpc: " << r.stopReason << "\n";
@@ -173,7 +182,10 @@ int Main(int argc, char** argv) {
   app.footer(
       "Exit codes: the program's own; 2 bad arguments; 124 --strict and the protocol\n"
       "checker found something; 125 the program was stopped: it waits for a key but\n"
-      "the key script has ended (or no --keys were given).");
+      "the key script has ended (or no --keys were given).\n"
+      "The report stream (the program's standard output) is simpc's standard output;\n"
+      "what the program put on the screen is written on standard error at the end of\n"
+      "the run, unless --screens is given.");
 
   RunArgs ra;
   CLI::App* run = app.add_subcommand("run", "run PROGRAM (korvane, palvern, lumiket, install, or a DOS path) with ARGs");

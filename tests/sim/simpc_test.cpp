@@ -186,7 +186,12 @@ TEST_P(Strict, CheckerEntriesOnStandardErrorAnd124) {
   EXPECT_EQ(r.err, GetParam().err);
 }
 
-const char kTr1Fault[] = "simpc: protocol: write TR1 (00000028h) faults: the processor has no TR1/TR2\n";
+// The optimizer's run-time error report is on the screen, which simpc shows
+// on standard error before the checker's entries.
+const char kTr1Fault[] =
+    "\nUNRECOVERABLE EXECUTION STATE!\nRuntime error: General Protection fault (216)\n"
+    "Error address in hex: 0000:004E\nProgram halted\n"
+    "simpc: protocol: write TR1 (00000028h) faults: the processor has no TR1/TR2\n";
 INSTANTIATE_TEST_SUITE_P(Table, Strict,
                          ::testing::Values(StrictCase{{"--cpu", "i486", "korvane", "-force"}, 216, kTr1Fault},
                                            StrictCase{{"--cpu", "i486", "--strict", "korvane", "-force"}, 124, kTr1Fault},
