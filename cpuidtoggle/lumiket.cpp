@@ -72,10 +72,8 @@ void ReadParameters() {
 // Inverts CCR4 bit 7; returns the bit as written.
 uint8_t ToggleCpuidBit() {
   platform::Flags f = platform::SaveFlagsCli();
-  platform::OutPort(0x22, hwlib::kCcr4);
-  uint8_t value = static_cast<uint8_t>(platform::InPort(0x23) ^ 0x80);
-  platform::OutPort(0x22, hwlib::kCcr4);
-  platform::OutPort(0x23, value);
+  uint8_t value = static_cast<uint8_t>(hwlib::ReadCfgUnbracketed(hwlib::kCcr4) ^ 0x80);
+  hwlib::WriteCfgUnbracketed(hwlib::kCcr4, value);
   platform::RestoreFlags(f);
   return (value & 0x80) ? 1 : 0;
 }

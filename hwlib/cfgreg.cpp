@@ -13,15 +13,8 @@ constexpr uint32_t kCd = 0x40000000, kNw = 0x20000000;
 constexpr uint8_t kBtbtrEn = 0x40;  // DBR0 bit 6: TR1/TR2 reachable
 constexpr uint32_t kTr1Index5 = 0x28, kTr1Index4 = 0x20;
 
-// Unbracketed halves: every data access gets its own index write.
-uint8_t Read(uint8_t index) {
-  OutPort(kIndexPort, index);
-  return InPort(kDataPort);
-}
-void Write(uint8_t index, uint8_t value) {
-  OutPort(kIndexPort, index);
-  OutPort(kDataPort, value);
-}
+uint8_t Read(uint8_t index) { return ReadCfgUnbracketed(index); }
+void Write(uint8_t index, uint8_t value) { WriteCfgUnbracketed(index, value); }
 
 void ChangeCr0(uint32_t orMask, uint32_t andMask) {
   platform::Flags f = platform::SaveFlagsCli();
@@ -42,6 +35,17 @@ void ChangeTr2i5(uint16_t orMask, uint16_t andNotMask) {
   platform::RestoreFlags(f);
 }
 }  // namespace
+
+// Every data access gets its own index write.
+uint8_t ReadCfgUnbracketed(uint8_t index) {
+  OutPort(kIndexPort, index);
+  return InPort(kDataPort);
+}
+
+void WriteCfgUnbracketed(uint8_t index, uint8_t value) {
+  OutPort(kIndexPort, index);
+  OutPort(kDataPort, value);
+}
 
 const uint8_t CcrIndexTable[8] = {0xC0, 0xC1, 0xC2, 0xC3, 0xE8, 0xE9, 0xEA, 0xEB};
 const uint8_t ArrIndexTable[8][3] = {

@@ -21,6 +21,11 @@ extern const uint8_t CcrIndexTable[8];
 extern const uint8_t ArrIndexTable[8][3];
 extern const uint8_t RcrIndexTable[8];
 
+// One index write and one data access, without the interrupt bracket: for
+// routines that hold a bracket of their own around several accesses.
+uint8_t ReadCfgUnbracketed(uint8_t index);
+void WriteCfgUnbracketed(uint8_t index, uint8_t value);
+
 uint8_t GetCfgReg(uint8_t index);
 void SetCfgReg(uint8_t index, uint8_t value);
 void OrCfgReg(uint8_t index, uint8_t mask);

@@ -9,14 +9,8 @@ namespace hwlib {
 namespace {
 constexpr uint32_t kAcFlag = 0x00040000;
 
-uint8_t Read(uint8_t index) {
-  platform::OutPort(0x22, index);
-  return platform::InPort(0x23);
-}
-void Write(uint8_t index, uint8_t value) {
-  platform::OutPort(0x22, index);
-  platform::OutPort(0x23, value);
-}
+uint8_t Read(uint8_t index) { return ReadCfgUnbracketed(index); }
+void Write(uint8_t index, uint8_t value) { WriteCfgUnbracketed(index, value); }
 
 // Toggle `mask` in register `index`, read C0h in between, and see whether the
 // change stuck; put the old value back if it did.
