@@ -418,6 +418,11 @@ void SetLeftShift(bool down) {
   platform::dos::wrfar16(0x40, 0x17, static_cast<uint16_t>(down ? (w | 2) : (w & ~2)));
   PutLn(platform::BiosShiftState() & 2 ? "left shift down" : "left shift up");
 }
+// A key left in the BIOS buffer for the program that runs next, and the test
+// whether one is still there.
+void PutKey() { StoreKey(0x3920); }  // Space
+void KeyQuery() { PutLn(platform::ConKeyPressed() ? "key waiting" : "no key"); }
+
 void LeftShiftDown() { SetLeftShift(true); }
 void LeftShiftUp() { SetLeftShift(false); }
 
@@ -432,6 +437,7 @@ const Case kCases[] = {
     {"VEC", Vectors},  {"ARGS", Arguments},        {"SCREEN", Screen},
     {"KEYS", Keys},    {"CPU", Cpu},               {"VBE", Vbe},
     {"LSHIFT", LeftShiftDown}, {"NOSHIFT", LeftShiftUp},
+    {"PUTKEY", PutKey},        {"KEYQ", KeyQuery},
 };
 }  // namespace
 
