@@ -36,6 +36,9 @@ void InitRegs(BiosRegs& r);
 extern "C" DOS_ASM_LINKAGE void dos_intcall(uint8_t n, const BiosRegs* in, BiosRegs* out);
 inline void intcall(uint8_t n, const BiosRegs& in, BiosRegs* out) { dos_intcall(n, &in, out); }
 
+// INT 10h 03h for page 0: CX the cursor shape, DH/DL its row and column.
+BiosRegs ReadCursor();
+
 // Set at start-up.
 extern uint16_t pspSegment;   // the program segment prefix
 extern uint16_t loadSegment;  // PSP + 10h: where the image (our code segment) starts

@@ -22,14 +22,7 @@ uint16_t VideoBiosCall(uint16_t ax, uint16_t cx, uint8_t* buffer, uint16_t /*len
   return r.ax;
 }
 
-uint16_t BiosGetCursorShape() {
-  dos::BiosRegs r;
-  dos::InitRegs(r);
-  r.ah = 0x03;
-  r.bh = 0;
-  dos::intcall(0x10, r, &r);
-  return r.cx;
-}
+uint16_t BiosGetCursorShape() { return dos::ReadCursor().cx; }
 
 void BiosSetCursorShape(uint16_t shape) {
   dos::BiosRegs r;

@@ -30,11 +30,7 @@ uint8_t BiosRows() {
 }
 
 Cell GetCursor() {
-  dos::BiosRegs r;
-  dos::InitRegs(r);
-  r.ah = 0x03;
-  r.bh = 0;
-  dos::intcall(0x10, r, &r);
+  dos::BiosRegs r = dos::ReadCursor();
   return {r.dl, r.dh};
 }
 

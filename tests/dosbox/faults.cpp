@@ -7,6 +7,7 @@
 #include "platform/dos/backend.h"
 #include "platform/dos/x86.h"
 #include "platform/platform.h"
+#include "tests/dosbox/cases.h"
 
 extern "C" void dos_trap_divide();
 extern "C" void dos_trap_opcode();
@@ -23,10 +24,6 @@ void PutHex(uint32_t v, int digits) {
   Put(t, static_cast<unsigned>(digits));
 }
 
-bool Same(const char* a, const char* b) {
-  while (*a && *a == *b) ++a, ++b;
-  return *a == *b;
-}
 
 uint16_t Offset(void (*f)()) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(f)); }
 
@@ -426,11 +423,7 @@ void KeyQuery() { PutLn(platform::ConKeyPressed() ? "key waiting" : "no key"); }
 void LeftShiftDown() { SetLeftShift(true); }
 void LeftShiftUp() { SetLeftShift(false); }
 
-struct Case {
-  const char* name;
-  void (*run)();
-};
-const Case kCases[] = {
+const dostest::Case kCases[] = {
     {"DIV", Divide},   {"TR1", WriteTr1},          {"TR2", ReadTr2},
     {"CPUID", Cpuid},  {"RUNERR", RunError},       {"STDOUT", StdoutFailure},
     {"CHAIN", Chain},  {"CHAINFAULT", ChainFault}, {"BREAK", Break},
@@ -441,15 +434,6 @@ const Case kCases[] = {
 };
 }  // namespace
 
-void Main() {
-  for (const Case& c : kCases) {
-    if (Same(platform::Arg(1), c.name)) {
-      c.run();
-      return;
-    }
-  }
-  PutLn("unknown case");
-  platform::Exit(2);
-}
+void Main() { dostest::RunCase(kCases); }
 
 }  // namespace dostest

@@ -10,6 +10,7 @@
 #include "hwlib/probe.h"
 #include "platform/dos/backend.h"
 #include "platform/platform.h"
+#include "tests/dosbox/cases.h"
 
 namespace probes {
 
@@ -18,10 +19,6 @@ using hwlib::Put;
 using hwlib::PutDec;
 using hwlib::PutLn;
 
-bool Same(const char* a, const char* b) {
-  while (*a && *a == *b) ++a, ++b;
-  return *a == *b;
-}
 
 uint16_t VideoSegment() { return platform::FarPeek(0x40, 0x49) == 7 ? 0xB000 : 0xB800; }
 
@@ -210,25 +207,12 @@ void DivideByZero() {
   PutLn("no fault");
 }
 
-struct Case {
-  const char* name;
-  void (*run)();
-};
-const Case kCases[] = {
+const dostest::Case kCases[] = {
     {"VBE", Vbe},     {"CMOS", Cmos}, {"POW2", Pow2},
     {"CLOCK", Clock}, {"MHZ", Mhz},   {"DIV0", DivideByZero},
 };
 }  // namespace
 
-void Main() {
-  for (const Case& c : kCases) {
-    if (Same(platform::Arg(1), c.name)) {
-      c.run();
-      return;
-    }
-  }
-  PutLn("unknown case");
-  platform::Exit(2);
-}
+void Main() { dostest::RunCase(kCases); }
 
 }  // namespace probes
