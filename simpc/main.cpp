@@ -2,6 +2,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "simpc/settings.h"
 #include "simpc/state_file.h"
 #include "simpc/state_text.h"
+#include "simpc/terminal.h"
 
 namespace simpc {
 namespace {
@@ -71,6 +73,15 @@ std::string CommandTail(const std::vector<std::string>& args) {
   return tail;
 }
 
+// The screen's rows down to the last one that is not blank, each with "\n".
+std::string ScreenText(const sim::TextScreen& screen) {
+  int last = screen.ScreenRows();
+  while (last > 0 && screen.RowText(last).empty()) --last;
+  std::string text;
+  for (int y = 1; y <= last; ++y) text += screen.RowText(y) + "\n";
+  return text;
+}
+
 int Run(const RunArgs& a, const std::vector<std::string>& rest) {
   if (rest.empty()) throw UsageError{"run: PROGRAM is missing"};
   const std::string& program = rest[0];
@@ -91,6 +102,27 @@ int Run(const RunArgs& a, const std::vector<std::string>& rest) {
     sim::KeyScript script = sim::ParseKeyScript(*a.keys);
     if (!script.error.empty()) throw UsageError{"--keys: " + script.error};
     m.keyboard().SetScript(std::move(script.keys));
+  }
+  // The screen stands on standard error: shown when a person at the terminal
+  // is asked for a key, and at the end, each time only if it changed.
+  std::string shown;
+  auto showScreen = [&] {
+    if (!a.screens.empty()) return;
+    std::string text = ScreenText(m.screen());
+    if (text == shown) return;
+    std::cerr << text << std::flush;
+    shown = text;
+  };
+  std::unique_ptr<TerminalKeys> terminal;
+  if (!a.keys && TerminalKeys::Available()) {
+    terminal = std::make_unique<TerminalKeys>();
+    m.keyboard().SetLiveKeys([&](bool wait) {
+      if (wait) {
+        std::fflush(stdout);
+        showScreen();
+      }
+      return terminal->Next(wait);
+    });
   }
   std::ofstream screens;
   if (!a.screens.empty()) {
@@ -134,14 +166,10 @@ int Run(const RunArgs& a, const std::vector<std::string>& rest) {
   });
   SaveStateFile(dir.StateFile(), m.Save());
 
+  terminal.reset();
   // What the program put on the screen is shown on standard error, which
   // stands for the PC's screen; the report stream stays on standard output.
-  if (a.screens.empty()) {
-    const sim::TextScreen& screen = m.screen();
-    int last = screen.ScreenRows();
-    while (last > 0 && screen.RowText(last).empty()) --last;
-    for (int y = 1; y <= last; ++y) std::cerr << screen.RowText(y) << "\n";
-  }
+  showScreen();
 
   for (const std::string& e : m.ProtocolEntries()) std::cerr << "simpc: protocol: " << e << "\n";
   if (r.stopped) {
@@ -182,7 +210,8 @@ int Main(int argc, char** argv) {
   app.footer(
       "Exit codes: the program's own; 2 bad arguments; 124 --strict and the protocol\n"
       "checker found something; 125 the program was stopped: it waits for a key but\n"
-      "the key script has ended (or no --keys were given).\n"
+      "the key script has ended (or, without --keys, standard input is no terminal).\n"
+      "Without --keys on a terminal the program reads the keys typed there.\n"
       "The report stream (the program's standard output) is simpc's standard output;\n"
       "what the program put on the screen is written on standard error at the end of\n"
       "the run, unless --screens is given.");

@@ -163,8 +163,22 @@ bool Keyboard::TypeNext() {
   return true;
 }
 
+bool Keyboard::TakeLive(bool wait) {
+  if (scripted_ || !live_ || liveEnded_) return false;
+  std::optional<uint16_t> key = live_(wait);
+  if (!key) {
+    if (wait) liveEnded_ = true;
+    return false;
+  }
+  queue_.push_back(*key);
+  polledEmpty_ = false;
+  emptyPolls_ = 0;
+  return true;
+}
+
 bool Keyboard::KeyPressed() {
   if (pendingScan_ || !queue_.empty()) return true;
+  if (TakeLive(false)) return true;
   // A program that polls is waiting: the scripted user types at the second look.
   if (polledEmpty_ && TypeNext()) return true;
   polledEmpty_ = true;
@@ -173,6 +187,7 @@ bool Keyboard::KeyPressed() {
 }
 
 bool Keyboard::WaitingInVain() const {
+  if (live_ && !scripted_ && !liveEnded_) return false;  // a person may still press one
   return queue_.empty() && !pendingScan_ && next_ >= script_.size() && emptyPolls_ >= kPollsBeforeGivingUp;
 }
 
@@ -182,7 +197,7 @@ std::optional<char> Keyboard::ReadKey() {
     pendingScan_.reset();
     return c;
   }
-  if (queue_.empty() && !TypeNext()) return std::nullopt;
+  if (queue_.empty() && !TypeNext() && !TakeLive(true)) return std::nullopt;
   uint16_t key = queue_.front();
   queue_.pop_front();
   polledEmpty_ = false;

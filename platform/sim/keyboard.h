@@ -52,6 +52,14 @@ class Keyboard {
   size_t ScriptLength() const { return script_.size(); }
   void BeforeTyping(std::function<void(size_t)> f) { beforeTyping_ = std::move(f); }
 
+  // A person at a real keyboard, when there is no script: asked for a key
+  // when the queue is empty; `wait` says whether the program blocks for one
+  // (a key read) or only looks (a key test). nullopt: no key now (or, when
+  // waiting, none will come any more).
+  using LiveKeys = std::function<std::optional<uint16_t>(bool wait)>;
+  void SetLiveKeys(LiveKeys source) { live_ = std::move(source); }
+  bool LiveEnded() const { return liveEnded_; }
+
   // The CRT reader. KeyPressed is true while a key or a pending scan code
   // waits. ReadKey returns nullopt when nothing waits and no script key is
   // left to type: the program would wait for ever.
@@ -64,6 +72,7 @@ class Keyboard {
 
  private:
   bool TypeNext();
+  bool TakeLive(bool wait);
 
   std::deque<uint16_t> queue_;
   std::optional<uint8_t> pendingScan_;
@@ -73,6 +82,8 @@ class Keyboard {
   bool polledEmpty_ = false;
   unsigned emptyPolls_ = 0;  // key tests that found nothing since the last key
   std::function<void(size_t)> beforeTyping_;
+  LiveKeys live_;
+  bool liveEnded_ = false;
 };
 
 }  // namespace sim

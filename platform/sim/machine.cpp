@@ -261,6 +261,7 @@ void Machine::NoKeyWillCome() {
     Stop("the program waits for a key but the key script has ended");
   }
   Snapshot("waiting for a key");
+  if (keyboard_.LiveEnded()) Stop("the program waits for a key but the keyboard input has ended");
   Stop("the program waits for a key but no key script was given");
 }
 
