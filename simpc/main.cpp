@@ -115,8 +115,9 @@ int Run(const RunArgs& a, const std::vector<std::string>& rest) {
   };
   std::unique_ptr<TerminalKeys> terminal;
   if (!a.keys && TerminalKeys::Available()) {
-    terminal = std::make_unique<TerminalKeys>();
     m.keyboard().SetLiveKeys([&](bool wait) {
+      // The terminal goes raw only for a program that asks for keys.
+      if (!terminal) terminal = std::make_unique<TerminalKeys>();
       if (wait) {
         std::fflush(stdout);
         showScreen();

@@ -80,7 +80,7 @@ TerminalKeys::TerminalKeys() {
   t.c_cc[VTIME] = 0;
   if (tcsetattr(STDIN_FILENO, TCSANOW, &t) != 0) return;
   raw = true;
-  for (int sig : {SIGINT, SIGTERM, SIGQUIT, SIGHUP}) std::signal(sig, RestoreAndDie);
+  for (int sig : {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGABRT, SIGSEGV}) std::signal(sig, RestoreAndDie);
 }
 
 TerminalKeys::~TerminalKeys() { Restore(); }
