@@ -5,11 +5,14 @@
 set -euo pipefail
 simpc=$1 work=$2
 rm -rf "$work" && mkdir -p "$work"
-server="simpc-test-$$"
-trap 'tmux -L "$server" kill-server 2>/dev/null || true' EXIT
+servers=()
+trap 'for s in "${servers[@]}"; do tmux -L "$s" kill-server 2>/dev/null || true; done' EXIT
 
 run_case() {  # KEY: the tmux key name typed at the prompt
   local key=$1 out="$work/out-$1.txt" rc="$work/rc-$1.txt"
+  # A tmux server of its own per case: one that is exiting cannot take the next.
+  local server="simpc-test-$$-$key"
+  servers+=("$server")
   tmux -L "$server" new-session -d -x 100 -y 30 \
     "SIMPC_HOME='$work/home' '$simpc' run korvane -V > '$out'; echo \$? > '$rc'; sleep 30"
   for _ in $(seq 100); do
@@ -24,7 +27,7 @@ run_case() {  # KEY: the tmux key name typed at the prompt
   [ "$(cat "$rc" 2>/dev/null)" = 1 ] || { echo "FAIL ($key): exit code '$(cat "$rc" 2>/dev/null)', expected 1"; exit 1; }
   tail -c 79 "$out" | grep -q "^    You can also use only the 1st letter of the parameters (ex. -peek <=> -p)" ||
     { echo "FAIL ($key): the second usage page is missing"; exit 1; }
-  tmux -L "$server" kill-session
+  tmux -L "$server" kill-server
   echo "ok ($key)"
 }
 
