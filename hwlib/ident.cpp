@@ -1,6 +1,7 @@
 #include "hwlib/ident.h"
 
 #include "hwlib/cfgreg.h"
+#include "hwlib/conio.h"
 #include "hwlib/out.h"
 #include "platform/platform.h"
 
@@ -26,13 +27,6 @@ bool ProbeBit(uint8_t index, uint8_t mask) {
 // Ratio in tenths by DIR0 low nibble, for the 3xh and the 5xh rows.
 constexpr uint8_t kRatio3x[8] = {10, 20, 10, 20, 40, 30, 40, 30};
 constexpr uint8_t kRatio5x[8] = {10, 20, 25, 30, 35, 40, 45, 50};
-
-template <unsigned N>
-void AddHex2(Text<N>& t, uint8_t v) {
-  const char* digits = "0123456789ABCDEF";
-  t.Add(digits[v >> 4]);
-  t.Add(digits[v & 15]);
-}
 }  // namespace
 
 int AcFlagTest() {
@@ -133,7 +127,7 @@ void PutProcessorLine(ProcessorInfo& info) {
   uint8_t dir4 = GetCfgReg(kDir4);
   if (dir4 != 0) {
     line.Add(", DIR4: ");
-    AddHex2(line, dir4);
+    AddHexByte(line, dir4);
     line.Add('h');
   }
   PutLn(line);
