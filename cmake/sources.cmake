@@ -1,4 +1,8 @@
 # Program logic, compiled for both builds. Paths relative to the source root.
+set(RUNTIME_SOURCES
+  runtime/crt.cpp
+  runtime/system.cpp
+)
 set(HWLIB_SOURCES
   hwlib/cfgreg.cpp
   hwlib/ident.cpp

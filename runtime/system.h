@@ -1,0 +1,43 @@
+// The program's start-up data, standard output, the exit-procedure chain and
+// run-time errors.
+#pragma once
+
+#include <cstdint>
+
+namespace rt {
+
+// Parameters split at blanks from the command tail DOS gives (at most 127
+// bytes); ParamStr(0) is the program's full path.
+int ParamCount();
+const char* ParamStr(int index);  // "" outside 0..ParamCount()
+const char* ProgramPath();
+// The program's own directory: its path up to and including the last
+// backslash ("C:\DRIVERS\6X86\"). Returns the length written (at most cap).
+uint8_t ProgramDir(char* out, uint8_t cap);
+
+// Standard output (handle 1), redirectable. A failed or short write is
+// run-time error 101.
+void StdWrite(const char* data, uint16_t length);
+
+// Exit procedures, chained as a program installs them. Halt() runs the chain
+// (each procedure is taken off before it runs, so it can put back the one it
+// replaced), then ends the program with ExitCode().
+using ExitProc = void (*)();
+ExitProc GetExitProc();
+void SetExitProc(ExitProc proc);
+uint8_t ExitCode();
+
+// Address of the instruction that caused a run-time error, while one is
+// being reported; an exit procedure that reports it itself clears it.
+struct CodeAddress {
+  uint16_t segment, offset;
+};
+bool ErrorAddrSet();
+CodeAddress ErrorAddr();
+void ClearErrorAddr();
+
+[[noreturn]] void Halt(uint8_t code);
+// Run-time error `code` at the caller's address.
+[[noreturn]] void RunError(uint8_t code);
+
+}  // namespace rt
