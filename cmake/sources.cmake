@@ -9,6 +9,7 @@ set(HWLIB_SOURCES
   hwlib/out.cpp
   hwlib/conio.cpp
   hwlib/probe.cpp
+  hwlib/start.cpp
 )
 set(LUMIKET_SOURCES
   cpuidtoggle/lumiket.cpp

@@ -10,6 +10,12 @@
 
 namespace cpuidtoggle {
 
+const hwlib::StartTexts kStartTexts = {
+    hwlib::StartOutput::Report,
+    "\r\nCyrix/IBM/ST 6x86 (M1/M2) processor CPUID instruction enabler/disabler/toggler\r\n\r\n",
+    hwlib::kNotDetectedM1M2,
+};
+
 namespace {
 
 struct ToggleRun {
@@ -82,9 +88,7 @@ uint8_t ToggleCpuidBit() {
 
 void Main() {
   run = ToggleRun{};
-  hwlib::PutLn();
-  hwlib::PutLn("Cyrix/IBM/ST 6x86 (M1/M2) processor CPUID instruction enabler/disabler/toggler");
-  hwlib::PutLn();
+  hwlib::StartProgram(kStartTexts);
 
   if (platform::BiosShiftState() & 0x02) {
     hwlib::PutLn("<Left Shift> down. Execution halted.");
@@ -96,8 +100,8 @@ void Main() {
   hwlib::Identify(info, hwlib::Accept::M1M2);
   if (!info.detected) {
     if (!run.optForce) {
-      hwlib::PutNotDetected(info, hwlib::Accept::M1M2);
-      platform::Exit(4);
+      hwlib::PutNotDetected(kStartTexts, info.cpuClass, info.dir0);
+      platform::Exit(hwlib::kExitNotDetected);
     }
     info.forced = true;
     hwlib::PutLn("Cyrix/IBM 6x86 processor not detected, forcing execution.");

@@ -85,16 +85,6 @@ void Identify(ProcessorInfo& info, Accept accept) {
   info.detected = info.cpuClass >= 4 && Dir0Accepted(info.dir0, accept);
 }
 
-void PutNotDetected(const ProcessorInfo& info, Accept accept) {
-  PutLn();
-  Put(accept == Accept::M1 ? "Cyrix/IBM/ST 6x86 (M1) CPU not detected! ("
-                           : "Cyrix/IBM/ST 6x86 (M1/M2) CPU not detected! (");
-  PutDec(info.cpuClass);
-  PutChar(',');
-  PutDec(info.dir0);
-  PutLn(")");
-}
-
 uint8_t RatioTenths(uint8_t adjusted) {
   if (adjusted >= 0x30 && adjusted <= 0x37) return kRatio3x[adjusted & 7];
   if (adjusted >= 0x50 && adjusted <= 0x5F) return kRatio5x[adjusted & 7];

@@ -36,9 +36,6 @@ uint8_t AdjustedDir0(uint8_t dir0);
 // register but the detection probes; MAPEN stays closed.
 void Identify(ProcessorInfo& info, Accept accept);
 
-// Empty line, then "Cyrix/IBM/ST 6x86 (M1/M2) CPU not detected! (c,d)".
-void PutNotDetected(const ProcessorInfo& info, Accept accept);
-
 // Core/bus ratio of an adjusted DIR0 in tenths (25 = 2.5); 0 if unknown.
 uint8_t RatioTenths(uint8_t adjustedDir0);
 char PartLetter(uint8_t adjustedDir0);

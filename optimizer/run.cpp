@@ -13,6 +13,12 @@
 
 namespace optimizer {
 
+const hwlib::StartTexts kStartTexts = {
+    hwlib::StartOutput::Report,
+    "\r\nCyrix/IBM/ST 6x86 (M1/M2) processor optimizer v0.78\r\n\r\n",
+    hwlib::kNotDetectedM1M2,
+};
+
 OptimizerRun run;
 hwlib::ProcessorInfo processor;
 
@@ -280,8 +286,8 @@ void Identification() {
   hwlib::Identify(processor, hwlib::Accept::M1M2);
   if (!processor.detected) {
     if (!run.force) {
-      hwlib::PutNotDetected(processor, hwlib::Accept::M1M2);
-      platform::Exit(4);
+      hwlib::PutNotDetected(kStartTexts, processor.cpuClass, processor.dir0);
+      platform::Exit(hwlib::kExitNotDetected);
     }
     processor.forced = true;
     processor.isM2 = true;
@@ -378,9 +384,7 @@ void Main() {
   processor = hwlib::ProcessorInfo{};
   TakeProgramDir();
 
-  PutLn();
-  PutLn("Cyrix/IBM/ST 6x86 (M1/M2) processor optimizer v0.78");
-  PutLn();
+  hwlib::StartProgram(kStartTexts);
 
   if (platform::BiosShiftState() & 0x02) {
     hwlib::ConPutLn("<Left Shift> down. Execution halted.");

@@ -15,7 +15,29 @@ std::string Hex8(uint32_t v) {
 }
 // CF PF AF ZF SF TF IF DF OF IOPL NT: what POPF can change in real mode.
 constexpr uint32_t kBasicFlags = 0x00007FD5;
+// Bits 15-12 of FLAGS: the 8086 reads them as ones; the 286 cannot set them
+// in real mode (IOPL and NT); a 386 can set IOPL and NT, bit 15 stays clear.
+constexpr uint32_t kFlagsHigh = 0x0000F000;
 }  // namespace
+
+uint32_t Cpu::WithFixedBits(uint32_t flags) const {
+  if (profile_ && profile_->cpuClass == 1) return flags | kFlagsHigh;
+  if (profile_ && profile_->cpuClass == 2) return flags & ~kFlagsHigh;
+  return flags;
+}
+
+int Cpu::Generation() {
+  // POPF and PUSHF with IF as it is, so no interrupt window opens.
+  uint32_t saved = eflags_;
+  WriteEflags(saved & ~kFlagsHigh);
+  uint32_t cleared = eflags_;
+  WriteEflags(saved | kFlagsHigh);
+  uint32_t set = eflags_;
+  eflags_ = saved;
+  if ((cleared & kFlagsHigh) == kFlagsHigh) return 0;
+  if ((set & kFlagsHigh) == 0) return 1;
+  return 2;
+}
 
 void Cpu::PowerOn(const Profile& p) {
   profile_ = &p;
@@ -39,7 +61,7 @@ void Cpu::WriteEflags(uint32_t value) {
   if (profile_->cpuClass >= 4) writable |= kFlagAc;
   if (guess::kIdFlagFollowsCpuid && CpuidExecutable()) writable |= kFlagId;
   bool wasEnabled = InterruptsEnabled();
-  eflags_ = (eflags_ & ~writable) | (value & writable) | 0x2;
+  eflags_ = WithFixedBits((eflags_ & ~writable) | (value & writable) | 0x2);
   if (!wasEnabled && InterruptsEnabled()) machine_.InterruptsEnabled();
 }
 

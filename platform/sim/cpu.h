@@ -26,11 +26,12 @@ class Cpu {
   const Profile& profile() const { return *profile_; }
 
   // A program starts with interrupts enabled and nothing else set.
-  void StartProgram() { eflags_ = 0x00000202; }
+  void StartProgram() { eflags_ = WithFixedBits(0x00000202); }
   bool InterruptsEnabled() const { return (eflags_ & kFlagIf) != 0; }
   uint32_t ReadEflags() const { return eflags_; }
   void WriteEflags(uint32_t value);
-  int Generation() const { return 2; }  // every profile is a 386 or later
+  // The FLAGS test of the start-up: 0 8086, 1 286, 2 386 or later.
+  int Generation();
   uint8_t Div5By2Flags() const { return profile_->divFlags; }
 
   uint32_t ReadCr0();
@@ -51,6 +52,8 @@ class Cpu {
   bool CpuidExecutable() const;
 
  private:
+  // FLAGS bits that the processor class holds at a fixed value.
+  uint32_t WithFixedBits(uint32_t flags) const;
   // Empty when TR1/TR2 are reachable, else why the instruction faults.
   std::string TrFault() const;
   void Log(AccessKind kind, uint32_t value, bool faulted = false);

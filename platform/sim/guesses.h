@@ -20,6 +20,10 @@ inline constexpr uint32_t kMissingTr2Word = 0x00000000;
 // that change the flags: AF and PF set, as an Intel 486 was seen to leave them.
 inline constexpr uint8_t kIntelDivFlags = 0x16;
 
+// The MII (a 6x86MX with DIR1 08h or above) answers CPUID leaf 1 as the
+// 6x86MX does.
+inline constexpr uint32_t kMiiCpuidEax = 0x0600;
+
 // DIR2 (FBh) is read-only like the other identification registers.
 inline constexpr bool kDir2ReadOnly = true;
 

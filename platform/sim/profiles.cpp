@@ -100,7 +100,7 @@ std::vector<Profile> MakeProfiles() {
   const std::vector<uint16_t> modes4Mb = {0x100, 0x101, 0x103, 0x105, 0x107, 0x110, 0x111,
                                           0x112, 0x113, 0x114, 0x115, 0x116, 0x117};
   // Extended memory: the RAM above the first megabyte.
-  const uint16_t k16Mb = 15 * 1024, k32Mb = 31 * 1024, k64Mb = 63 * 1024, k4Mb = 3 * 1024;
+  const uint16_t k16Mb = 15 * 1024, k32Mb = 31 * 1024, k64Mb = 63 * 1024, k4Mb = 3 * 1024, k1Mb = 1024;
   return {
       {"6x86", "Cyrix 6x86 (M1) P166+, DIR0 31h DIR1 17h (rev 2.7), 133 MHz, CPUID off", CpuKind::M1, 4,
        0x02, 0x0520, kEdxFpu,
@@ -115,15 +115,25 @@ std::vector<Profile> MakeProfiles() {
        4, 0x02, 0x0520, kEdxFpu,
        State("6x86-early", CpuKind::M1, 100, 0x31, 0x10, {kEarlyM1Ccrs, kRegions}, kWriteThroughCr0,
              kEarlyTr2, Bios(k16Mb, Vbe12Card()))},
-      {"6x86mx", "Cyrix 6x86MX (M2), DIR0 52h DIR1 08h, 2.5x, 166 MHz, CPUID on", CpuKind::M2, 4, 0x02,
-       0x0600, kEdxMx,
-       State("6x86mx", CpuKind::M2, 166, 0x52, 0x08, {kM2Ccrs, kRegions, kMxFrameBuffer}, kDosCr0, kTr2,
+      {"6x86mx", "Cyrix 6x86MX (M2) PR200, DIR0 52h DIR1 04h (rev 1.4), 2.5x, 166 MHz, CPUID on", CpuKind::M2,
+       4, 0x02, 0x0600, kEdxMx,
+       State("6x86mx", CpuKind::M2, 166, 0x52, 0x04, {kM2Ccrs, kRegions, kMxFrameBuffer}, kDosCr0, kTr2,
+             Bios(k64Mb, Vbe2Card(4096, modes4Mb)))},
+      {"mii", "Cyrix MII (M2) PR233, DIR0 52h DIR1 08h, 2.5x, 188 MHz, CPUID on", CpuKind::M2, 4, 0x02,
+       guess::kMiiCpuidEax, kEdxMx,
+       State("mii", CpuKind::M2, 188, 0x52, 0x08, {kM2Ccrs, kRegions, kMxFrameBuffer}, kDosCr0, kTr2,
              Bios(k64Mb, Vbe2Card(4096, modes4Mb)))},
       {"i486", "486DX2 that is not a Cyrix, 66 MHz: DIV changes the flags, no CPUID, no TR1/TR2",
        CpuKind::Intel486, 4, guess::kIntelDivFlags, 0, 0,
        State("i486", CpuKind::Intel486, 66, 0, 0, {}, kDosCr0, none, Bios(k16Mb, Vbe12Card()))},
       {"i386", "386DX, 40 MHz: processor class 3 (no AC flag), no CPUID, no TR1/TR2", CpuKind::Intel386, 3,
        guess::kIntelDivFlags, 0, 0, State("i386", CpuKind::Intel386, 40, 0, 0, {}, kDosCr0, none, Bios(k4Mb, VbeCard{}))},
+      {"286", "80286, 12 MHz: processor class 2 (FLAGS bits 15-12 cannot be set), no 386 instructions",
+       CpuKind::Intel286, 2, guess::kIntelDivFlags, 0, 0,
+       State("286", CpuKind::Intel286, 12, 0, 0, {}, 0, none, Bios(k1Mb, VbeCard{}))},
+      {"8086", "8086, 8 MHz: processor class 1 (FLAGS bits 15-12 always set), no 386 instructions",
+       CpuKind::Intel8086, 1, guess::kIntelDivFlags, 0, 0,
+       State("8086", CpuKind::Intel8086, 8, 0, 0, {}, 0, none, Bios(0, VbeCard{}))},
   };
 }
 

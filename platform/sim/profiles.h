@@ -17,6 +17,8 @@ enum class CpuKind : uint8_t {
   M2,        // 6x86MX
   Intel486,  // a 486 that is not a Cyrix
   Intel386,
+  Intel286,
+  Intel8086,
 };
 
 inline bool IsCyrix(CpuKind k) { return k == CpuKind::M1 || k == CpuKind::M2; }
@@ -43,7 +45,7 @@ struct Profile {
   const char* name;
   const char* description;
   CpuKind kind;
-  uint8_t cpuClass;       // 3 or 4: whether EFLAGS.AC toggles
+  uint8_t cpuClass;       // 1 8086, 2 286 (FLAGS bits 15-12), 3 386, 4 486 or later (EFLAGS.AC)
   uint8_t divFlags;       // low flags byte after DIV 5 by 2
   uint32_t cpuidEax;      // leaf 1
   uint32_t cpuidEdx;

@@ -33,7 +33,8 @@ const Profile kProfiles[] = {
     {"6x86", kM1, "6x86, s-part, 2x Core/Bus Clock, Step ID #1, Revision #7"},
     {"6x86l", kM1L, "6x86L, s-part, 2x Core/Bus Clock, Step ID #2, Revision #2"},
     {"6x86-early", kEarly, "6x86, s-part, 2x Core/Bus Clock, Step ID #1, Revision #0"},
-    {"6x86mx", kMx, "6x86MX, s-part, 2.5x Core/Bus Clock, Step ID #0, Revision #8"},
+    {"6x86mx", kMx, "6x86MX, s-part, 2.5x Core/Bus Clock, Step ID #0, Revision #4"},
+    {"mii", kMx, "6x86MX, s-part, 2.5x Core/Bus Clock, Step ID #0, Revision #8"},
 };
 
 // The recipe's trace lines from kBios, with -verbose and with -peek.

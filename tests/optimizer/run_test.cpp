@@ -248,9 +248,9 @@ const IdentCase kIdents[] = {
             std::string("> Program path: ") + kPath, "", "", "Cyrix/IBM/ST 6x86 (M1/M2) CPU not detected! (4,0)"}),
      4},
     {"6x86", {{0xFE, 0x22}}, "-j", Lines({"", kBanner, "", "6x86, p-part, 1x Core/Bus Clock, Step ID #1, Revision #7", ""}), 0},
-    {"6x86mx", {{0xFE, 0x55}}, "-j", Lines({"", kBanner, "", "6x86MX, s-part, 4x Core/Bus Clock, Step ID #0, Revision #8", ""}), 0},
+    {"mii", {{0xFE, 0x55}}, "-j", Lines({"", kBanner, "", "6x86MX, s-part, 4x Core/Bus Clock, Step ID #0, Revision #8", ""}), 0},
     {"6x86mx", {{0xFE, 0x5F}, {0xFD, 0x0A}}, "-j",
-     Lines({"", kBanner, "", "6x86MX, p-part, 5x Core/Bus Clock, Step ID #0, Revision #8, DIR4: 0Ah", ""}), 0},
+     Lines({"", kBanner, "", "6x86MX, p-part, 5x Core/Bus Clock, Step ID #0, Revision #4, DIR4: 0Ah", ""}), 0},
 };
 
 class Identification : public ::testing::TestWithParam<IdentCase> {};

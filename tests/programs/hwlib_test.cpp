@@ -6,6 +6,7 @@
 
 #include "hwlib/cfgreg.h"
 #include "hwlib/ident.h"
+#include "hwlib/start.h"
 #include "platform/platform.h"
 #include "platform/sim/access_log.h"
 #include "platform/sim/machine.h"
@@ -189,8 +190,10 @@ TEST(Ident, NotDetectedLineNamesTheModelsAccepted) {
   m.Run([] {
     hwlib::ProcessorInfo info{};
     hwlib::Identify(info, hwlib::Accept::M1M2);
-    hwlib::PutNotDetected(info, hwlib::Accept::M1M2);
-    hwlib::PutNotDetected(info, hwlib::Accept::M1);
+    const hwlib::StartTexts m1m2{hwlib::StartOutput::Report, "", hwlib::kNotDetectedM1M2};
+    const hwlib::StartTexts m1{hwlib::StartOutput::Report, "", hwlib::kNotDetectedM1};
+    hwlib::PutNotDetected(m1m2, info.cpuClass, info.dir0);
+    hwlib::PutNotDetected(m1, info.cpuClass, info.dir0);
   }, &out);
   EXPECT_EQ(out,
             "\r\nCyrix/IBM/ST 6x86 (M1/M2) CPU not detected! (4,0)\r\n"

@@ -117,7 +117,8 @@ TEST_F(SimpcTest, LumiketProcessorLinesOfOtherParts) {
     std::string line;
   };
   const Case cases[] = {
-      {"6x86mx", {}, "6x86MX, s-part, 2.5x Core/Bus Clock, Step ID #0, Revision #8\r\n"},
+      {"6x86mx", {}, "6x86MX, s-part, 2.5x Core/Bus Clock, Step ID #0, Revision #4\r\n"},
+      {"mii", {}, "6x86MX, s-part, 2.5x Core/Bus Clock, Step ID #0, Revision #8\r\n"},
       {"6x86l", {}, "6x86L, s-part, 2x Core/Bus Clock, Step ID #2, Revision #2\r\n"},
       {"6x86", {"--set", "dir4=0A"},
        "6x86, s-part, 2x Core/Bus Clock, Step ID #1, Revision #7, DIR4: 0Ah\r\n"},

@@ -103,7 +103,7 @@ TEST_F(SimpcTest, CpuSwitchPowersOnAndTheSameProfileContinues) {
 
   SimpcResult mx = machine.Run({"--cpu", "6X86MX", "lumiket", "-s"});
   EXPECT_EQ(mx.out, std::string(kBanner) +
-                        "6x86MX, s-part, 2.5x Core/Bus Clock, Step ID #0, Revision #8\r\n"
+                        "6x86MX, s-part, 2.5x Core/Bus Clock, Step ID #0, Revision #4\r\n"
                         "CPUID instruction enabled\r\n");
   auto doc = nlohmann::json::parse(machine.StateJson());
   EXPECT_EQ(doc["profile"], "6x86mx");
@@ -158,7 +158,7 @@ TEST_F(SimpcTest, StateSummaryAndProfiles) {
   std::vector<std::string> names;
   std::istringstream lines(p.out);
   for (std::string line; std::getline(lines, line);) names.push_back(line.substr(0, line.find(' ')));
-  EXPECT_EQ(names, (std::vector<std::string>{"6x86", "6x86l", "6x86-early", "6x86mx", "i486", "i386"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"6x86", "6x86l", "6x86-early", "6x86mx", "mii", "i486", "i386", "286", "8086"}));
 }
 
 TEST_F(SimpcTest, DosPathProgramAndCurrentDirectory) {
@@ -190,7 +190,7 @@ TEST_P(Strict, CheckerEntriesOnStandardErrorAnd124) {
 // on standard error before the checker's entries.
 const char kTr1Fault[] =
     "\nUNRECOVERABLE EXECUTION STATE!\nRuntime error: General Protection fault (216)\n"
-    "Error address in hex: 0000:004E\nProgram halted\n"
+    "Error address in hex: 0000:004C\nProgram halted\n"
     "simpc: protocol: write TR1 (00000028h) faults: the processor has no TR1/TR2\n";
 INSTANTIATE_TEST_SUITE_P(Table, Strict,
                          ::testing::Values(StrictCase{{"--cpu", "i486", "korvane", "-force"}, 216, kTr1Fault},
@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"run", "--machine", "DIR"}, "simpc: run: PROGRAM is missing"},
         BadCase{{"run", "--bogus", "lumiket"}, "simpc: run: unknown option --bogus"},
         BadCase{{"run", "--machine", "DIR", "--cpu", "pentium", "lumiket"},
-                "simpc: unknown processor profile \"pentium\" (known: 6x86, 6x86l, 6x86-early, 6x86mx, i486, i386)"},
+                "simpc: unknown processor profile \"pentium\" (known: 6x86, 6x86l, 6x86-early, 6x86mx, mii, i486, i386, 286, 8086)"},
         BadCase{{"run", "--machine", "DIR", "--set", "dir9=1", "lumiket"}, "simpc: --set dir9=1: unknown name \"dir9\""},
         BadCase{{"run", "--machine", "DIR", "--set", "dir0=100", "lumiket"},
                 "simpc: --set dir0=100: \"100\" is not a hex byte\n"},

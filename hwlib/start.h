@@ -1,0 +1,41 @@
+// What a program writes before it identifies the processor, and the opening
+// of its not-detected line. Every instruction of the DOS build may carry a
+// 386 operand or address prefix, so nothing compiled can run on an 8086 or a
+// 286: the DOS start-up writes these texts itself in 8086 code there and ends
+// with exit code 4. StartProgram writes the same texts through the normal
+// output in both builds.
+#pragma once
+
+#include <cstdint>
+
+namespace hwlib {
+
+enum class StartOutput : uint8_t {
+  Report,   // standard output (korvane, lumiket)
+  Console,  // the screen at the cursor (palvern)
+};
+
+// The DOS start-up reads this record in 8086 code: keep the layout (checked
+// where it is read).
+struct StartTexts {
+  StartOutput output;
+  const char* head;         // banner and empty lines, each line ended by CR LF
+  const char* notDetected;  // empty line, then the text before "class,dir0)"
+};
+
+// Empty line, then the not-detected text of each accept mode.
+extern const char kNotDetectedM1[];    // palvern
+extern const char kNotDetectedM1M2[];  // korvane, lumiket
+
+// No 6x86 detected; a processor below a 386 ends with it even under -force.
+inline constexpr uint8_t kExitNotDetected = 4;
+
+// Writes the head; below a 386 then writes the not-detected line for the
+// class and ends with kExitNotDetected.
+void StartProgram(const StartTexts& texts);
+
+// Writes texts.notDetected, then "class,dir0)" and a line end, where the
+// record says.
+void PutNotDetected(const StartTexts& texts, uint8_t cpuClass, uint8_t dir0);
+
+}  // namespace hwlib
