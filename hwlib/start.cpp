@@ -13,37 +13,40 @@ const char kNotDetectedM1M2[] = "\r\nCyrix/IBM/ST 6x86 (M1/M2) CPU not detected!
 namespace {
 constexpr int kGeneration386 = 2;  // CpuGeneration of a 386 or later
 
-template <unsigned N>
-void Write(StartOutput output, const Text<N>& t) {
-  if (output == StartOutput::Console)
-    ConPut(t);
-  else
-    Put(t);
+void ReportPut(const char* s, unsigned n) { Put(s, n); }
+void ConsolePut(const char* s, unsigned n) { ConPut(s, n); }
+
+// One instance per output: a program carries only the one it names.
+template <void (*put)(const char*, unsigned)>
+void PutNotDetectedWith(const StartTexts& texts, uint8_t cpuClass, uint8_t dir0) {
+  Text<64> line(texts.notDetected);
+  AddDec(line, cpuClass);
+  line.Add(',');
+  AddDec(line, dir0);
+  line.Add(")\r\n");
+  put(line.Data(), line.Length());
 }
-void Write(StartOutput output, const char* s) {
-  if (output == StartOutput::Console)
-    ConPut(s);
-  else
-    Put(s);
+
+template <void (*put)(const char*, unsigned)>
+void StartWith(const StartTexts& texts) {
+  unsigned n = 0;
+  while (texts.head[n]) ++n;
+  put(texts.head, n);
+  int generation = platform::CpuGeneration();
+  if (generation >= kGeneration386) return;
+  PutNotDetectedWith<put>(texts, static_cast<uint8_t>(generation + 1), 0);
+  platform::Exit(kExitNotDetected);
 }
 }  // namespace
 
-void PutNotDetected(const StartTexts& texts, uint8_t cpuClass, uint8_t dir0) {
-  Write(texts.output, texts.notDetected);
-  Text<16> rest;
-  AddDec(rest, cpuClass);
-  rest.Add(',');
-  AddDec(rest, dir0);
-  rest.Add(")\r\n");
-  Write(texts.output, rest);
-}
+void StartOnReport(const StartTexts& texts) { StartWith<ReportPut>(texts); }
+void StartOnConsole(const StartTexts& texts) { StartWith<ConsolePut>(texts); }
 
-void StartProgram(const StartTexts& texts) {
-  Write(texts.output, texts.head);
-  int generation = platform::CpuGeneration();
-  if (generation >= kGeneration386) return;
-  PutNotDetected(texts, static_cast<uint8_t>(generation + 1), 0);
-  platform::Exit(kExitNotDetected);
+void PutNotDetectedOnReport(const StartTexts& texts, uint8_t cpuClass, uint8_t dir0) {
+  PutNotDetectedWith<ReportPut>(texts, cpuClass, dir0);
+}
+void PutNotDetectedOnConsole(const StartTexts& texts, uint8_t cpuClass, uint8_t dir0) {
+  PutNotDetectedWith<ConsolePut>(texts, cpuClass, dir0);
 }
 
 }  // namespace hwlib

@@ -32,10 +32,26 @@ inline constexpr uint8_t kExitNotDetected = 4;
 
 // Writes the head; below a 386 then writes the not-detected line for the
 // class and ends with kExitNotDetected.
-void StartProgram(const StartTexts& texts);
+void StartOnReport(const StartTexts& texts);
+void StartOnConsole(const StartTexts& texts);
+// Writes texts.notDetected, then "class,dir0)" and a line end.
+void PutNotDetectedOnReport(const StartTexts& texts, uint8_t cpuClass, uint8_t dir0);
+void PutNotDetectedOnConsole(const StartTexts& texts, uint8_t cpuClass, uint8_t dir0);
 
-// Writes texts.notDetected, then "class,dir0)" and a line end, where the
-// record says.
-void PutNotDetected(const StartTexts& texts, uint8_t cpuClass, uint8_t dir0);
+// The same where the record says. Called with the program's own record,
+// defined in the same file, the compiler keeps only the branch it names, so
+// a program on the report stream does not carry the console.
+inline void StartProgram(const StartTexts& texts) {
+  if (texts.output == StartOutput::Console)
+    StartOnConsole(texts);
+  else
+    StartOnReport(texts);
+}
+inline void PutNotDetected(const StartTexts& texts, uint8_t cpuClass, uint8_t dir0) {
+  if (texts.output == StartOutput::Console)
+    PutNotDetectedOnConsole(texts, cpuClass, dir0);
+  else
+    PutNotDetectedOnReport(texts, cpuClass, dir0);
+}
 
 }  // namespace hwlib

@@ -1,17 +1,109 @@
 // Start-up: segments, bss, the FPU, the fault vectors, the command line, then
 // the program's Main and Exit(0).
+#include <cstddef>
 #include <cstdint>
 
+#include "hwlib/start.h"
 #include "platform/dos/backend.h"
 #include "platform/platform.h"
 
 // DOS enters with DS = ES = PSP and SS:SP at the top of our data segment (from
-// the MZ header). Everything from here on runs with DS = ES = SS.
-asm(R"(
+// the MZ header).
+//
+// Everything the compiler emits may carry 66h/67h prefixes: an 8086 decodes
+// them as other instructions and runs off, a 286 loops on invalid opcode. So
+// the processor class comes first, in 8086 code (.code16, every operand size
+// spelled out), and below a 386 the program's start-up texts are written from
+// here and it ends with exit code 4. Nothing after dos_start_386 runs there.
+asm(R"asm(
 	.section .text.start,"ax"
+	.code16
 	.globl	_start
 	.type	_start, @function
 _start:
+	pushfw
+	xorw	%ax, %ax
+	pushw	%ax
+	popfw
+	pushfw
+	popw	%ax
+	andw	$0xF000, %ax
+	movb	$1, %cl
+	cmpw	$0xF000, %ax		# bits 15-12 stick at 1: 8086
+	je	.Lbelow386
+	movw	$0xF000, %ax
+	pushw	%ax
+	popfw
+	pushfw
+	popw	%ax
+	movb	$2, %cl
+	testw	$0xF000, %ax		# they cannot be set: 286
+	jz	.Lbelow386
+	popfw
+	jmp	dos_start_386
+
+# CL = class (1 or 2). The record and its texts are in the data segment.
+.Lbelow386:
+	popfw
+	movw	%ss, %ax
+	movw	%ax, %ds
+	movw	dos_start_texts, %bx	# low word of the near pointer
+	movb	(%bx), %dl		# StartTexts.output
+	movw	4(%bx), %si		# StartTexts.head
+	call	.Lputs
+	movw	8(%bx), %si		# StartTexts.notDetected
+	call	.Lputs
+	movw	$dos_start_class, %si
+	addb	$0x30, %cl		# '0' + class
+	movb	%cl, (%si)
+	call	.Lputs
+	movw	$0x4C04, %ax		# exit code 4: not detected
+	int	$0x21
+
+# DS:SI a NUL-ended text, DL 0 standard output, 1 the screen at the cursor.
+.Lputs:
+	pushw	%bx
+	pushw	%cx
+	pushw	%dx
+	cmpb	$0, %dl
+	jne	.Lscreen
+	movw	%si, %dx
+	xorw	%cx, %cx
+.Llength:
+	cmpb	$0, (%si)
+	je	.Lwrite
+	incw	%si
+	incw	%cx
+	jmp	.Llength
+.Lwrite:
+	jcxz	.Lputs_done		# a zero-length write would truncate a file
+	movw	$1, %bx
+	movb	$0x40, %ah
+	int	$0x21
+	jmp	.Lputs_done
+.Lscreen:
+	movb	(%si), %al
+	cmpb	$0, %al
+	je	.Lputs_done
+	incw	%si
+	pushw	%si
+	movb	$0x0E, %ah		# BIOS teletype, page 0
+	xorw	%bx, %bx
+	int	$0x10
+	popw	%si
+	jmp	.Lscreen
+.Lputs_done:
+	popw	%dx
+	popw	%cx
+	popw	%bx
+	ret
+	.size	_start, .-_start
+
+# 386 or later from here on; the compiler's code may run.
+	.code16gcc
+	.globl	dos_start_386
+	.type	dos_start_386, @function
+dos_start_386:
 	movw	%ds, %bx
 	movw	%ss, %ax
 	movw	%ax, %ds
@@ -26,12 +118,25 @@ _start:
 	rep stosb
 	movzwl	%bx, %eax
 	calll	dos_start
-	.size	_start, .-_start
+	.size	dos_start_386, .-dos_start_386
 
 	.globl	dos_data_segment
 dos_data_segment:
 	.word	0
-)");
+
+# The class digit and the end of the not-detected line: "(c,0)", DIR0 being
+# 0 when the detection was not run.
+	.data
+dos_start_class:
+	.asciz	"0,0)\r\n"
+	.text
+)asm");
+
+// The layout the code above reads.
+static_assert(static_cast<int>(hwlib::StartOutput::Report) == 0 &&
+              static_cast<int>(hwlib::StartOutput::Console) == 1);
+static_assert(sizeof(hwlib::StartOutput) == 1 && offsetof(hwlib::StartTexts, output) == 0 &&
+              offsetof(hwlib::StartTexts, head) == 4 && offsetof(hwlib::StartTexts, notDetected) == 8);
 
 using InitFunction = void (*)();
 extern "C" InitFunction __init_array_start[], __init_array_end[];

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "hwlib/out.h"
+#include "hwlib/start.h"
 #include "platform/dos/backend.h"
 #include "platform/dos/x86.h"
 #include "platform/platform.h"
@@ -13,6 +14,9 @@ extern "C" void dos_trap_divide();
 extern "C" void dos_trap_opcode();
 
 namespace dostest {
+
+extern const hwlib::StartTexts kStartTexts;
+const hwlib::StartTexts kStartTexts = {hwlib::StartOutput::Report, "\r\nDOS test program: faults\r\n\r\n", hwlib::kNotDetectedM1M2};
 
 namespace {
 using hwlib::Put;

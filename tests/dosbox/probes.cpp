@@ -7,12 +7,16 @@
 #include "hwlib/cfgreg.h"
 #include "hwlib/conio.h"
 #include "hwlib/out.h"
+#include "hwlib/start.h"
 #include "hwlib/probe.h"
 #include "platform/dos/backend.h"
 #include "platform/platform.h"
 #include "tests/dosbox/cases.h"
 
 namespace probes {
+
+extern const hwlib::StartTexts kStartTexts;
+const hwlib::StartTexts kStartTexts = {hwlib::StartOutput::Report, "\r\nDOS test program: probes\r\n\r\n", hwlib::kNotDetectedM1M2};
 
 namespace {
 using hwlib::Put;

@@ -4,9 +4,13 @@
 #include <cstdint>
 
 #include "hwlib/out.h"
+#include "hwlib/start.h"
 #include "platform/platform.h"
 
 namespace screendump {
+
+extern const hwlib::StartTexts kStartTexts;
+const hwlib::StartTexts kStartTexts = {hwlib::StartOutput::Console, "\r\nDOS test program: screen\r\n", hwlib::kNotDetectedM1};
 
 namespace {
 uint16_t VideoSegment() { return platform::FarPeek(0x40, 0x49) == 7 ? 0xB000 : 0xB800; }
