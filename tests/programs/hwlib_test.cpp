@@ -175,6 +175,81 @@ TEST(Ident, ClassDetectionAndAcceptance) {
   }
 }
 
+// Both ends of every accepted DIR0 range and their neighbours, in both
+// accept modes, through the detection on a 6x86.
+TEST(Ident, EveryRangeEndInBothAcceptModes) {
+  struct Case {
+    uint8_t dir0;
+    bool m1, m1m2;  // detected by palvern, by korvane and lumiket
+  };
+  const Case cases[] = {
+      {0x00, false, false}, {0x1F, false, false}, {0x20, true, true},   {0x27, true, true},
+      {0x28, false, false}, {0x2F, false, false}, {0x30, true, true},   {0x37, true, true},
+      {0x38, false, false}, {0x4F, false, false}, {0x50, false, true},  {0x5F, false, true},
+      {0x60, false, false}, {0xFF, false, false},
+  };
+  for (const Case& c : cases) {
+    for (hwlib::Accept accept : {hwlib::Accept::M1, hwlib::Accept::M1M2}) {
+      sim::Machine m("6x86");
+      m.regs()->Set(0xFE, c.dir0);
+      hwlib::ProcessorInfo info{};
+      m.Run([&] { hwlib::Identify(info, accept); });
+      bool expected = accept == hwlib::Accept::M1 ? c.m1 : c.m1m2;
+      EXPECT_EQ(info.detected, expected) << std::hex << int{c.dir0} << (accept == hwlib::Accept::M1 ? " M1" : " M1/M2");
+      EXPECT_EQ(info.dir0, c.dir0);
+      EXPECT_EQ(hwlib::Dir0Accepted(c.dir0, accept), expected) << std::hex << int{c.dir0};
+    }
+  }
+}
+
+// Every accepted DIR0: its part letter and ratio in the processor line (and
+// the model: MX from 50h), and palvern's decoding of the M1 values.
+TEST(Ident, DecodingOfEveryAcceptedDir0) {
+  struct Case {
+    uint8_t dir0;
+    char part;
+    const char* ratio;
+    uint8_t setupRatio;  // palvern's main screen; 0 where only korvane and lumiket accept
+  };
+  const Case cases[] = {
+      {0x20, 's', "1", 1},   {0x21, 's', "2", 2},   {0x22, 'p', "1", 1},   {0x23, 'p', "2", 2},
+      {0x24, 's', "4", 4},   {0x25, 's', "3", 3},   {0x26, 'p', "4", 4},   {0x27, 'p', "3", 3},
+      {0x30, 's', "1", 1},   {0x31, 's', "2", 2},   {0x32, 'p', "1", 1},   {0x33, 'p', "2", 2},
+      {0x34, 's', "4", 4},   {0x35, 's', "3", 3},   {0x36, 'p', "4", 4},   {0x37, 'p', "3", 3},
+      {0x50, 's', "1", 0},   {0x51, 's', "2", 0},   {0x52, 's', "2.5", 0}, {0x53, 's', "3", 0},
+      {0x54, 's', "3.5", 0}, {0x55, 's', "4", 0},   {0x56, 's', "4.5", 0}, {0x57, 's', "5", 0},
+      {0x58, 'p', "1", 0},   {0x59, 'p', "2", 0},   {0x5A, 'p', "2.5", 0}, {0x5B, 'p', "3", 0},
+      {0x5C, 'p', "3.5", 0}, {0x5D, 'p', "4", 0},   {0x5E, 'p', "4.5", 0}, {0x5F, 'p', "5", 0},
+  };
+  const hwlib::CpuidData cpuid{0, 5, 2, 0, false, false};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "DIR0 " << std::hex << int{c.dir0});
+    sim::Machine m("6x86");
+    m.regs()->Set(0xFE, c.dir0);
+    m.regs()->Set(0xFF, 0x17);
+    hwlib::ProcessorInfo info{};
+    hwlib::M1Decoding d{};
+    std::string out;
+    m.Run([&] {
+      hwlib::Identify(info, hwlib::Accept::M1M2);
+      hwlib::MapenOn();
+      hwlib::PutProcessorLine(info);
+      d = hwlib::DecodeM1(c.dir0, 0x17, cpuid);
+    }, &out);
+    ASSERT_TRUE(info.detected);
+    bool mx = c.dir0 >= 0x50;
+    EXPECT_EQ(out, std::string(mx ? "6x86MX" : "6x86") + ", " + c.part + "-part, " + c.ratio +
+                       "x Core/Bus Clock, Step ID #1, Revision #7\r\n");
+    EXPECT_EQ(info.isM2, mx);
+    EXPECT_EQ(info.isM1, !mx);
+    if (c.setupRatio) {
+      EXPECT_EQ(d.ratio, c.setupRatio);
+      EXPECT_EQ(d.part, c.part);
+    }
+    EXPECT_TRUE(m.ProtocolEntries().empty());
+  }
+}
+
 TEST(Ident, I386SkipsTheCyrixProbes) {
   sim::Machine m("i386");
   Lines log = Accesses(m, [] {

@@ -353,8 +353,45 @@ TEST_P(ProcessorClass, AcDivisionAndPorts) {
 INSTANTIATE_TEST_SUITE_P(Profiles, ProcessorClass,
                          ::testing::Values(ClassCase{"6x86", true, true, true}, ClassCase{"6x86l", true, true, true},
                                            ClassCase{"6x86-early", true, true, true},
-                                           ClassCase{"6x86mx", true, true, true}, ClassCase{"i486", true, false, false},
+                                           ClassCase{"6x86mx", true, true, true}, ClassCase{"mii", true, true, true},
+                                           ClassCase{"i486", true, false, false},
                                            ClassCase{"i386", false, false, false}));
+
+// The FLAGS test of the class: bits 15-12 stick at 1 on the 8086, cannot be
+// set on the 286 (real mode), can on a 386 (IOPL, NT). It leaves FLAGS as
+// it found them.
+struct GenerationCase {
+  const char* profile;
+  int generation;
+  uint32_t flagsAtStart;
+};
+void PrintTo(const GenerationCase& c, std::ostream* os) { *os << c.profile; }
+class Generation : public ::testing::TestWithParam<GenerationCase> {};
+
+TEST_P(Generation, FlagsTestAnswersAsTheProcessorDoes) {
+  const GenerationCase& c = GetParam();
+  Machine m(c.profile);
+  int generation = -1;
+  uint32_t before = 0, after = 0, cleared = 0;
+  m.Run([&] {
+    before = m.cpu().ReadEflags();
+    generation = platform::CpuGeneration();
+    after = m.cpu().ReadEflags();
+    m.cpu().WriteEflags(before & ~0x0000F000u);
+    cleared = m.cpu().ReadEflags();
+  });
+  EXPECT_EQ(generation, c.generation);
+  EXPECT_EQ(before, c.flagsAtStart);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(cleared & 0xF000, c.generation == 0 ? 0xF000u : 0u);
+  EXPECT_TRUE(m.AccessLog().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, Generation,
+                         ::testing::Values(GenerationCase{"8086", 0, 0xF202}, GenerationCase{"286", 1, 0x0202},
+                                           GenerationCase{"i386", 2, 0x0202}, GenerationCase{"i486", 2, 0x0202},
+                                           GenerationCase{"6x86", 2, 0x0202}, GenerationCase{"mii", 2, 0x0202}),
+                         [](const auto& info) { return std::string("p") + info.param.profile; });
 
 TEST(InterruptFlag, SaveFlagsCliAndRestoreFlags) {
   Machine m("6x86");
