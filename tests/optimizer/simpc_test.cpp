@@ -110,7 +110,7 @@ TEST_F(SimpcTest, PeekLeavesTheStateFile) {
 // --strict: exit 124 when the checker found something. Clean on every 6x86
 // profile, whatever the options; a forced 486 faults in the BTB step.
 TEST_F(SimpcTest, StrictOnEveryProfile) {
-  for (const char* cpu : {"6x86", "6x86l", "6x86-early", "6x86mx"}) {
+  for (const char* cpu : {"6x86", "6x86l", "6x86-early", "6x86mx", "mii"}) {
     for (const char* args : {"-v", "-p", "-A -x -s -S -F -M -v", "-j -m:32,4 -k:32", "-n -d"}) {
       std::vector<std::string> a = {"--cpu", cpu, "--strict", "korvane"};
       for (const std::string& w : Words(args)) a.push_back(w);
