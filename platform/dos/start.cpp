@@ -99,7 +99,7 @@ _start:
 	ret
 	.size	_start, .-_start
 
-# 386 or later from here on; the compiler's code may run.
+# 386 or later from here on: DS = ES = SS, then the compiler's code.
 	.code16gcc
 	.globl	dos_start_386
 	.type	dos_start_386, @function
