@@ -16,13 +16,13 @@ const hwlib::StartTexts kStartTexts = {
     hwlib::kNotDetectedM1M2,
 };
 
-namespace {
-
-struct ToggleRun {
-  bool optSet, optUnset, optForce;
-  uint8_t firstToggle;
-  bool bitStuck;
+const Option kOptions[] = {
+    {"-set", "-s", &ToggleRun::optSet},
+    {"-unset", "-u", &ToggleRun::optUnset},
+    {"-force", "-f", &ToggleRun::optForce},
 };
+
+namespace {
 
 ToggleRun run;
 hwlib::ProcessorInfo info;
@@ -36,17 +36,6 @@ const char* const kUsage[] = {
     "                   -force; Forces execution even if the program does",
     "                           not detect a 6x86 CPU",
     "                   the parameters can be abbreviated as -s -u and -f",
-};
-
-struct Option {
-  const char* longForm;
-  const char* shortForm;
-  bool ToggleRun::*flag;
-};
-const Option kOptions[] = {
-    {"-set", "-s", &ToggleRun::optSet},
-    {"-unset", "-u", &ToggleRun::optUnset},
-    {"-force", "-f", &ToggleRun::optForce},
 };
 
 bool Same(const char* a, const char* b) {

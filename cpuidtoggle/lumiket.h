@@ -1,6 +1,8 @@
 // lumiket: sets, clears or inverts CCR4 bit 7, which enables CPUID.
 #pragma once
 
+#include <cstdint>
+
 #include "hwlib/start.h"
 
 namespace cpuidtoggle {
@@ -8,5 +10,21 @@ namespace cpuidtoggle {
 void Main();
 // Read by the DOS start-up as well.
 extern const hwlib::StartTexts kStartTexts;
+
+struct ToggleRun {
+  bool optSet, optUnset, optForce;
+  uint8_t firstToggle;
+  bool bitStuck;
+};
+
+struct Option {
+  const char* longForm;
+  const char* shortForm;
+  bool ToggleRun::*flag;
+};
+
+// The command line; each parameter is compared exactly with both forms. The
+// manual lists the same rows.
+extern const Option kOptions[3];
 
 }  // namespace cpuidtoggle

@@ -23,6 +23,19 @@ struct OptimizerRun {
 extern OptimizerRun run;
 extern hwlib::ProcessorInfo processor;
 
+enum class Grammar : uint8_t { Switch, Manbuf, Killbuf };
+
+struct Option {
+  const char* longForm;
+  const char* shortForm;
+  bool OptimizerRun::*given;
+  Grammar grammar;
+};
+
+// The command line, tried in this order; the first row that matches takes
+// the argument. The manual lists the same rows.
+extern const Option kOptions[16];
+
 // The fixed recipe; under -peek it only shows.
 void RunRecipe();
 

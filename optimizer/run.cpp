@@ -22,25 +22,6 @@ const hwlib::StartTexts kStartTexts = {
 OptimizerRun run;
 hwlib::ProcessorInfo processor;
 
-namespace {
-
-using hwlib::Put;
-using hwlib::PutLn;
-using Arg = hwlib::Text<255>;
-
-constexpr uint8_t kArren = 0x20;   // CCR5 bit 5
-constexpr uint8_t kMmxplus = 0x01; // EBh bit 0
-
-enum class Grammar : uint8_t { Switch, Manbuf, Killbuf };
-
-struct Option {
-  const char* longForm;
-  const char* shortForm;
-  bool OptimizerRun::*given;
-  Grammar grammar;
-};
-
-// Tried in this order; the first row that matches takes the argument.
 const Option kOptions[] = {
     {"-nowb", "-n", &OptimizerRun::nowb, Grammar::Switch},
     {"-force", "-f", &OptimizerRun::force, Grammar::Switch},
@@ -59,6 +40,15 @@ const Option kOptions[] = {
     {"-SADS", "-S", &OptimizerRun::sads, Grammar::Switch},
     {"-MMXPLUS", "-M", &OptimizerRun::mmxplus, Grammar::Switch},
 };
+
+namespace {
+
+using hwlib::Put;
+using hwlib::PutLn;
+using Arg = hwlib::Text<255>;
+
+constexpr uint8_t kArren = 0x20;   // CCR5 bit 5
+constexpr uint8_t kMmxplus = 0x01; // EBh bit 0
 
 const char* const kUsagePage1[] = {
     "This program configures the 6x86 for high performance",
