@@ -26,14 +26,19 @@ std::vector<std::string> ManualLines() {
   return SplitCrLf({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
 }
 
-std::string Shown(const std::string& line) { return "   " + (line.empty() ? "(empty line)" : line); }
+std::string Shown(const std::string& line, size_t indent = 3) {
+  return std::string(indent, ' ') + (line.empty() ? "(empty line)" : line);
+}
 
-// Whether the manual holds these output lines, one after the other, as shown.
+// Whether the manual holds these output lines one after the other, each
+// indented by the same three blanks or more.
 bool ManualShows(const std::vector<std::string>& manual, const std::vector<std::string>& output) {
   for (size_t at = 0; at + output.size() <= manual.size(); ++at) {
-    size_t i = 0;
-    while (i < output.size() && manual[at + i] == Shown(output[i])) ++i;
-    if (i == output.size()) return true;
+    for (size_t indent = 3; indent <= 12; ++indent) {
+      size_t i = 0;
+      while (i < output.size() && manual[at + i] == Shown(output[i], indent)) ++i;
+      if (i == output.size()) return true;
+    }
   }
   return false;
 }
@@ -73,15 +78,21 @@ INSTANTIATE_TEST_SUITE_P(
                     ShownCase{"PeekFrameBuffer", {"korvane", "-p"}, "> Linear Frame Buffer", 2},
                     ShownCase{"NotDetected", {"--cpu", "i486", "korvane"}, "Cyrix/IBM/ST 6x86 (M1/M2) CPU", 1},
                     ShownCase{"Forced", {"--cpu", "i486", "korvane", "-f", "-j"}, "Cyrix/IBM 6x86", 2},
+                    ShownCase{"Below386Forced", {"--cpu", "286", "korvane", "-f"}, "Cyrix/IBM/ST 6x86 (M1/M2) CPU", 1},
+                    ShownCase{"ProcessorLine", {"korvane"}, "6x86, ", 1},
+                    ShownCase{"ProcessorLineMII", {"--cpu", "mii", "korvane"}, "6x86MX, ", 1},
                     ShownCase{"LeftShift", {"--set", "shift=02", "lumiket"}, "<Left Shift>", 1}),
     [](const testing::TestParamInfo<ShownCase>& i) { return i.param.name; });
 
 TEST(ManualShows, NeedsTheLinesInOrderAndIndented) {
-  std::vector<std::string> manual = {"text", "   first", "   (empty line)", "   third", "first"};
+  std::vector<std::string> manual = {"text",   "   first", "   (empty line)", "   third", "first",
+                                     "    a", "      b"};
   EXPECT_TRUE(ManualShows(manual, {"first", "", "third"}));
   EXPECT_FALSE(ManualShows(manual, {"first", "third"}));
   EXPECT_FALSE(ManualShows(manual, {"third", "first"}));
-  EXPECT_FALSE(ManualShows(manual, {"text"}));  // not shown, only mentioned
+  EXPECT_FALSE(ManualShows(manual, {"text"}));    // not shown, only mentioned
+  EXPECT_FALSE(ManualShows(manual, {"a", "b"}));  // one indent for the whole block
+  EXPECT_TRUE(ManualShows(manual, {"a"}));
 }
 
 }  // namespace
