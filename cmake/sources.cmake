@@ -20,3 +20,12 @@ set(KORVANE_SOURCES
   optimizer/framebuf.cpp
   optimizer/config.cpp
 )
+set(SETUP_SOURCES
+  setup/main.cpp
+  setup/setvalues.cpp
+  setup/layout.cpp
+  setup/mainscreen.cpp
+  setup/bitscreens.cpp
+  setup/arrscreens.cpp
+  setup/undocscreens.cpp
+)

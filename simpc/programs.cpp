@@ -4,6 +4,7 @@
 
 #include "cpuidtoggle/lumiket.h"
 #include "optimizer/korvane.h"
+#include "setup/palvern.h"
 
 namespace simpc {
 
@@ -11,6 +12,7 @@ namespace {
 const ProgramEntry kPrograms[] = {
     {"KORVANE.EXE", &optimizer::Main},
     {"LUMIKET.EXE", &cpuidtoggle::Main},
+    {"PALVERN.EXE", &setup::Main},
 };
 
 struct ShortName {

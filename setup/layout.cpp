@@ -1,0 +1,113 @@
+// The drawing routine the screens' layout tables go through, and the boxes.
+#include "hwlib/conio.h"
+#include "runtime/crt.h"
+#include "setup/setup.h"
+
+namespace setup {
+
+namespace {
+// Content area and per-screen key help, screen columns and rows.
+constexpr uint8_t kContentLeft = 2, kContentTop = 6, kContentRight = 79, kContentBottom = 19;
+constexpr uint8_t kHelpLeft = 56, kHelpTop = 22, kHelpRight = 79, kHelpBottom = 24;
+constexpr uint8_t kTitleX = 6, kTitleY = 7;
+constexpr uint8_t kBoxTop = 10, kBoxBottom = 13;
+
+void ContentWindow() { rt::Window(kContentLeft, kContentTop, kContentRight, kContentBottom); }
+
+void TitleAt(uint8_t y, const char* title, uint16_t length) {
+  GotoScreen(kTitleX, y);
+  rt::TextBackground(kBlue);
+  rt::TextColor(kYellow);
+  rt::Write(title, length);
+  rt::TextBackground(kBlack);
+}
+}  // namespace
+
+uint16_t Length(const char* s) {
+  uint16_t n = 0;
+  while (s[n]) ++n;
+  return n;
+}
+
+void GotoScreen(uint8_t x, uint8_t y) {
+  rt::GotoXY(static_cast<uint8_t>(x - rt::WindowLeft() + 1), static_cast<uint8_t>(y - rt::WindowTop() + 1));
+}
+
+void Show(const char* s) { rt::Write(s, Length(s)); }
+
+void Show(uint8_t colour, const char* s) {
+  rt::TextColor(colour);
+  Show(s);
+}
+
+void ShowChar(char c) { rt::WriteChar(c); }
+
+void DrawPieces(std::span<const Piece> pieces, const PieceHooks* hooks) {
+  for (const Piece& p : pieces) {
+    if (p.when && !(hooks && hooks->holds(p.when))) continue;
+    if (p.x) GotoScreen(p.x, p.y);
+    Show(p.colour, p.text);
+    if (p.value && hooks) hooks->write(p.value);
+  }
+}
+
+void DrawLabels(const LabelColumn& labels) {
+  rt::TextColor(kYellow);
+  uint8_t y = labels.y;
+  for (const char* text : labels.texts) {
+    GotoScreen(labels.x, y++);
+    Show(text);
+  }
+}
+
+void OpenContent(const char* title, uint16_t length) {
+  ContentWindow();
+  rt::TextBackground(kBlack);
+  rt::ClrScr();
+  TitleAt(kTitleY, title, length);
+}
+
+void SecondTitle(const char* title, uint16_t length) { TitleAt(kTitleY + 1, title, length); }
+
+void DrawKeyHelp(std::span<const KeyHelp> help) {
+  rt::Window(kHelpLeft, kHelpTop, kHelpRight, kHelpBottom);
+  rt::TextBackground(kBlue);
+  rt::ClrScr();
+  uint8_t y = 1;
+  for (const KeyHelp& h : help) {
+    rt::GotoXY(1, y++);
+    if (!h.keys) continue;
+    Show(kYellow, h.keys);
+    Show(kLightCyan, h.text);
+  }
+  ContentWindow();
+  rt::TextBackground(kBlack);
+}
+
+void ShowMessageBox(const char* message, const char* returnLine, bool wide) {
+  rt::Window(wide ? 14 : 17, kBoxTop, wide ? 68 : 63, kBoxBottom);
+  rt::TextBackground(kBlue);
+  rt::ClrScr();
+  rt::GotoXY(1, 2);
+  Show(kYellow, message);
+  rt::GotoXY(1, 3);
+  Show(kLightGreen, returnLine);
+  hwlib::ReadCommandKey();
+}
+
+void ShowErrorBox(const char* text) {
+  uint16_t n = Length(text);
+  uint8_t half = static_cast<uint8_t>(n / 2);
+  uint8_t r = static_cast<uint8_t>((n + 1) / 2 + 1);  // half the length rounded up, plus 1
+  rt::Window(static_cast<uint8_t>(40 - half), kBoxTop, static_cast<uint8_t>(40 + r), kBoxBottom);
+  rt::TextBackground(kRed);
+  rt::ClrScr();
+  rt::GotoXY(1, 2);
+  Show(kYellow, " ");
+  Show(text);
+  rt::GotoXY(static_cast<uint8_t>(r > 11 ? r - 11 : 1), 3);
+  Show(kLightCyan, "(Press a key to return)");
+  hwlib::ReadCommandKey();
+}
+
+}  // namespace setup

@@ -1,0 +1,258 @@
+// Start-up, the fixed screen, navigation over the screen sets, the key
+// dispatch, the about box and the one way out.
+#include "hwlib/cfgreg.h"
+#include "hwlib/conio.h"
+#include "hwlib/ident.h"
+#include "runtime/crt.h"
+#include "runtime/system.h"
+#include "setup/palvern.h"
+#include "setup/setup.h"
+#include "setup/setvalues.h"
+
+namespace setup {
+
+SetupState state;
+
+namespace {
+
+constexpr uint16_t kHiddenCursor = 0x2000;
+constexpr uint8_t kScreenWidth = 80, kLastRow = 25;
+
+// The screen sets: their sub-screen index (none for sets 0 and 1), how many
+// screens they hold, the first of them and the draw operation.
+struct ScreenSet {
+  uint8_t SetupState::*sub;
+  uint8_t count;
+  ScreenId first;
+  void (*draw)(unsigned n);
+};
+const ScreenSet kSets[kScreenSets] = {
+    {nullptr, 1, ScreenId::Main, [](unsigned) { DrawMainScreen(); }},
+    {nullptr, 1, ScreenId::CdNwBtb, [](unsigned) { DrawCdNwBtbScreen(); }},
+    {&SetupState::ccrScreen, 6, ScreenId::Ccr0, DrawCcrScreen},
+    {&SetupState::arrScreen, 8, ScreenId::Arr0, DrawArrScreen},
+    {&SetupState::undocScreen, 6, ScreenId::Dbr0, DrawUndocScreen},
+};
+
+void Line(const char* s = "") {
+  Show(s);
+  Show("\r\n");
+}
+
+void Repeat(char c, unsigned n) {
+  while (n--) ShowChar(c);
+}
+
+// ---- the fixed screen --------------------------------------------------------
+
+const Piece kHeader[] = {
+    At(2, 2, kLightCyan, " "),
+    Then(kLightCyan, " -= Cyrix/IBM/ST 6x86 (M1) setup utility v0.78"),
+    Then(kLightCyan, " =-"),
+    At(2, 4, kLightRed, "      WARNING! You could crash your system by changing the "),
+    Then(kLightRed, "\"wrong\""),
+    Then(kLightRed, " bits!"),
+};
+
+const Piece kKeyBar[] = {
+    At(2, 22, kYellow, " F1: "), Then(kLightCyan, "Help"),
+    At(2, 23, kYellow, " F2: "), Then(kLightCyan, "Save"),
+    At(2, 24, kYellow, " F3: "), Then(kLightCyan, "Load"),
+    At(12, 22, kYellow, " \x18\x19: "), Then(kLightCyan, "Next screen sets"),
+    At(12, 23, kYellow, " \x1B\x1A: "), Then(kLightCyan, "Move within sets"),
+    At(12, 24, kYellow, "Esc: "), Then(kLightCyan, "Exit Program"),
+    At(35, 22, kYellow, "D: "), Then(kLightCyan, "Set reg Defaults"),
+    At(35, 23, kYellow, "M: "), Then(kLightCyan, "Move Reg -> Set"),
+    At(35, 24, kYellow, "W: "), Then(kLightCyan, "Write Set -> Reg"),
+};
+
+const Piece kAboutBox[] = {
+    At(15, 10, kLightRed, "      --===\x11 THE COMPULSORY ABOUT BOX \x10===--"),
+    At(15, 11, kLightCyan, " "),
+    Then(kLightCyan, "      palvern Register setup utility "),
+    Then(kLightCyan, "v0.78"),
+    At(15, 14, kLightGreen, "              Press a key to return"),
+};
+
+// ---- navigation and dispatch ---------------------------------------------------
+
+const ScreenSet& CurrentSet() { return kSets[state.screenSet]; }
+
+void GoHome() { state.screenSet = 0; }
+void PreviousSet() { state.screenSet = state.screenSet ? state.screenSet - 1 : kScreenSets - 1; }
+void NextSet() { state.screenSet = (state.screenSet + 1) % kScreenSets; }
+
+void PreviousSub() {
+  const ScreenSet& set = CurrentSet();
+  uint8_t& i = state.*set.sub;
+  i = i ? i - 1 : set.count - 1;
+}
+void NextSub() {
+  const ScreenSet& set = CurrentSet();
+  uint8_t& i = state.*set.sub;
+  i = (i + 1) % set.count;
+}
+
+void Digit() { CycleBitSetValue(static_cast<uint8_t>(state.lastKey - '0')); }
+
+// Placeholders, so that the keys say plainly what they cannot do yet.
+void HelpNotThereYet() { ShowErrorBox("Not there yet: the help screens"); }
+void SaveNotThereYet() { ShowErrorBox("Not there yet: saving korvane.cfg"); }
+void LoadNotThereYet() { ShowErrorBox("Not there yet: loading korvane.cfg"); }
+
+void Escape() { QuitSetup(kExitOk); }
+
+// The digits step bits where a screen shows bit rows with set values.
+constexpr ScreenMask kDigitScreens = Only(ScreenId::CdNwBtb) | kCcrScreens | kArrScreens |
+                                     Only(ScreenId::Dbr0) | Only(ScreenId::Idx34) | Only(ScreenId::Idx38);
+constexpr ScreenMask kSubScreenSets = kCcrScreens | kArrScreens | kUndocScreens;
+
+struct Command {
+  char first, last;     // the command characters it takes
+  ScreenMask screens;   // where it acts
+  void (*act)();
+};
+// The first row that matches acts; a key no row takes only redraws.
+const Command kCommands[] = {
+    {'h', 'h', kEveryScreen, HelpNotThereYet},
+    {'x', 'x', kEveryScreen, SaveNotThereYet},
+    {'l', 'l', kEveryScreen, LoadNotThereYet},
+    {'^', '^', kEveryScreen, GoHome},
+    {'a', 'a', kEveryScreen, PreviousSet},
+    {'z', 'z', kEveryScreen, NextSet},
+    {'n', 'n', kSubScreenSets, PreviousSub},
+    {'m', 'm', kSubScreenSets, NextSub},
+    {'0', '7', kDigitScreens, Digit},
+    {'u', 'u', Only(ScreenId::Ccr4), IortUp},
+    {'d', 'd', Only(ScreenId::Ccr4), IortDown},
+    {'C', 'C', Only(ScreenId::CdNwBtb), StepCd},
+    {'S', 'S', Only(ScreenId::CdNwBtb), StepNw},
+    {'D', 'D', kEveryScreen, [] { BulkCommand(Bulk::Defaults); }},
+    {'X', 'X', kEveryScreen, [] { BulkCommand(Bulk::NoChange); }},
+    {'M', 'M', kEveryScreen, [] { BulkCommand(Bulk::Current); }},
+    {'W', 'W', kEveryScreen, [] { BulkCommand(Bulk::Write); }},
+    {'q', 'q', kEveryScreen, Escape},
+};
+
+void Dispatch(char key) {
+  ScreenMask here = Only(CurrentScreen());
+  for (const Command& c : kCommands) {
+    if (key >= c.first && key <= c.last && (c.screens & here)) {
+      c.act();
+      return;
+    }
+  }
+}
+
+void NotDetectedExit() {
+  hwlib::Text<64> line(kNotDetected);
+  line.Add(hwlib::IntToText(state.processor.cpuClass)).Add(',');
+  line.Add(hwlib::IntToText(state.processor.dir0)).Add(')');
+  Line();
+  Show(line);
+  Line();
+  rt::Halt(kExitNotDetected);
+}
+
+}  // namespace
+
+ScreenId CurrentScreen() {
+  const ScreenSet& set = CurrentSet();
+  return Offset(set.first, set.sub ? state.*set.sub : 0);
+}
+
+void QuitSetup(uint8_t exitCode) {
+  hwlib::MapenOff();
+  hwlib::SetCursorShape(state.savedCursorShape);
+  rt::Window(1, 1, kScreenWidth, rt::ScreenRows());
+  rt::GotoXY(kScreenWidth, kLastRow);
+  rt::Halt(exitCode);
+}
+
+void DrawFrame() {
+  rt::ClrScr();
+  hwlib::DrawBox(1, 1, kScreenWidth, 20, kWhite);
+  rt::GotoXY(1, 5);
+  ShowChar('\xCC');
+  Repeat('\xCD', kScreenWidth - 2);
+  ShowChar('\xB9');
+
+  rt::GotoXY(1, 21);
+  rt::TextColor(kLightGreen);
+  Repeat('#', 27);
+  Show(kLightCyan, "===\x11");
+  Show(kLightGreen, " AVAILABLE KEYS ");
+  Show(kLightCyan, "\x10===");
+  rt::TextColor(kLightGreen);
+  Repeat('#', 29);
+  for (uint8_t y = 22; y <= 24; ++y) {
+    rt::GotoXY(1, y);
+    ShowChar('#');
+    rt::GotoXY(kScreenWidth, y);
+    ShowChar('#');
+  }
+  rt::GotoXY(1, kLastRow);
+  Repeat('#', kScreenWidth);  // the last cell does not scroll the screen
+
+  rt::Window(2, 2, 79, 4);
+  DrawPieces(kHeader);
+  rt::Window(1, 1, kScreenWidth, rt::ScreenRows());
+}
+
+void DrawKeyBar() {
+  rt::Window(2, 22, 79, 24);
+  rt::TextBackground(kBlue);
+  rt::ClrScr();
+  DrawPieces(kKeyBar);
+}
+
+void RedrawScreen() {
+  const ScreenSet& set = CurrentSet();
+  set.draw(set.sub ? state.*set.sub : 0);
+}
+
+void ShowAboutBox() {
+  rt::Window(15, 9, 64, 15);
+  rt::TextBackground(kBlack);
+  rt::ClrScr();
+  DrawPieces(kAboutBox);
+  hwlib::ReadCommandKey();
+}
+
+void Main() {
+  Line();
+  Line(kBanner);
+  if (rt::ParamCount() > 0) {
+    Line();
+    Line(kNoParameters);
+    rt::Halt(kExitParameters);
+  }
+  char dir[255];
+  state.programDir.Clear().Add(dir, rt::ProgramDir(dir, sizeof dir));
+
+  hwlib::Identify(state.processor, hwlib::Accept::M1);
+  if (!state.processor.detected) NotDetectedExit();
+
+  rt::ClrScr();
+  rt::Window(1, 1, kScreenWidth, rt::ScreenRows());
+  rt::TextBackground(kBlue);
+  rt::ClrScr();
+  InitSetValues();
+  state.screenSet = state.ccrScreen = state.arrScreen = state.undocScreen = 0;
+  state.memorySizeKb = 0;
+  state.savedCursorShape = hwlib::GetCursorShape();
+  hwlib::SetCursorShape(kHiddenCursor);
+
+  hwlib::InstallWindowErrorExit(QuitSetup);
+  DrawFrame();
+  hwlib::MapenOn();  // open for the whole run; QuitSetup closes it
+  DrawKeyBar();
+  RedrawScreen();
+  for (;;) {
+    state.lastKey = hwlib::ReadCommandKey();
+    Dispatch(state.lastKey);
+    RedrawScreen();
+  }
+}
+
+}  // namespace setup
