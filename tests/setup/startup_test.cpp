@@ -1,0 +1,212 @@
+// palvern's start: parameters, the processor check, the fixed screen; and
+// its ends: Esc and a run-time error, each closing MAPEN and restoring the
+// cursor.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "tests/setup/palvern_test.h"
+
+namespace palvern_test {
+namespace {
+
+const std::string kBanner = "Cyrix/IBM/ST 6x86 (M1) Setup program v0.78";
+constexpr uint16_t kDosCursor = 0x0607, kHidden = 0x2000;
+
+std::string Repeat(const std::string& s, int n) {
+  std::string r;
+  while (n--) r += s;
+  return r;
+}
+
+TEST(PalvernStart, AParameterGivesTheMessageAndExitCode1AndTouchesNothing) {
+  Pc pc;
+  Outcome o = pc.Run("", "x");
+  EXPECT_EQ(o.code, 1);
+  EXPECT_FALSE(o.stopped);
+  EXPECT_EQ(o.Before(1).Row(1), "");
+  EXPECT_EQ(o.last.Row(2), kBanner);
+  EXPECT_EQ(o.last.Row(3), "");
+  EXPECT_EQ(o.last.Row(4), "This program takes no parameters. See the file PALVERN.TXT for details.");
+  EXPECT_EQ(o.last.Row(5), "");
+  EXPECT_EQ(o.last.AttrAt(1, 2), 0x07);
+  EXPECT_TRUE(o.log.empty()) << "no register, timer or CMOS access at all";
+  EXPECT_EQ(o.out, "");  // everything goes to the screen
+  EXPECT_EQ(o.cursorShape, kDosCursor);
+}
+
+struct Acceptance {
+  const char* name;
+  const char* profile;
+  int dir0;               // -1: the profile's own
+  const char* line;       // the not-detected line, or nullptr: accepted
+};
+void PrintTo(const Acceptance& c, std::ostream* os) { *os << c.name; }
+
+class PalvernAcceptance : public ::testing::TestWithParam<Acceptance> {};
+
+TEST_P(PalvernAcceptance, Dir0RangesAndProcessorClass) {
+  const Acceptance& c = GetParam();
+  Pc pc(c.profile);
+  if (c.dir0 >= 0) pc.Set(0xFE, static_cast<uint8_t>(c.dir0));
+  bool cyrix = pc.machine().regs() != nullptr;
+  uint8_t ccr3 = cyrix ? pc.Reg(0xC3) : 0;
+  Outcome o = pc.Run(c.line ? "" : "Esc");
+  EXPECT_FALSE(o.stopped) << o.stopReason;
+  if (!c.line) {
+    EXPECT_EQ(o.code, 0);
+    EXPECT_EQ(o.Before(1).Find(7, " Relevant System Information (Also called Main Screen) "), 6);
+    return;
+  }
+  EXPECT_EQ(o.code, 4);
+  EXPECT_EQ(o.last.Row(1), "");
+  EXPECT_EQ(o.last.Row(2), kBanner);
+  EXPECT_EQ(o.last.Row(3), "");
+  EXPECT_EQ(o.last.Row(4), c.line);
+  for (int y = 5; y <= 25; ++y) EXPECT_EQ(o.last.Row(y), "") << y;
+  EXPECT_EQ(o.last.AttrAt(40, 12), 0x07);  // no blue screen
+  EXPECT_EQ(o.cursorShape, kDosCursor);
+  if (cyrix) {
+    EXPECT_EQ(pc.Reg(0xC3), ccr3);
+  }
+  for (const std::string& op : Writes(Operations(o.log, 0, o.log.size())))
+    EXPECT_TRUE(op.rfind("wr C2=", 0) == 0 || op.rfind("wr C3=", 0) == 0) << "only the detection probes: " << op;
+}
+
+const Acceptance kAcceptance[] = {
+    {"Dir0_31", "6x86", -1, nullptr},
+    {"Dir0_20", "6x86", 0x20, nullptr},
+    {"Dir0_27", "6x86", 0x27, nullptr},
+    {"Dir0_30", "6x86", 0x30, nullptr},
+    {"Dir0_37", "6x86", 0x37, nullptr},
+    {"Dir0_28", "6x86", 0x28, "Cyrix/IBM/ST 6x86 (M1) CPU not detected! (4,40)"},
+    {"Dir0_2F", "6x86", 0x2F, "Cyrix/IBM/ST 6x86 (M1) CPU not detected! (4,47)"},
+    {"Dir0_38", "6x86", 0x38, "Cyrix/IBM/ST 6x86 (M1) CPU not detected! (4,56)"},
+    {"Dir0_1F", "6x86", 0x1F, "Cyrix/IBM/ST 6x86 (M1) CPU not detected! (4,31)"},
+    {"Dir0_55", "6x86", 0x55, "Cyrix/IBM/ST 6x86 (M1) CPU not detected! (4,85)"},
+    {"Mx", "6x86mx", -1, "Cyrix/IBM/ST 6x86 (M1) CPU not detected! (4,82)"},
+    {"Intel486", "i486", -1, "Cyrix/IBM/ST 6x86 (M1) CPU not detected! (4,0)"},
+    {"I386WhateverDir0", "i386", -1, "Cyrix/IBM/ST 6x86 (M1) CPU not detected! (3,0)"},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, PalvernAcceptance, ::testing::ValuesIn(kAcceptance),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PalvernStart, TheFixedScreen) {
+  Pc pc;
+  Outcome o = pc.Run("Esc");
+  ASSERT_EQ(o.code, 0);
+  const Screen& s = o.Before(1);
+  const std::string line78 = Repeat("\xCD", 78);
+  EXPECT_EQ(s.Row(1), "\xC9" + line78 + "\xBB");
+  EXPECT_EQ(s.Row(2), RowOf({{1, "\xBA"}, {2, "  -= Cyrix/IBM/ST 6x86 (M1) setup utility v0.78 =-"}, {80, "\xBA"}}));
+  EXPECT_EQ(s.Row(3), RowOf({{1, "\xBA"}, {80, "\xBA"}}));
+  EXPECT_EQ(s.Row(4), RowOf({{1, "\xBA"},
+                             {2, "      WARNING! You could crash your system by changing the \"wrong\" bits!"},
+                             {80, "\xBA"}}));
+  EXPECT_EQ(s.Row(5), "\xCC" + line78 + "\xB9");
+  for (int y = 6; y <= 19; ++y) {
+    EXPECT_EQ(s.Text(1, y, 1), "\xBA") << y;
+    EXPECT_EQ(s.Text(80, y, 1), "\xBA") << y;
+  }
+  EXPECT_EQ(s.Row(20), "\xC8" + line78 + "\xBC");
+  EXPECT_EQ(s.Row(21), Repeat("#", 27) + "===\x11 AVAILABLE KEYS \x10===" + Repeat("#", 29));
+  EXPECT_EQ(s.Row(22), RowOf({{1, "# F1: Help"}, {12, " \x18\x19: Next screen sets"}, {35, "D: Set reg Defaults"}, {80, "#"}}));
+  EXPECT_EQ(s.Row(23), RowOf({{1, "# F2: Save"}, {12, " \x1B\x1A: Move within sets"}, {35, "M: Move Reg -> Set"}, {80, "#"}}));
+  EXPECT_EQ(s.Row(24), RowOf({{1, "# F3: Load"}, {12, "Esc: Exit Program"}, {35, "W: Write Set -> Reg"}, {80, "#"}}));
+  EXPECT_EQ(s.Row(25), Repeat("#", 80));
+
+  // Colours: frame white on blue, header cyan and red, key bar green and
+  // cyan, key names yellow, content black.
+  EXPECT_EQ(s.AttrAt(1, 1), Attr(15, 1));
+  EXPECT_EQ(s.AttrAt(40, 5), Attr(15, 1));
+  EXPECT_EQ(s.AttrAt(80, 20), Attr(15, 1));
+  EXPECT_EQ(s.AttrAt(5, 2), Attr(11, 1));
+  EXPECT_EQ(s.AttrAt(20, 4), Attr(12, 1));
+  EXPECT_EQ(s.AttrAt(1, 21), Attr(10, 1));
+  EXPECT_EQ(s.AttrAt(28, 21), Attr(11, 1));  // "===" and the arrow
+  EXPECT_EQ(s.AttrAt(33, 21), Attr(10, 1));  // " AVAILABLE KEYS "
+  EXPECT_EQ(s.AttrAt(48, 21), Attr(11, 1));
+  EXPECT_EQ(s.AttrAt(80, 25), Attr(10, 1));
+  EXPECT_EQ(s.AttrAt(3, 22), Attr(14, 1));   // "F1"
+  EXPECT_EQ(s.AttrAt(7, 22), Attr(11, 1));   // "Help"
+  EXPECT_EQ(s.AttrAt(13, 22), Attr(14, 1));  // the arrows
+  EXPECT_EQ(s.AttrAt(35, 24), Attr(14, 1));  // "W"
+  EXPECT_EQ(s.AttrAt(38, 24), Attr(11, 1));
+  EXPECT_EQ(s.AttrAt(60, 23) >> 4, 1);  // the help area, blue and empty
+  EXPECT_EQ(s.AttrAt(2, 6) >> 4, 0);
+  EXPECT_EQ(s.AttrAt(79, 19) >> 4, 0);
+  // The title, yellow on blue, and the row under it empty.
+  EXPECT_EQ(s.Find(7, " Relevant System Information (Also called Main Screen) "), 6);
+  EXPECT_EQ(s.AttrAt(6, 7), Attr(14, 1));
+  EXPECT_EQ(s.AttrAt(60, 7), Attr(14, 1));
+  EXPECT_EQ(s.AttrAt(61, 7) >> 4, 0);
+  EXPECT_EQ(s.Content(8), "");
+}
+
+TEST(PalvernEnd, EscClosesMapenRestoresTheCursorAndLeavesTheScreen) {
+  Pc pc;
+  pc.Set(0xC3, 0x05);  // bits 3-0 survive the whole run
+  Outcome o = pc.Run("Esc");
+  EXPECT_EQ(o.code, 0);
+  EXPECT_FALSE(o.stopped);
+  EXPECT_EQ(pc.Reg(0xC3), 0x05);
+  EXPECT_EQ(o.cursorAtKey.at(0), kHidden);
+  EXPECT_EQ(o.cursorShape, kDosCursor);
+  EXPECT_TRUE(o.protocol.empty()) << o.protocol.front();
+  EXPECT_EQ(o.out, "");
+  // The screen stays as it was; MAPEN's close is the last register access.
+  for (int y = 1; y <= 25; ++y) EXPECT_EQ(o.last.Row(y), o.Before(1).Row(y)) << y;
+  EXPECT_EQ(o.OpsAfterKey(1), (std::vector<std::string>{"rd C3=15", "wr C3=05"}));
+  EXPECT_EQ(pc.machine().screen().CursorX(), 80);
+  EXPECT_EQ(pc.machine().screen().CursorY(), 25);
+}
+
+TEST(PalvernEnd, ARunTimeErrorIsReportedThenMapenClosedAndTheCursorRestored) {
+  Pc pc;
+  // A divide error in the middle of the Main Screen's redraw after "5".
+  pc.FailAt(1, 0x70, 200);
+  Outcome o = pc.Run("5 Enter");
+  EXPECT_FALSE(o.stopped) << o.stopReason;
+  EXPECT_EQ(o.code, 200);
+  const Screen& report = o.Before(2);
+  EXPECT_EQ(report.Text(22, 11, 38), " Runtime error: Division by zero (200)");
+  EXPECT_EQ(report.Text(26, 12, 27), "Error address in hex: 0000:");
+  EXPECT_EQ(report.Text(30, 13, 23), "(Press any key to exit)");
+  EXPECT_EQ(report.AttrAt(22, 10) >> 4, 4);
+  EXPECT_EQ(report.AttrAt(23, 11), Attr(14, 4));
+  EXPECT_EQ(o.cursorAtKey.at(1), kHidden);
+  // After the key: MAPEN closed, cursor back, no second report.
+  EXPECT_EQ(pc.Reg(0xC3) & 0xF0, 0x00);
+  EXPECT_EQ(o.cursorShape, kDosCursor);
+  EXPECT_EQ(o.out, "");
+  std::vector<std::string> last = o.OpsAfterKey(2);
+  ASSERT_EQ(last.size(), 2u);
+  EXPECT_EQ(last[0].substr(0, 6), "rd C3=");
+  EXPECT_EQ(last[1].substr(0, 6), "wr C3=");
+}
+
+TEST(PalvernEnd, PlaceholdersSayTheyAreNotThereYetAndChangeNothing) {
+  struct Case {
+    const char* key;
+    const char* text;
+  };
+  for (const Case& c : {Case{"F1", "Not there yet: the help screens"}, Case{"F2", "Not there yet: saving korvane.cfg"},
+                        Case{"F3", "Not there yet: loading korvane.cfg"}}) {
+    Pc pc;
+    Outcome o = pc.Run(std::string("Down Down ") + c.key + " Enter Esc");
+    EXPECT_EQ(o.code, 0) << c.key;
+    const Screen& box = o.Before(4);
+    std::string text = c.text;
+    int half = static_cast<int>(text.size() / 2);
+    EXPECT_EQ(box.Text(40 - half, 11, static_cast<int>(text.size()) + 1), " " + text) << c.key;
+    EXPECT_EQ(box.AttrAt(40 - half, 11), Attr(14, 4)) << c.key;
+    EXPECT_NE(box.Find(12, "(Press a key to return)"), 0) << c.key;
+    // Only the redraw of CCR0 follows: no write, no file.
+    EXPECT_EQ(o.OpsAfterKey(4), (std::vector<std::string>{"rd C0=02"})) << c.key;
+    EXPECT_EQ(o.Before(5).Content(7), o.Before(3).Content(7)) << c.key;
+  }
+}
+
+}  // namespace
+}  // namespace palvern_test
