@@ -6,6 +6,8 @@
 #include <ostream>
 #include <string>
 
+#include "runtime/crt.h"
+#include "setup/setup.h"
 #include "tests/setup/palvern_test.h"
 
 namespace palvern_test {
@@ -205,6 +207,52 @@ TEST(PalvernEnd, PlaceholdersSayTheyAreNotThereYetAndChangeNothing) {
     // Only the redraw of CCR0 follows: no write, no file.
     EXPECT_EQ(o.OpsAfterKey(4), (std::vector<std::string>{"rd C0=02"})) << c.key;
     EXPECT_EQ(o.Before(5).Content(7), o.Before(3).Content(7)) << c.key;
+  }
+}
+
+TEST(PalvernEnd, AboutBox) {
+  sim::Machine m;
+  m.keyboard().SetScript({0x1C0D});  // Enter
+  m.Run([] {
+    rt::TextBackground(1);
+    rt::ClrScr();
+    setup::ShowAboutBox();
+  });
+  EXPECT_EQ(m.keyboard().ScriptPosition(), 1u);
+  Screen s = Capture(m.screen());
+  EXPECT_EQ(s.Text(15, 9, 50), std::string(50, ' '));
+  EXPECT_EQ(s.Text(15, 10, 50), "      --===\x11 THE COMPULSORY ABOUT BOX \x10===--" + std::string(6, ' '));
+  EXPECT_EQ(s.Text(15, 11, 43), "       palvern Register setup utility v0.78");
+  EXPECT_EQ(s.Text(15, 14, 35), "              Press a key to return");
+  EXPECT_EQ(s.AttrAt(21, 10), Attr(12, 0));
+  EXPECT_EQ(s.AttrAt(23, 11), Attr(11, 0));
+  EXPECT_EQ(s.AttrAt(30, 14), Attr(10, 0));
+  for (int y = 9; y <= 15; ++y) {
+    EXPECT_EQ(s.AttrAt(15, y) >> 4, 0) << y;
+    EXPECT_EQ(s.AttrAt(64, y) >> 4, 0) << y;
+    EXPECT_EQ(s.AttrAt(14, y) >> 4, 1) << y;
+    EXPECT_EQ(s.AttrAt(65, y) >> 4, 1) << y;
+  }
+  EXPECT_EQ(s.AttrAt(40, 8) >> 4, 1);
+  EXPECT_EQ(s.AttrAt(40, 16) >> 4, 1);
+}
+
+// Every screen drawn and every command given on each processor palvern
+// takes: the register protocol holds throughout.
+TEST(PalvernEnd, ProtocolCleanOnEveryScreen) {
+  std::string keys = "M Enter D Enter X Enter W Enter";
+  const char* const set[] = {"Down", "Down", "Down", "Down"};
+  const int screens[] = {1, 6, 8, 6};
+  for (int i = 0; i < 4; ++i) {
+    keys += std::string(" ") + set[i];
+    for (int n = 0; n < screens[i]; ++n) keys += " M Enter D Enter 0 1 2 3 4 5 6 7 C S PgUp PgDn W Enter Right";
+  }
+  for (const char* profile : {"6x86", "6x86l", "6x86-early"}) {
+    Pc pc(profile);
+    Outcome o = pc.Run(keys + " Down Esc");
+    EXPECT_EQ(o.code, 0) << profile << " " << o.stopReason;
+    EXPECT_TRUE(o.protocol.empty()) << profile << ": " << o.protocol.front();
+    EXPECT_EQ(pc.Reg(0xC3) & 0xF0, 0) << profile;
   }
 }
 
