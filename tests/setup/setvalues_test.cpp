@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "hwlib/cfgreg.h"
 #include "setup/setvalues.h"
 #include "tests/setup/palvern_test.h"
 
@@ -280,6 +281,23 @@ TEST(PalvernSetValues, DefaultOnRcrBecomesNoChange) {
   // From that x: d, 0, 1; W sets the bit.
   EXPECT_EQ(o.OpsAfterKey(11), (Ops{"rd DD=01", "wr DD=21"}));
   EXPECT_EQ(setup::setValues.rcrBits[1][5], setup::kBitSet);
+}
+
+// Set values 1 in MAPEN's bits (as a loaded file may hold them): W on CCR3
+// writes bits 3-0 only, and MAPEN stays 0001.
+TEST(PalvernSetValues, WriteOnCcr3NeverTouchesMapen) {
+  sim::Machine m;
+  m.Run([] {
+    setup::InitSetValues();
+    hwlib::MapenOn();
+    for (int bit = 4; bit < 8; ++bit) setup::setValues.ccrBits[3][bit] = setup::kBitSet;
+    setup::setValues.ccrBits[3][2] = setup::kBitSet;
+    setup::WriteSetValues(setup::ScreenId::Ccr3);
+  });
+  std::vector<std::string> ops = Operations(m.AccessLog(), 0, m.AccessLog().size());
+  ASSERT_GE(ops.size(), 2u);
+  EXPECT_EQ(Ops(ops.end() - 2, ops.end()), (Ops{"rd C3=10", "wr C3=14"}));
+  EXPECT_EQ(m.regs()->Get(0xC3), 0x14);
 }
 
 }  // namespace
