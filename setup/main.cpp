@@ -3,6 +3,7 @@
 #include "hwlib/cfgreg.h"
 #include "hwlib/conio.h"
 #include "hwlib/ident.h"
+#include "hwlib/start.h"
 #include "runtime/crt.h"
 #include "runtime/system.h"
 #include "setup/palvern.h"
@@ -12,6 +13,12 @@
 namespace setup {
 
 SetupState state;
+
+const hwlib::StartTexts kStartTexts = {
+    hwlib::StartOutput::Console,
+    "\r\nCyrix/IBM/ST 6x86 (M1) Setup program v0.78\r\n",
+    hwlib::kNotDetectedM1,
+};
 
 namespace {
 
@@ -144,13 +151,8 @@ void Dispatch(char key) {
   }
 }
 
-void NotDetectedExit() {
-  hwlib::Text<64> line(kNotDetected);
-  line.Add(hwlib::IntToText(state.processor.cpuClass)).Add(',');
-  line.Add(hwlib::IntToText(state.processor.dir0)).Add(')');
-  Line();
-  Show(line);
-  Line();
+[[noreturn]] void NotDetectedExit() {
+  hwlib::PutNotDetected(kStartTexts, state.processor.cpuClass, state.processor.dir0);
   rt::Halt(kExitNotDetected);
 }
 
@@ -220,8 +222,7 @@ void ShowAboutBox() {
 }
 
 void Main() {
-  Line();
-  Line(kBanner);
+  hwlib::StartProgram(kStartTexts);  // below a 386 it ends there
   if (rt::ParamCount() > 0) {
     Line();
     Line(kNoParameters);

@@ -1,22 +1,21 @@
 // palvern: the full-screen register setup utility.
 #pragma once
 
+#include "hwlib/start.h"
+
 namespace setup {
 
 void Main();
+// Its banner and not-detected line, on the screen; read by the DOS start-up
+// as well.
+extern const hwlib::StartTexts kStartTexts;
 
-// What palvern writes before its screen opens, and the form of its
-// not-detected line: kNotDetected, the class, ",", DIR0 and ")". The DOS
-// start-up writes the same texts where the processor cannot run palvern.
-inline constexpr const char kBanner[] = "Cyrix/IBM/ST 6x86 (M1) Setup program v0.78";
-inline constexpr const char kNoParameters[] =
+inline constexpr char kNoParameters[] =
     "This program takes no parameters. See the file PALVERN.TXT for details.";
-inline constexpr const char kNotDetected[] = "Cyrix/IBM/ST 6x86 (M1) CPU not detected! (";
 
-// Exit codes.
+// Exit codes (after a run-time error: the error number).
 inline constexpr unsigned char kExitOk = 0;          // Esc
 inline constexpr unsigned char kExitParameters = 1;  // any parameter given
-inline constexpr unsigned char kExitNotDetected = 4; // not a 6x86 (M1)
-// After a run-time error the exit code is the error number.
+inline constexpr unsigned char kExitNotDetected = hwlib::kExitNotDetected;
 
 }  // namespace setup

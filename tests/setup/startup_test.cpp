@@ -36,6 +36,12 @@ TEST(PalvernStart, AParameterGivesTheMessageAndExitCode1AndTouchesNothing) {
   EXPECT_TRUE(o.log.empty()) << "no register, timer or CMOS access at all";
   EXPECT_EQ(o.out, "");  // everything goes to the screen
   EXPECT_EQ(o.cursorShape, kDosCursor);
+
+  // Below a 386 nothing but the start-up runs: the parameter is not seen.
+  Pc pc286("286");
+  o = pc286.Run("", "x");
+  EXPECT_EQ(o.code, 4);
+  EXPECT_EQ(o.last.Row(4), "Cyrix/IBM/ST 6x86 (M1) CPU not detected! (2,0)");
 }
 
 struct Acceptance {
@@ -90,6 +96,8 @@ const Acceptance kAcceptance[] = {
     {"Mx", "6x86mx", -1, "Cyrix/IBM/ST 6x86 (M1) CPU not detected! (4,82)"},
     {"Intel486", "i486", -1, "Cyrix/IBM/ST 6x86 (M1) CPU not detected! (4,0)"},
     {"I386WhateverDir0", "i386", -1, "Cyrix/IBM/ST 6x86 (M1) CPU not detected! (3,0)"},
+    {"I286", "286", -1, "Cyrix/IBM/ST 6x86 (M1) CPU not detected! (2,0)"},
+    {"I8086", "8086", -1, "Cyrix/IBM/ST 6x86 (M1) CPU not detected! (1,0)"},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, PalvernAcceptance, ::testing::ValuesIn(kAcceptance),
                          [](const auto& info) { return std::string(info.param.name); });

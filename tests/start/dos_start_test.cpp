@@ -19,6 +19,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ StartRegion Region(const std::string& exe) {
   return r;
 }
 
-const char* const kExecutables[] = {"LUMIKET", "KORVANE", "FAULTS", "PROBES", "SCREEN"};
+const char* const kExecutables[] = {"LUMIKET", "KORVANE", "PALVERN", "FAULTS", "PROBES", "SCREEN"};
 
 // ---- static ---------------------------------------------------------------
 
@@ -323,17 +324,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, Below386InDosStart,
                          ::testing::ValuesIn(start_test::ReadStartCases(START_CASES)),
                          [](const auto& info) { return start_test::CaseName(info.param); });
 
-// The screen variant of the start-up texts (the BIOS teletype), with the
-// test program that keeps its texts on the console.
+// The screen variant of the start-up texts (the BIOS teletype): palvern, and
+// the test program that keeps its texts on the console. A parameter is not
+// looked at there.
 TEST(DosStart, ConsoleTextsThroughTheBiosTeletype) {
-  for (int cls : {1, 2}) {
-    DosRun r = RunStart("SCREEN", cls);
-    EXPECT_EQ(r.problem, "") << cls;
-    EXPECT_EQ(r.out, "") << cls;
-    EXPECT_EQ(r.screen, "\r\nDOS test program: screen\r\n\r\nCyrix/IBM/ST 6x86 (M1) CPU not detected! (" +
-                            std::to_string(cls) + ",0)\r\n")
-        << cls;
-    EXPECT_EQ(r.exitCode, 4) << cls;
+  const std::pair<const char*, std::string> programs[] = {
+      {"SCREEN", "\r\nDOS test program: screen\r\n"},
+      {"PALVERN", "\r\nCyrix/IBM/ST 6x86 (M1) Setup program v0.78\r\n"},
+  };
+  for (const auto& [exe, head] : programs) {
+    for (int cls : {1, 2}) {
+      DosRun r = RunStart(exe, cls, cls == 2 ? " x" : "");
+      EXPECT_EQ(r.problem, "") << exe << cls;
+      EXPECT_EQ(r.out, "") << exe << cls;
+      EXPECT_EQ(r.screen, head + "\r\nCyrix/IBM/ST 6x86 (M1) CPU not detected! (" + std::to_string(cls) + ",0)\r\n")
+          << exe << cls;
+      EXPECT_EQ(r.exitCode, 4) << exe << cls;
+    }
   }
 }
 
