@@ -7,6 +7,8 @@
 #include "hwlib/out.h"
 #include "hwlib/text.h"
 #include "platform/platform.h"
+#include "runtime/crt.h"
+#include "runtime/system.h"
 
 namespace cpuidtoggle {
 
@@ -38,17 +40,12 @@ const char* const kUsage[] = {
     "                   the parameters can be abbreviated as -s -u and -f",
 };
 
-bool Same(const char* a, const char* b) {
-  while (*a && *a == *b) ++a, ++b;
-  return *a == *b;
-}
-
 void ReadParameters() {
-  for (int i = 1; i <= platform::ArgCount(); ++i) {
-    const char* arg = platform::Arg(i);
+  for (int i = 1; i <= rt::ParamCount(); ++i) {
+    const char* arg = rt::ParamStr(i);
     bool known = false;
     for (const Option& o : kOptions) {
-      if (Same(arg, o.longForm) || Same(arg, o.shortForm)) {
+      if (hwlib::TextEquals(arg, o.longForm) || hwlib::TextEquals(arg, o.shortForm)) {
         run.*o.flag = true;
         known = true;
         break;
@@ -59,7 +56,7 @@ void ReadParameters() {
       hwlib::PutLn(arg);
       hwlib::PutLn();
       for (const char* line : kUsage) hwlib::PutLn(line);
-      platform::Exit(1);
+      rt::Halt(kExitStopped);
     }
   }
 }
@@ -67,10 +64,10 @@ void ReadParameters() {
 // Inverts CCR4 bit 7; returns the bit as written.
 uint8_t ToggleCpuidBit() {
   platform::Flags f = platform::SaveFlagsCli();
-  uint8_t value = static_cast<uint8_t>(hwlib::ReadCfgUnbracketed(hwlib::kCcr4) ^ 0x80);
+  uint8_t value = static_cast<uint8_t>(hwlib::ReadCfgUnbracketed(hwlib::kCcr4) ^ hwlib::kCpuidEnable);
   hwlib::WriteCfgUnbracketed(hwlib::kCcr4, value);
   platform::RestoreFlags(f);
-  return (value & 0x80) ? 1 : 0;
+  return (value & hwlib::kCpuidEnable) ? 1 : 0;
 }
 
 }  // namespace
@@ -79,9 +76,9 @@ void Main() {
   run = ToggleRun{};
   hwlib::StartProgram(kStartTexts);
 
-  if (platform::BiosShiftState() & 0x02) {
+  if (rt::ShiftState() & rt::kLeftShift) {
     hwlib::PutLn("<Left Shift> down. Execution halted.");
-    platform::Exit(1);
+    rt::Halt(kExitStopped);
   }
 
   ReadParameters();
@@ -90,7 +87,7 @@ void Main() {
   if (!info.detected) {
     if (!run.optForce) {
       hwlib::PutNotDetected(kStartTexts, info.cpuClass, info.dir0);
-      platform::Exit(hwlib::kExitNotDetected);
+      rt::Halt(kExitNotDetected);
     }
     info.forced = true;
     hwlib::PutLn("Cyrix/IBM 6x86 processor not detected, forcing execution.");
@@ -118,7 +115,7 @@ void Main() {
   }
 
   hwlib::MapenOff();
-  platform::Exit(run.bitStuck ? 1 : 0);
+  rt::Halt(run.bitStuck ? kExitStopped : kExitOk);
 }
 
 }  // namespace cpuidtoggle

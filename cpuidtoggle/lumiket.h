@@ -7,6 +7,11 @@
 
 namespace cpuidtoggle {
 
+// Exit codes.
+inline constexpr uint8_t kExitOk = 0;
+inline constexpr uint8_t kExitStopped = 1;  // an unknown parameter, Left Shift, or the bit stuck
+inline constexpr uint8_t kExitNotDetected = hwlib::kExitNotDetected;
+
 void Main();
 // Read by the DOS start-up as well.
 extern const hwlib::StartTexts kStartTexts;

@@ -9,8 +9,7 @@ using platform::OutPort;
 
 namespace {
 constexpr uint16_t kIndexPort = 0x22, kDataPort = 0x23;
-constexpr uint32_t kCd = 0x40000000, kNw = 0x20000000;
-constexpr uint8_t kBtbtrEn = 0x40;  // DBR0 bit 6: TR1/TR2 reachable
+constexpr uint32_t kCd = 0x40000000, kNw = 0x20000000;  // CR0 bits 30, 29
 constexpr uint32_t kTr1Index5 = 0x28, kTr1Index4 = 0x20;
 
 uint8_t Read(uint8_t index) { return ReadCfgUnbracketed(index); }
@@ -81,13 +80,13 @@ void AndNotCfgReg(uint8_t index, uint8_t mask) {
 
 void MapenOn() {
   platform::Flags f = platform::SaveFlagsCli();
-  Write(kCcr3, (Read(kCcr3) | 0x10) & 0x1F);
+  Write(kCcr3, static_cast<uint8_t>((Read(kCcr3) & ~kMapenMask) | kMapenOpen));
   platform::RestoreFlags(f);
 }
 
 void MapenOff() {
   platform::Flags f = platform::SaveFlagsCli();
-  Write(kCcr3, Read(kCcr3) & 0x0F);
+  Write(kCcr3, Read(kCcr3) & static_cast<uint8_t>(~kMapenMask));
   platform::RestoreFlags(f);
 }
 

@@ -15,6 +15,27 @@ inline constexpr uint8_t kCounterDefine = 0x10, kCounterValue = 0x18;
 inline constexpr uint8_t kDbr0 = 0x30, kDbr1 = 0x31, kDbr2 = 0x32, kDbr3 = 0x33;
 inline constexpr uint8_t kIdx34 = 0x34, kIdx38 = 0x38, kDor0 = 0x3C;
 
+// Bits the package tests or sets, beside their registers.
+inline constexpr uint8_t kNoLock = 0x10;       // CCR1 bit 4
+inline constexpr uint8_t kSm3 = 0x80;          // CCR1 bit 7: ARR3 is the SMM region
+inline constexpr uint8_t kSads = 0x02;         // CCR2 bit 1
+inline constexpr uint8_t kLockNw = 0x04;       // CCR2 bit 2
+inline constexpr uint8_t kSuspHlt = 0x08;      // CCR2 bit 3
+inline constexpr uint8_t kMapenMask = 0xF0;    // CCR3 bits 7-4
+inline constexpr uint8_t kMapenOpen = 0x10;    // MAPEN 0001: every register reachable
+inline constexpr uint8_t kCpuidEnable = 0x80;  // CCR4 bit 7
+inline constexpr uint8_t kDteEn = 0x10;        // CCR4 bit 4
+inline constexpr uint8_t kIort = 0x07;         // CCR4 bits 2-0: I/O recovery time
+inline constexpr uint8_t kWtAlloc = 0x01;      // CCR5 bit 0
+inline constexpr uint8_t kSlop = 0x02;         // CCR5 bit 1
+inline constexpr uint8_t kArren = 0x20;        // CCR5 bit 5
+inline constexpr uint8_t kMmxplus = 0x01;      // CCR7 bit 0
+inline constexpr uint8_t kWl = 0x04;           // RCR7 bit 2
+inline constexpr uint8_t kDbr0Bit1 = 0x02;     // DBR0 bit 1 (-x)
+inline constexpr uint8_t kDFwdByp = 0x20;      // DBR0 bit 5
+inline constexpr uint8_t kBtbtrEn = 0x40;      // DBR0 bit 6: TR1/TR2 reachable
+inline constexpr uint8_t kCountCoreClocks = 0xF2;  // counter define: core clocks
+
 // CCR0-CCR5, then EAh and EBh (only the optimizer uses EBh).
 extern const uint8_t CcrIndexTable[8];
 // ARR0-ARR7, low byte first: (C6h, C5h, C4h), ...

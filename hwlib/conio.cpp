@@ -2,11 +2,12 @@
 
 #include "hwlib/out.h"
 #include "platform/platform.h"
+#include "runtime/crt.h"
+#include "runtime/system.h"
 
 namespace hwlib {
 
 namespace {
-const char kDigits[] = "0123456789ABCDEF";
 
 struct ErrorText {
   uint8_t number;
@@ -66,19 +67,15 @@ struct KeyCommand {
   uint8_t scan;
   char command;
 };
+constexpr char kEscape = 27;
 const KeyCommand kKeyCommands[] = {
     {0x48, 'a'}, {0x50, 'z'}, {0x4B, 'n'}, {0x4D, 'm'}, {0x3B, 'h'},
     {0x3C, 'x'}, {0x3D, 'l'}, {0x47, '^'}, {0x49, 'u'}, {0x51, 'd'},
 };
 
-template <unsigned N>
-void AddHexWord(Text<N>& t, uint16_t v) {
-  for (int shift = 12; shift >= 0; shift -= 4) t.Add(kDigits[(v >> shift) & 15]);
-}
-
 // "SSSS:OOOO" of the failing instruction.
 Text<9> ErrorAddressText() {
-  platform::CodeAddress a = platform::ErrorAddress();
+  rt::CodeAddress a = rt::ErrorAddr();
   Text<9> t;
   AddHexWord(t, a.segment);
   t.Add(':');
@@ -86,39 +83,39 @@ Text<9> ErrorAddressText() {
   return t;
 }
 
-platform::ExitProc previousExit;
+rt::ExitProc previousExit;
 QuitRoutine quitRoutine;
 
 void WindowErrorExit() {
-  platform::SetExitProc(previousExit);
-  if (!platform::ErrorAddressSet()) return;
-  uint8_t n = platform::ExitCode();
+  rt::SetExitProc(previousExit);
+  if (!rt::ErrorAddrSet()) return;
+  uint8_t n = rt::ExitCode();
   Text<255> s("Runtime error: ");
   s.Add(DosErrorText(n)).Add(" (").Add(IntToText(n)).Add(')');
   unsigned half = s.Length() / 2;
   unsigned r = (s.Length() + 1) / 2 + 1;
-  platform::ConWindow(static_cast<uint8_t>(40 - half), 10, static_cast<uint8_t>(40 + r), 14);
-  platform::ConTextBackground(4);
-  platform::ConClrScr();
-  platform::ConTextColor(14);
-  platform::ConGotoXY(1, 2);
+  rt::Window(static_cast<uint8_t>(40 - half), 10, static_cast<uint8_t>(40 + r), 14);
+  rt::TextBackground(4);
+  rt::ClrScr();
+  rt::TextColor(14);
+  rt::GotoXY(1, 2);
   ConPut(" ");
   ConPut(s);
-  platform::ConGotoXY(static_cast<uint8_t>(r - 15), 3);
+  rt::GotoXY(static_cast<uint8_t>(r - 15), 3);
   ConPut("Error address in hex: ");
   ConPut(ErrorAddressText());
-  platform::ConTextColor(11);
-  platform::ConGotoXY(static_cast<uint8_t>(r - 11), 4);
+  rt::TextColor(11);
+  rt::GotoXY(static_cast<uint8_t>(r - 11), 4);
   ConPut("(Press any key to exit)");
   ReadCommandKey();
-  platform::ClearErrorAddress();
+  rt::ClearErrorAddr();
   quitRoutine(n);
 }
 
 void OptimizerErrorExit() {
-  platform::SetExitProc(previousExit);
-  if (!platform::ErrorAddressSet()) return;
-  uint8_t n = platform::ExitCode();
+  rt::SetExitProc(previousExit);
+  if (!rt::ErrorAddrSet()) return;
+  uint8_t n = rt::ExitCode();
   Text<255> s(DosErrorText(n));
   s.Add(" (").Add(IntToText(n)).Add(')');
   ConPutLn();
@@ -130,13 +127,13 @@ void OptimizerErrorExit() {
   ConPut(ErrorAddressText());
   ConPutLn();
   ConPutLn("Program halted");
-  platform::ClearErrorAddress();
-  platform::Exit(n);
+  rt::ClearErrorAddr();
+  rt::Halt(n);
 }
 }  // namespace
 
 void ConPut(const char* s, unsigned n) {
-  if (n) platform::ConWrite(s, static_cast<uint16_t>(n));
+  if (n) rt::Write(s, static_cast<uint16_t>(n));
 }
 
 void ConPut(const char* s) {
@@ -193,40 +190,39 @@ char UpCaseCp437(char c) {
 }
 
 char ReadCommandKey() {
-  char c = platform::ConReadKey();
+  char c = rt::ReadKey();
   if (c == 0) {
-    uint8_t scan = static_cast<uint8_t>(platform::ConReadKey());
+    uint8_t scan = static_cast<uint8_t>(rt::ReadKey());
     for (const KeyCommand& k : kKeyCommands)
       if (k.scan == scan) return k.command;
     return static_cast<char>(scan);
   }
-  if (c == 27) return 'q';
+  if (c == kEscape) return 'q';
   return UpCase(c);
 }
 
 void DrawBox(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t colour) {
-  platform::ConTextColor(colour);
+  constexpr char kTopLeft = static_cast<char>(0xC9), kTopRight = static_cast<char>(0xBB),
+                 kBottomLeft = static_cast<char>(0xC8), kBottomRight = static_cast<char>(0xBC),
+                 kHorizontal = static_cast<char>(0xCD), kVertical = static_cast<char>(0xBA);
+  rt::TextColor(colour);
   auto edge = [&](uint8_t y, char left, char right) {
-    platform::ConGotoXY(x1, y);
-    char c = left;
-    platform::ConWrite(&c, 1);
-    c = static_cast<char>(0xCD);
-    for (unsigned x = x1 + 1; x < x2; ++x) platform::ConWrite(&c, 1);
-    c = right;
-    platform::ConWrite(&c, 1);
+    rt::GotoXY(x1, y);
+    rt::WriteChar(left);
+    for (unsigned x = x1 + 1; x < x2; ++x) rt::WriteChar(kHorizontal);
+    rt::WriteChar(right);
   };
-  edge(y1, static_cast<char>(0xC9), static_cast<char>(0xBB));
-  const char side = static_cast<char>(0xBA);
+  edge(y1, kTopLeft, kTopRight);
   for (unsigned y = y1 + 1; y < y2; ++y) {
-    platform::ConGotoXY(x1, static_cast<uint8_t>(y));
-    platform::ConWrite(&side, 1);
-    platform::ConGotoXY(x2, static_cast<uint8_t>(y));
-    platform::ConWrite(&side, 1);
+    rt::GotoXY(x1, static_cast<uint8_t>(y));
+    rt::WriteChar(kVertical);
+    rt::GotoXY(x2, static_cast<uint8_t>(y));
+    rt::WriteChar(kVertical);
   }
-  edge(y2, static_cast<char>(0xC8), static_cast<char>(0xBC));
+  edge(y2, kBottomLeft, kBottomRight);
 }
 
-uint16_t GetCursorShape() { return platform::BiosGetCursorShape(); }
+uint16_t GetCursorShape() { return platform::BiosGetCursor().shape; }
 void SetCursorShape(uint16_t shape) { platform::BiosSetCursorShape(shape); }
 
 const char* DosErrorText(int32_t number) {
@@ -237,13 +233,13 @@ const char* DosErrorText(int32_t number) {
 
 void InstallWindowErrorExit(QuitRoutine quit) {
   quitRoutine = quit;
-  previousExit = platform::GetExitProc();
-  platform::SetExitProc(WindowErrorExit);
+  previousExit = rt::GetExitProc();
+  rt::SetExitProc(WindowErrorExit);
 }
 
 void InstallOptimizerErrorExit() {
-  previousExit = platform::GetExitProc();
-  platform::SetExitProc(OptimizerErrorExit);
+  previousExit = rt::GetExitProc();
+  rt::SetExitProc(OptimizerErrorExit);
 }
 
 }  // namespace hwlib

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "hwlib/text.h"
+#include "runtime/format.h"
 
 namespace hwlib {
 
@@ -22,8 +23,12 @@ void WriteHexDword(uint32_t value);  // console: "1234 5678h"
 void ReportHexByte(uint8_t value);   // report stream: "AB" (the optimizer's trace)
 template <unsigned N>
 void AddHexByte(Text<N>& t, uint8_t value) {  // two digits, no suffix
-  const char* digits = "0123456789ABCDEF";
-  t.Add(digits[value >> 4]).Add(digits[value & 15]);
+  t.Add(rt::HexDigit(value >> 4)).Add(rt::HexDigit(value));
+}
+template <unsigned N>
+void AddHexWord(Text<N>& t, uint16_t value) {  // four digits, no suffix
+  AddHexByte(t, static_cast<uint8_t>(value >> 8));
+  AddHexByte(t, static_cast<uint8_t>(value));
 }
 
 Text<8> IntToText(int32_t value);  // 0-9999, else "-1"

@@ -8,7 +8,9 @@
 namespace hwlib {
 
 namespace {
-constexpr uint32_t kAcFlag = 0x00040000;
+using platform::kAcFlag;
+constexpr uint8_t kCyrixDivFlags = 0x02;  // DIV left SF ZF AF PF CF clear
+constexpr uint8_t kCcr2Probe = 0x04, kCcr3Probe = 0x80;  // LOCK_NW, MAPEN's top bit
 
 uint8_t Read(uint8_t index) { return ReadCfgUnbracketed(index); }
 void Write(uint8_t index, uint8_t value) { WriteCfgUnbracketed(index, value); }
@@ -46,10 +48,10 @@ int CpuClass() {
 uint8_t DetectCyrix() {
   platform::Flags f = platform::SaveFlagsCli();
   uint8_t dir0 = 0;
-  if (platform::Div5By2Flags() == 0x02 && ProbeBit(kCcr2, 0x04) && ProbeBit(kCcr3, 0x80)) {
-    Write(kCcr3, (Read(kCcr3) | 0x10) & 0x1F);
+  if (platform::Div5By2Flags() == kCyrixDivFlags && ProbeBit(kCcr2, kCcr2Probe) && ProbeBit(kCcr3, kCcr3Probe)) {
+    Write(kCcr3, static_cast<uint8_t>((Read(kCcr3) & ~kMapenMask) | kMapenOpen));
     dir0 = Read(kDir0);
-    Write(kCcr3, Read(kCcr3) & 0x0F);
+    Write(kCcr3, Read(kCcr3) & static_cast<uint8_t>(~kMapenMask));
   }
   platform::RestoreFlags(f);
   return dir0;
@@ -128,11 +130,11 @@ void PutProcessorLine(ProcessorInfo& info) {
 }
 
 CpuidData ReadCpuidData() {
-  bool wasEnabled = (GetCfgReg(kCcr4) & 0x80) != 0;
-  OrCfgReg(kCcr4, 0x80);
+  bool wasEnabled = (GetCfgReg(kCcr4) & kCpuidEnable) != 0;
+  OrCfgReg(kCcr4, kCpuidEnable);
   uint16_t signature = CpuidSignature();
   uint16_t features = CpuidFeatures();
-  if (!wasEnabled) AndNotCfgReg(kCcr4, 0x80);
+  if (!wasEnabled) AndNotCfgReg(kCcr4, kCpuidEnable);
   CpuidData d{};
   d.type = static_cast<uint8_t>((signature & 0x3000) >> 12);
   d.family = static_cast<uint8_t>((signature & 0x0F00) >> 8);

@@ -1,11 +1,11 @@
 #include "hwlib/out.h"
 
-#include "platform/platform.h"
+#include "runtime/system.h"
 
 namespace hwlib {
 
 void Put(const char* s, unsigned n) {
-  if (n) platform::StdWrite(s, static_cast<uint16_t>(n));
+  if (n) rt::StdWrite(s, static_cast<uint16_t>(n));
 }
 
 void Put(const char* s) {
@@ -23,5 +23,7 @@ void PutDec(int32_t value) {
 }
 
 void PutLn() { Put("\r\n", 2); }
+
+void PutBit(bool on) { PutChar(on ? '1' : '0'); }
 
 }  // namespace hwlib

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "hwlib/text.h"
+#include "runtime/format.h"
 
 namespace hwlib {
 
@@ -15,6 +16,7 @@ void Put(const Text<N>& t) {
 }
 void PutChar(char c);
 void PutDec(int32_t value);  // decimal, no leading zeros, '-' for negatives
+void PutBit(bool on);        // "1" or "0", as the optimizer's trace shows a bit
 void PutLn();               // CR LF
 inline void PutLn(const char* s) {
   Put(s);
@@ -30,14 +32,7 @@ void PutLn(const Text<N>& t) {
 template <unsigned N>
 void AddDec(Text<N>& t, int32_t value) {
   char buf[12];
-  int n = 0;
-  uint32_t v = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-  do {
-    buf[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v);
-  if (value < 0) t.Add('-');
-  while (n) t.Add(buf[--n]);
+  t.Add(buf, static_cast<unsigned>(rt::FormatDec(buf, value) - buf));
 }
 
 }  // namespace hwlib

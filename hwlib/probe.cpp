@@ -17,23 +17,22 @@ constexpr uint8_t kCounterRegs[4] = {0x18, 0x19, 0x1A, 0x1B};
 constexpr double kPitMhz = 1.193182;
 constexpr int kRuns = 17;
 
-uint8_t vbeInfoBlock[512];
-uint8_t vbeModeBlock[256];
-
-bool VbeOk(uint16_t ax) { return ax == 0x004F; }
+platform::VbeControllerInfo vbeInfo;
+platform::VbeModeInfo vbeMode;
 
 // The 4F00h call with the block prepared; true when the BIOS answered.
 bool CallVbeInfo() {
-  uint8_t* b = vbeInfoBlock;
-  b[4] = b[5] = 0;
-  b[0x12] = b[0x13] = 0;
-  b[0] = 'V', b[1] = 'B', b[2] = 'E', b[3] = '2';
-  return VbeOk(platform::VideoBiosCall(0x4F00, 0, b, sizeof vbeInfoBlock));
+  vbeInfo.version = 0;
+  vbeInfo.totalMemory = 0;
+  const char ask[4] = {'V', 'B', 'E', '2'};
+  for (int i = 0; i < 4; ++i) vbeInfo.signature[i] = ask[i];
+  return platform::VbeGetControllerInfo(vbeInfo) == platform::kVbeOk;
 }
 
-bool CallVbeMode(uint16_t mode) {
-  return VbeOk(platform::VideoBiosCall(0x4F01, mode, vbeModeBlock, sizeof vbeModeBlock));
-}
+bool CallVbeMode(uint16_t mode) { return platform::VbeGetModeInfo(mode, vbeMode) == platform::kVbeOk; }
+
+// Bits 31-16 of the frame buffer address: 0 where the BIOS gave none.
+uint16_t LfbHigh() { return static_cast<uint16_t>(vbeMode.physBasePtr >> 16); }
 
 void ZeroCounter() {
   SetCfgReg(kCounterDefine, 0x00);
@@ -58,7 +57,7 @@ uint8_t ClockStart() {
   OutPort(kPitData2, 0xFF);
   OutPort(kPort61, v | 0x01);
   OutPort(0x22, kCounterDefine);
-  OutPort(0x23, 0xF2);
+  OutPort(0x23, kCountCoreClocks);
   platform::RestoreFlags(f);
   return v | 0x01;
 }
@@ -146,38 +145,36 @@ uint16_t ReadCmosExtMem() {
 
 int32_t VbeInfo(uint8_t& major, uint8_t& minor) {
   bool ok = CallVbeInfo();
-  major = vbeInfoBlock[5];
-  minor = vbeInfoBlock[4];
+  major = static_cast<uint8_t>(vbeInfo.version >> 8);
+  minor = static_cast<uint8_t>(vbeInfo.version);
   if (!ok) return -1;
-  return (static_cast<int32_t>(vbeInfoBlock[0x13]) * 256 + vbeInfoBlock[0x12]) * 64;
+  return static_cast<int32_t>(vbeInfo.totalMemory) * 64;
 }
 
+// Only bits 31-16 are cleared before each try: the low half the BIOS left
+// stays in the address, as the first try found it.
 int16_t VbeLfbAddress(uint32_t& address) {
-  uint8_t* b = vbeModeBlock;
-  b[0x28] = b[0x29] = b[0x2A] = b[0x2B] = 0;
-  bool found = CallVbeMode(0x0100) && (b[0x2A] || b[0x2B]);
+  vbeMode.physBasePtr = 0;
+  bool found = CallVbeMode(0x0100) && LfbHigh();
   if (!found) {
-    b[0x2A] = b[0x2B] = 0;
-    found = CallVbeMode(0x0101) && (b[0x2A] || b[0x2B]);
+    vbeMode.physBasePtr &= 0xFFFF;
+    found = CallVbeMode(0x0101) && LfbHigh();
   }
   if (!found) {
-    b[0x2A] = b[0x2B] = 0;
+    vbeMode.physBasePtr &= 0xFFFF;
     found = CallVbeMode(0x0201);  // counts whatever the address bytes hold
   }
-  address = static_cast<uint32_t>(b[0x28]) | static_cast<uint32_t>(b[0x29]) << 8 |
-            static_cast<uint32_t>(b[0x2A]) << 16 | static_cast<uint32_t>(b[0x2B]) << 24;
+  address = vbeMode.physBasePtr;
   if (!found) return -1;
-  return static_cast<int16_t>(b[0x2B] * 16 + b[0x2A] / 16);
+  return static_cast<int16_t>(address >> 20);
 }
 
 Text<255> VbeOemString() {
   Text<255> s;
   if (!CallVbeInfo()) return s;
-  const uint8_t* b = vbeInfoBlock;
-  uint16_t offset = static_cast<uint16_t>(b[6] | b[7] << 8);
-  uint16_t segment = static_cast<uint16_t>(b[8] | b[9] << 8);
+  platform::FarPtr oem = vbeInfo.oemString;
   for (unsigned i = 0; i < s.Capacity(); ++i) {
-    char c = static_cast<char>(platform::FarPeek(segment, static_cast<uint16_t>(offset + i)));
+    char c = static_cast<char>(platform::FarRead8(oem.segment, static_cast<uint16_t>(oem.offset + i)));
     if (c == 0) break;
     s.Add(c);
   }

@@ -4,6 +4,8 @@
 #include "hwlib/out.h"
 #include "hwlib/text.h"
 #include "platform/platform.h"
+#include "runtime/crt.h"
+#include "runtime/system.h"
 
 namespace hwlib {
 
@@ -35,7 +37,7 @@ void StartWith(const StartTexts& texts) {
   int generation = platform::CpuGeneration();
   if (generation >= kGeneration386) return;
   PutNotDetectedWith<put>(texts, static_cast<uint8_t>(generation + 1), 0);
-  platform::Exit(kExitNotDetected);
+  rt::Halt(kExitNotDetected);
 }
 }  // namespace
 

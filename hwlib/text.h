@@ -74,4 +74,17 @@ struct Text {
   }
 };
 
+// Equal texts, character for character.
+inline bool TextEquals(const char* a, const char* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+// Equal when a-z and A-Z are taken as the same letters.
+inline bool SameIgnoringCase(const char* a, const char* b) {
+  auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+  while (*a && up(*a) == up(*b)) ++a, ++b;
+  return up(*a) == up(*b);
+}
+
 }  // namespace hwlib

@@ -16,7 +16,7 @@ using hwlib::PutDec;
 using hwlib::PutLn;
 
 constexpr int kRegions = 7;        // ARR7 is the main memory region: never used
-constexpr uint8_t kSm3 = 0x80;     // CCR1 bit 7: ARR3 is the SMM region
+using hwlib::kSm3;
 constexpr uint8_t kRcrWg = 0x09;   // RCD and WG
 constexpr int32_t kMaxBlockKb = 32768;
 

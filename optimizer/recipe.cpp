@@ -30,18 +30,18 @@ struct BitStep {
   bool OptimizerRun::*option;
 };
 
-constexpr BitStep kWl = {"> WL:      ", hwlib::kRcr7, 0x04, Only::All, Change::Set, nullptr};
-constexpr BitStep kNoLock = {"> NO_LOCK: ", hwlib::kCcr1, 0x10, Only::All, Change::Set, nullptr};
+constexpr BitStep kWl = {"> WL:      ", hwlib::kRcr7, hwlib::kWl, Only::All, Change::Set, nullptr};
+constexpr BitStep kNoLock = {"> NO_LOCK: ", hwlib::kCcr1, hwlib::kNoLock, Only::All, Change::Set, nullptr};
 constexpr BitStep kAfterBtb[] = {
-    {"> DTE_EN:  ", hwlib::kCcr4, 0x10, Only::M1NotEarly, Change::Set, nullptr},
-    {"> WT_ALLOC:", hwlib::kCcr5, 0x01, Only::All, Change::Set, nullptr},
-    {"> SLOP:    ", hwlib::kCcr5, 0x02, Only::M1, Change::ClearWith, &OptimizerRun::flop},
-    {"> SADS:    ", hwlib::kCcr2, 0x02, Only::All, Change::SetOrClear, &OptimizerRun::sads},
+    {"> DTE_EN:  ", hwlib::kCcr4, hwlib::kDteEn, Only::M1NotEarly, Change::Set, nullptr},
+    {"> WT_ALLOC:", hwlib::kCcr5, hwlib::kWtAlloc, Only::All, Change::Set, nullptr},
+    {"> SLOP:    ", hwlib::kCcr5, hwlib::kSlop, Only::M1, Change::ClearWith, &OptimizerRun::flop},
+    {"> SADS:    ", hwlib::kCcr2, hwlib::kSads, Only::All, Change::SetOrClear, &OptimizerRun::sads},
 };
 constexpr BitStep kAfterIort[] = {
-    {"> SUSP_HLT:", hwlib::kCcr2, 0x08, Only::All, Change::SetWith, &OptimizerRun::susphlt},
-    {"> D_FWDBYP:", hwlib::kDbr0, 0x20, Only::All, Change::Set, nullptr},
-    {"> DBR0 b1: ", hwlib::kDbr0, 0x02, Only::All, Change::SetWith, &OptimizerRun::x},
+    {"> SUSP_HLT:", hwlib::kCcr2, hwlib::kSuspHlt, Only::All, Change::SetWith, &OptimizerRun::susphlt},
+    {"> D_FWDBYP:", hwlib::kDbr0, hwlib::kDFwdByp, Only::All, Change::Set, nullptr},
+    {"> DBR0 b1: ", hwlib::kDbr0, hwlib::kDbr0Bit1, Only::All, Change::SetWith, &OptimizerRun::x},
 };
 
 // -ARR0+1: ARR0 A0000h 128 KB, ARR1 C0000h 256 KB.
@@ -62,11 +62,11 @@ constexpr RegionStep kRegions[] = {
 // CCR4 bits 2-0 as the recovery time in clocks.
 const char* const kIortClocks[8] = {" 1", " 2", " 4", " 8", "16", "32", "64", " 0"};
 
-constexpr uint8_t kLockNw = 0x04;  // CCR2 bit 2
+using hwlib::kLockNw;
 
 bool Tracing() { return run.verbose; }
 
-void PutBit(bool on) { hwlib::PutChar(on ? '1' : '0'); }
+using hwlib::PutBit;
 
 void EndLine() {
   if (Tracing()) PutLn();
@@ -190,13 +190,13 @@ void BranchTargetBuffer() {
 void IoRecoveryTime() {
   if (Tracing()) {
     Put("> IORT:   ");
-    Put(kIortClocks[hwlib::GetCfgReg(hwlib::kCcr4) & 0x07]);
+    Put(kIortClocks[hwlib::GetCfgReg(hwlib::kCcr4) & hwlib::kIort]);
   }
   if (run.peek) {
     EndLine();
     return;
   }
-  hwlib::OrCfgReg(hwlib::kCcr4, 0x07);  // field 7: no recovery time
+  hwlib::OrCfgReg(hwlib::kCcr4, hwlib::kIort);  // field 7: no recovery time
   EndChanged("0");
 }
 

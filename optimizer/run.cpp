@@ -10,6 +10,8 @@
 #include "optimizer/korvane.h"
 #include "optimizer/optimizer.h"
 #include "platform/platform.h"
+#include "runtime/crt.h"
+#include "runtime/system.h"
 
 namespace optimizer {
 
@@ -47,8 +49,9 @@ using hwlib::Put;
 using hwlib::PutLn;
 using Arg = hwlib::Text<255>;
 
-constexpr uint8_t kArren = 0x20;   // CCR5 bit 5
-constexpr uint8_t kMmxplus = 0x01; // EBh bit 0
+using hwlib::kArren;
+using hwlib::kMmxplus;
+using hwlib::PutBit;
 
 const char* const kUsagePage1[] = {
     "This program configures the 6x86 for high performance",
@@ -203,10 +206,10 @@ void ParseKillbuf(const Arg& a) {
 void WaitBetweenPages() {
   hwlib::ConPutLn();
   hwlib::ConPut("    << Press any key for parameter descriptions >>");
-  if (platform::ConReadKey() == 0) platform::ConReadKey();
-  platform::ConDelLine();
-  uint8_t y = platform::ConWhereY();
-  platform::ConGotoXY(1, y > 1 ? static_cast<uint8_t>(y - 1) : 1);
+  if (rt::ReadKey() == 0) rt::ReadKey();
+  rt::DelLine();
+  uint8_t y = rt::WhereY();
+  rt::GotoXY(1, y > 1 ? static_cast<uint8_t>(y - 1) : 1);
 }
 
 [[noreturn]] void UsageExit(const Arg& a) {
@@ -214,17 +217,17 @@ void WaitBetweenPages() {
   PutLn(a);
   PutLn();
   for (const char* line : kUsagePage1) PutLn(line);
-  if (platform::ConWindowBottom() - platform::ConWindowTop() < 40) WaitBetweenPages();
+  if (rt::WindowBottom() - rt::WindowTop() < 40) WaitBetweenPages();
   for (const char* line : kUsagePage2) {
     Put(line);
     if (Length(line) < 80) PutLn();
   }
-  platform::Exit(1);
+  rt::Halt(kExitStopped);
 }
 
 void ReadParameters() {
-  for (int i = 1; i <= platform::ArgCount(); ++i) {
-    Arg a(platform::Arg(i));
+  for (int i = 1; i <= rt::ParamCount(); ++i) {
+    Arg a(rt::ParamStr(i));
     const Option* match = nullptr;
     for (const Option& o : kOptions) {
       if (Matches(a, o)) {
@@ -244,13 +247,13 @@ void CheckValueFormats() {
     Put("-manbuf parameter format incorrect: ");
     PutLn(kManbufFaults[run.manbufError - 1]);
     PutLn("example: LFB located at 32 MB and video memory size 4 MB: -manbuf:32,4");
-    platform::Exit(1);
+    rt::Halt(kExitStopped);
   }
   if (run.killbufMode == 2) {
     PutLn("-killbuf parameter format incorrect!");
     PutLn("example A: LFB located at 32 MB  : -killbuf:32");
     PutLn("        B: ARR2 defines LFB space: -killbuf:2");
-    platform::Exit(1);
+    rt::Halt(kExitStopped);
   }
 }
 
@@ -265,7 +268,7 @@ void ListParameters() {
 }
 
 void TakeProgramDir() {
-  const char* path = platform::ProgramPath();
+  const char* path = rt::ProgramPath();
   unsigned end = 0;
   for (unsigned i = 0; path[i]; ++i)
     if (path[i] == '\\' || (path[i] == ':' && end == 0)) end = i + 1;
@@ -277,7 +280,7 @@ void Identification() {
   if (!processor.detected) {
     if (!run.force) {
       hwlib::PutNotDetected(kStartTexts, processor.cpuClass, processor.dir0);
-      platform::Exit(hwlib::kExitNotDetected);
+      rt::Halt(kExitNotDetected);
     }
     processor.forced = true;
     processor.isM2 = true;
@@ -288,8 +291,6 @@ void Identification() {
   hwlib::MapenOn();
   hwlib::PutProcessorLine(processor);
 }
-
-void PutBit(bool on) { hwlib::PutChar(on ? '1' : '0'); }
 
 void ClearArren() {
   bool verbose = run.verbose;
@@ -376,9 +377,9 @@ void Main() {
 
   hwlib::StartProgram(kStartTexts);
 
-  if (platform::BiosShiftState() & 0x02) {
+  if (rt::ShiftState() & rt::kLeftShift) {
     hwlib::ConPutLn("<Left Shift> down. Execution halted.");
-    platform::Exit(1);
+    rt::Halt(kExitStopped);
   }
 
   ReadParameters();
@@ -387,7 +388,7 @@ void Main() {
   if (run.peek) run.verbose = true;
   if (run.verbose) {
     Put("> Program path: ");
-    PutLn(platform::ProgramPath());
+    PutLn(rt::ProgramPath());
     PutLn();
   }
 
@@ -438,7 +439,7 @@ void Main() {
   }
   if (run.configFailed || run.problemsFound)
     PutLn("WARNING! Some problems encountered, process might have failed!");
-  platform::Exit(run.configFailed ? 3 : run.problemsFound ? 2 : 0);
+  rt::Halt(run.configFailed ? kExitConfigFailed : run.problemsFound ? kExitProblems : kExitOk);
 }
 
 }  // namespace optimizer

@@ -1,6 +1,10 @@
-// The only door from the program logic to the processor, the BIOS and DOS.
+// What a PC gives a real-mode program, and nothing more: the processor, far
+// memory, one function per BIOS and DOS service the package uses (each
+// answering as the real interrupt does) and the program's start-up data.
 // Exactly one backend implements it per build: platform/dos (real mode) or
-// platform/sim (the simulated PC driven by simpc).
+// platform/sim (the simulated PC driven by simpc). Everything built on top
+// (windows, key splitting, the exit chain, run-time errors, files by line)
+// lives in runtime/.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +18,9 @@ uint8_t InPort(uint16_t port);
 void IoDelay();  // one write to port 80h
 
 using Flags = uint32_t;
-Flags SaveFlagsCli();          // save FLAGS, then CLI
+inline constexpr Flags kInterruptFlag = 1u << 9;
+inline constexpr Flags kAcFlag = 1u << 18;
+Flags SaveFlagsCli();            // save FLAGS, then CLI
 void RestoreFlags(Flags saved);  // IF comes back only if it was set
 
 uint32_t ReadCr0();
@@ -39,80 +45,121 @@ CpuidRegs Cpuid(uint32_t leaf);
 // Busy loop of n steps: lets time pass (interrupts stay as they are).
 void Spin(uint16_t n);
 
+// ---- Memory: conventional memory by segment and offset ----------------------
+
+uint8_t FarRead8(uint16_t segment, uint16_t offset);
+uint16_t FarRead16(uint16_t segment, uint16_t offset);
+void FarWrite8(uint16_t segment, uint16_t offset, uint8_t value);
+void FarWrite16(uint16_t segment, uint16_t offset, uint16_t value);
+// `count` words within one segment, from src to dst; overlapping ranges are
+// copied as if through a buffer.
+void FarCopy16(uint16_t segment, uint16_t dst, uint16_t src, uint16_t count);
+void FarFill16(uint16_t segment, uint16_t dst, uint16_t value, uint16_t count);
+
+// A far pointer as the BIOS stores it: offset first.
+struct FarPtr {
+  uint16_t offset, segment;
+};
+
+// The BIOS data area (segment 0040h) and the colour text video memory.
+inline constexpr uint16_t kBiosDataSegment = 0x0040;
+inline constexpr uint16_t kBdaShiftState = 0x0017;  // bit 1: Left Shift held
+inline constexpr uint8_t kLeftShift = 0x02;
+inline constexpr uint16_t kBdaVideoMode = 0x0049;   // 7: monochrome
+inline constexpr uint16_t kBdaColumns = 0x004A;
+inline constexpr uint16_t kBdaCursorPos = 0x0050;   // page 0: column, row
+inline constexpr uint16_t kBdaCursorShape = 0x0060;
+inline constexpr uint16_t kBdaTimerTicks = 0x006C;  // 18.2 a second
+inline constexpr uint16_t kBdaLastRow = 0x0084;     // rows - 1 (EGA and later)
+inline constexpr uint16_t kColourTextSegment = 0xB800;
+inline constexpr uint16_t kMonoTextSegment = 0xB000;
+inline constexpr uint8_t kMonoVideoMode = 7;
+
 // ---- BIOS -----------------------------------------------------------------
 
-// Byte at 0040:0017 (bit 1 = left Shift held).
-uint8_t BiosShiftState();
-
-// One byte of conventional memory, for far pointers handed out by the BIOS.
-uint8_t FarPeek(uint16_t segment, uint16_t offset);
-
-// INT 10h with AX, CX and ES:DI pointing at buffer (len bytes of our data).
-// Returns the AX the BIOS left.
-uint16_t VideoBiosCall(uint16_t ax, uint16_t cx, uint8_t* buffer, uint16_t len);
-
-// INT 10h 03h (page 0) / 01h: cursor start and end scan lines.
-uint16_t BiosGetCursorShape();
-void BiosSetCursorShape(uint16_t shape);
-
-// ---- DOS: program, standard output, exit ----------------------------------
-
-// Full path the program was started from, as DOS gives it.
-const char* ProgramPath();
-// Command-line parameters, split at blanks; Arg(1) .. Arg(ArgCount()).
-int ArgCount();
-const char* Arg(int index);
-
-// Standard output (handle 1): redirectable. A write failure is a run-time
-// error (101).
-void StdWrite(const char* data, uint16_t length);
-
-// Exit procedures, chained as a program installs them. Exit() runs the chain
-// (each procedure is taken off before it runs, so it can put back the one it
-// replaced), then ends the program with ExitCode().
-using ExitProc = void (*)();
-ExitProc GetExitProc();
-void SetExitProc(ExitProc proc);
-uint8_t ExitCode();
-
-// Address of the instruction that caused a run-time error, while one is
-// being reported; cleared by an exit procedure that reports it itself.
-struct CodeAddress {
-  uint16_t segment, offset;
+// INT 10h, page 0. 03h: cursor shape (start and end scan lines) and position.
+struct BiosCursor {
+  uint16_t shape;
+  uint8_t row, col;  // 0-based
 };
-bool ErrorAddressSet();
-CodeAddress ErrorAddress();
-void ClearErrorAddress();
+BiosCursor BiosGetCursor();
+void BiosSetCursorPos(uint8_t row, uint8_t col);  // 02h
+void BiosSetCursorShape(uint16_t shape);          // 01h; 2000h hides it
+// 0Eh, teletype output of one character; the package uses it for BEL, which
+// sounds the BIOS beep and moves nothing.
+void BiosTeletype(char c);
 
-[[noreturn]] void Exit(uint8_t code);
-// Run-time error `code` at the caller's address.
-[[noreturn]] void RunError(uint8_t code);
+// VESA BIOS extension: 4F00h and 4F01h fill these blocks (ES:DI) and return
+// AX (004Fh: supported and done).
+inline constexpr uint16_t kVbeOk = 0x004F;
+struct [[gnu::packed]] VbeControllerInfo {
+  char signature[4];    // "VESA"; the caller puts "VBE2" to ask for the 2.0 fields
+  uint16_t version;     // BCD, major in the high byte: 0200h
+  FarPtr oemString;
+  uint32_t capabilities;
+  FarPtr modeList;      // words, ended by FFFFh
+  uint16_t totalMemory;  // in 64 KB blocks
+  uint16_t oemSoftwareRev;
+  FarPtr oemVendorName, oemProductName, oemProductRev;
+  uint8_t reserved[222];
+  uint8_t oemData[256];
+};
+static_assert(sizeof(VbeControllerInfo) == 512, "4F00h fills 512 bytes");
+struct [[gnu::packed]] VbeModeInfo {
+  uint16_t modeAttributes;
+  uint8_t winAAttributes, winBAttributes;
+  uint16_t winGranularity, winSize, winASegment, winBSegment;
+  FarPtr winFuncPtr;
+  uint16_t bytesPerScanLine;
+  uint16_t xResolution, yResolution;
+  uint8_t xCharSize, yCharSize, numberOfPlanes, bitsPerPixel, numberOfBanks, memoryModel, bankSize,
+      numberOfImagePages, reserved0;
+  uint8_t redMaskSize, redFieldPosition, greenMaskSize, greenFieldPosition, blueMaskSize,
+      blueFieldPosition, rsvdMaskSize, rsvdFieldPosition, directColorModeInfo;
+  uint32_t physBasePtr;  // VBE 2.0: the linear frame buffer
+  uint32_t offScreenMemOffset;
+  uint16_t offScreenMemSize;
+  uint8_t reserved[206];
+};
+static_assert(sizeof(VbeModeInfo) == 256, "4F01h fills 256 bytes");
+uint16_t VbeGetControllerInfo(VbeControllerInfo& info);
+uint16_t VbeGetModeInfo(uint16_t mode, VbeModeInfo& info);
 
-// ---- Console (80x25 or 80x50 colour text screen) ---------------------------
-// Coordinates are 1-based. Window corners are absolute screen positions;
-// cursor positions are relative to the current window.
+// INT 16h. 00h waits for a key: scan code high, character low (0 for an
+// extended key). 01h: whether one is waiting (without taking it).
+uint16_t BiosReadKey();
+bool BiosKeyWaiting();
 
-void ConWindow(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2);
-uint8_t ConWindowTop();     // absolute row of the window's first line
-uint8_t ConWindowBottom();  // absolute row of its last line
-uint8_t ConScreenRows();    // 25 or 50
-void ConTextColor(uint8_t colour);       // 0-15
-void ConTextBackground(uint8_t colour);  // 0-7
-void ConClrScr();
-void ConClrEol();
-void ConInsLine();
-void ConDelLine();
-void ConGotoXY(uint8_t x, uint8_t y);
-uint8_t ConWhereX();
-uint8_t ConWhereY();
-// Writes at the cursor: CR, LF, BS and BEL are controls; the bottom-right
-// cell of the window is written without scrolling.
-void ConWrite(const char* data, uint16_t length);
-bool ConKeyPressed();
-// Blocking; an extended key returns 0 and its scan code on the next call.
-char ConReadKey();
-void ConSound(uint16_t hz);
-void ConNoSound();
-void ConDelay(uint16_t ms);
+// INT 15h 86h: waits the microseconds; false (carry) where the BIOS lacks it.
+bool BiosWait(uint32_t microseconds);
+
+// ---- DOS: the process --------------------------------------------------------
+
+// DOS error codes a service answers with (carry set, AX).
+inline constexpr uint16_t kDosOk = 0;
+inline constexpr uint16_t kDosInvalidHandle = 6;
+inline constexpr uint16_t kStdOutput = 1;
+inline constexpr uint16_t kStdError = 2;
+
+// INT 21h 40h: write to a handle. Returns 0 or the DOS error code; `written`
+// gets the bytes written (fewer than asked: the disk is full).
+uint16_t DosWrite(uint16_t handle, const void* data, uint16_t length, uint16_t& written);
+// INT 21h 4Ch: ends the program with the exit code.
+[[noreturn]] void DosExit(uint8_t code);
+
+// ---- Start-up data ------------------------------------------------------------
+
+// The program segment prefix: the command tail at 80h (length byte, at most
+// 127 bytes, ended by CR) and at 2Ch the segment of the environment, whose
+// strings are followed by an empty one, a word count and the program's path.
+uint16_t PspSegment();
+inline constexpr uint16_t kPspEnvironment = 0x002C;
+inline constexpr uint16_t kPspTail = 0x0080;
+// The image starts one paragraph block (100h bytes) after the PSP; error
+// addresses are shown relative to it.
+inline uint16_t LoadSegment() { return static_cast<uint16_t>(PspSegment() + 0x10); }
+
+// CS:IP of a place in the program's code (a return address).
+FarPtr CodeAddressOf(const void* code);
 
 }  // namespace platform

@@ -16,7 +16,7 @@ uint8_t WindowRight();
 uint8_t WindowBottom();
 uint8_t ScreenRows();    // 25 or 50
 
-void TextColor(uint8_t colour);       // 0-15 (bit 7 of the attribute kept)
+void TextColor(uint8_t colour);       // 0-15; 128 added: blinking
 void TextBackground(uint8_t colour);  // 0-7
 uint8_t TextAttr();                   // the whole attribute byte
 void SetTextAttr(uint8_t attr);
@@ -40,8 +40,17 @@ bool KeyPressed();
 // Blocking; an extended key returns 0 and its scan code on the next call.
 char ReadKey();
 
+// The keyboard shift state the BIOS keeps (0040:0017).
+uint8_t ShiftState();
+inline constexpr uint8_t kLeftShift = 0x02;
+
+// A tone on the speaker (timer channel 2) until NoSound; 0 is silence.
 void Sound(uint16_t hz);
 void NoSound();
 void Delay(uint16_t ms);
+
+// Sets the console up from the BIOS data area (video segment, columns, rows,
+// the whole screen as the window, attribute 07h); the start-up calls it.
+void InitConsole();
 
 }  // namespace rt

@@ -6,6 +6,17 @@
 
 namespace rt {
 
+// The start of a program run, called by the platform's start-up before the
+// main block: takes the command line and the program's path, sets up the
+// console and empties the exit chain. Returning from the main block is
+// Halt(0).
+void Start();
+
+// Run-time error numbers the run-time library itself raises.
+inline constexpr uint8_t kDiskWriteError = 101;
+inline constexpr uint8_t kDivisionByZero = 200;      // INT 0
+inline constexpr uint8_t kGeneralProtection = 216;   // INT 6: invalid opcode
+
 // Parameters split at blanks from the command tail DOS gives (at most 127
 // bytes); ParamStr(0) is the program's full path.
 int ParamCount();
@@ -39,5 +50,9 @@ void ClearErrorAddr();
 [[noreturn]] void Halt(uint8_t code);
 // Run-time error `code` at the caller's address.
 [[noreturn]] void RunError(uint8_t code);
+// The one entry of run-time errors: `code` at CS:IP as the processor gives
+// it (the fault handlers of the platform come here). The address is kept
+// relative to the program's load segment, as the reports show it.
+[[noreturn]] void RunErrorAt(uint8_t code, uint16_t segment, uint16_t offset);
 
 }  // namespace rt

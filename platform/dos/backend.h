@@ -36,15 +36,10 @@ void InitRegs(BiosRegs& r);
 extern "C" DOS_ASM_LINKAGE void dos_intcall(uint8_t n, const BiosRegs* in, BiosRegs* out);
 inline void intcall(uint8_t n, const BiosRegs& in, BiosRegs* out) { dos_intcall(n, &in, out); }
 
-// INT 10h 03h for page 0: CX the cursor shape, DH/DL its row and column.
-BiosRegs ReadCursor();
-
 // Set at start-up.
 extern uint16_t pspSegment;   // the program segment prefix
 extern uint16_t loadSegment;  // PSP + 10h: where the image (our code segment) starts
 
-// Command line, parsed once at start-up from the PSP.
-void ReadCommandLine();
 // INT 0, 6, 23h and 24h: hooked at start, 0 and 6 put back before the program ends.
 void HookVectors();
 void RestoreVectors();
@@ -52,10 +47,6 @@ struct FarAddress {
   uint16_t segment, offset;
 };
 FarAddress SavedVector(uint8_t number);  // the handler found at start
-void ConsoleInit();
-
-// Sets the error address (cs:ip absolute, stored relative to loadSegment) and exits.
-[[noreturn]] void RunErrorAt(uint8_t code, uint16_t segment, uint16_t offset);
 
 #ifdef DOS_STACK_REPORT
 uint16_t StackUsed();  // deepest use of the stack so far, in bytes

@@ -1,28 +1,42 @@
-// BIOS services: the data area, far reads, the video BIOS and the cursor shape.
+// BIOS services, one wrapper each: video (cursor, teletype, VBE), keyboard,
+// the wait.
 #include <cstdint>
 
 #include "platform/dos/backend.h"
-#include "platform/dos/x86.h"
 #include "platform/platform.h"
 
 namespace platform {
 
-uint8_t BiosShiftState() { return dos::rdfar8(0x0040, 0x0017); }
+namespace {
+uint16_t Offset(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
 
-uint8_t FarPeek(uint16_t segment, uint16_t offset) { return dos::rdfar8(segment, offset); }
-
-// ES:DI = DS:buffer; ES is DS already. `len` only matters to the simulator.
-uint16_t VideoBiosCall(uint16_t ax, uint16_t cx, uint8_t* buffer, uint16_t /*len*/) {
+dos::BiosRegs Call(uint8_t n, uint16_t ax) {
   dos::BiosRegs r;
   dos::InitRegs(r);
   r.ax = ax;
-  r.cx = cx;
-  r.di = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(buffer));
+  dos::intcall(n, r, &r);
+  return r;
+}
+}  // namespace
+
+BiosCursor BiosGetCursor() {
+  dos::BiosRegs r;
+  dos::InitRegs(r);
+  r.ah = 0x03;
+  r.bh = 0;
   dos::intcall(0x10, r, &r);
-  return r.ax;
+  return {r.cx, r.dh, r.dl};
 }
 
-uint16_t BiosGetCursorShape() { return dos::ReadCursor().cx; }
+void BiosSetCursorPos(uint8_t row, uint8_t col) {
+  dos::BiosRegs r;
+  dos::InitRegs(r);
+  r.ah = 0x02;
+  r.bh = 0;
+  r.dh = row;
+  r.dl = col;
+  dos::intcall(0x10, r, nullptr);
+}
 
 void BiosSetCursorShape(uint16_t shape) {
   dos::BiosRegs r;
@@ -30,6 +44,49 @@ void BiosSetCursorShape(uint16_t shape) {
   r.ah = 0x01;
   r.cx = shape;
   dos::intcall(0x10, r, nullptr);
+}
+
+void BiosTeletype(char c) {
+  dos::BiosRegs r;
+  dos::InitRegs(r);
+  r.ah = 0x0E;
+  r.al = static_cast<uint8_t>(c);
+  r.bx = 0;
+  dos::intcall(0x10, r, nullptr);
+}
+
+// ES:DI = DS:block; ES is DS already.
+uint16_t VbeGetControllerInfo(VbeControllerInfo& info) {
+  dos::BiosRegs r;
+  dos::InitRegs(r);
+  r.ax = 0x4F00;
+  r.di = Offset(&info);
+  dos::intcall(0x10, r, &r);
+  return r.ax;
+}
+
+uint16_t VbeGetModeInfo(uint16_t mode, VbeModeInfo& info) {
+  dos::BiosRegs r;
+  dos::InitRegs(r);
+  r.ax = 0x4F01;
+  r.cx = mode;
+  r.di = Offset(&info);
+  dos::intcall(0x10, r, &r);
+  return r.ax;
+}
+
+uint16_t BiosReadKey() { return Call(0x16, 0x0000).ax; }
+
+bool BiosKeyWaiting() { return !(Call(0x16, 0x0100).eflags & dos::kZeroFlag); }
+
+bool BiosWait(uint32_t microseconds) {
+  dos::BiosRegs r;
+  dos::InitRegs(r);
+  r.ah = 0x86;
+  r.cx = static_cast<uint16_t>(microseconds >> 16);
+  r.dx = static_cast<uint16_t>(microseconds);
+  dos::intcall(0x15, r, &r);
+  return !(r.eflags & dos::kCarryFlag);
 }
 
 }  // namespace platform

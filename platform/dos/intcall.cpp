@@ -68,13 +68,4 @@ void InitRegs(BiosRegs& r) {
   asm volatile("pushfl\n\tpopl %0" : "=r"(r.eflags));
 }
 
-BiosRegs ReadCursor() {
-  BiosRegs r;
-  InitRegs(r);
-  r.ah = 0x03;
-  r.bh = 0;
-  intcall(0x10, r, &r);
-  return r;
-}
-
 }  // namespace platform::dos

@@ -1,11 +1,13 @@
-// Start-up: segments, bss, the FPU, the fault vectors, the command line, then
-// the program's Main and Exit(0).
+// Start-up: the processor class, segments, bss, the FPU, the fault vectors,
+// the run-time library's start, then the program's Main; returning from it
+// is Halt(0).
 #include <cstddef>
 #include <cstdint>
 
 #include "hwlib/start.h"
 #include "platform/dos/backend.h"
 #include "platform/platform.h"
+#include "runtime/system.h"
 
 // DOS enters with DS = ES = PSP and SS:SP at the top of our data segment (from
 // the MZ header).
@@ -184,9 +186,8 @@ extern "C" [[noreturn]] DOS_ASM_LINKAGE void dos_start(uint16_t psp) {
 #endif
   HookVectors();
   InitFpu();
-  ReadCommandLine();
-  ConsoleInit();
   for (InitFunction* f = __init_array_start; f != __init_array_end; ++f) (*f)();
+  rt::Start();
   RunProgram();
-  platform::Exit(0);
+  rt::Halt(0);
 }

@@ -1,7 +1,7 @@
 // Processor fault and DOS break vectors. DOSBox's and many BIOSes' own INT 0
 // and INT 6 handlers return to the faulting instruction, which then faults
 // for ever; ours turn the fault into run-time error 200 or 216 at the address
-// the processor pushed. Ctrl-Break ends the program through Exit(255), so the
+// the processor pushed. Ctrl-Break ends the program through Halt(255), so the
 // exit procedures run and the vectors are put back. Critical errors (INT 24h)
 // answer "fail", so the failing call returns an error instead of asking.
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include "platform/dos/backend.h"
 #include "platform/dos/x86.h"
 #include "platform/platform.h"
+#include "runtime/system.h"
 
 // The handlers start with any DS, ES and stack (a fault can come from inside
 // a BIOS call), so they load our data segment from the code segment and go on
@@ -55,9 +56,9 @@ void dos_trap_break();
 void dos_trap_critical();
 
 [[noreturn]] DOS_ASM_LINKAGE void dos_fault(uint16_t code, uint16_t segment, uint16_t offset) {
-  platform::dos::RunErrorAt(static_cast<uint8_t>(code), segment, offset);
+  rt::RunErrorAt(static_cast<uint8_t>(code), segment, offset);
 }
-[[noreturn]] DOS_ASM_LINKAGE void dos_break() { platform::Exit(255); }
+[[noreturn]] DOS_ASM_LINKAGE void dos_break() { rt::Halt(255); }
 }
 
 namespace platform::dos {

@@ -42,6 +42,12 @@ inline uint16_t rdfar16(uint16_t seg, uint16_t off) {
                : "memory");
   return v;
 }
+inline void wrfar8(uint16_t seg, uint16_t off, uint8_t v) {
+  asm volatile("movw %w0, %%fs\n\tmovb %b2, %%fs:(%1)"
+               :
+               : "r"(seg), "r"(static_cast<uint32_t>(off)), "q"(v)
+               : "memory");
+}
 inline void wrfar16(uint16_t seg, uint16_t off, uint16_t v) {
   asm volatile("movw %w0, %%fs\n\tmovw %w2, %%fs:(%1)"
                :
@@ -49,17 +55,22 @@ inline void wrfar16(uint16_t seg, uint16_t off, uint16_t v) {
                : "memory");
 }
 
-// count words from seg:src to seg:dst (upwards; the ranges do not overlap).
+// count words from seg:src to seg:dst; downwards when dst lies above src, so
+// that overlapping ranges copy as through a buffer.
 inline void movefar16(uint16_t seg, uint16_t dst, uint16_t src, uint16_t count) {
-  uint32_t d = dst, s = src, c = count;
+  if (!count) return;
+  bool down = dst > src;
+  uint32_t d = down ? dst + 2u * (count - 1u) : dst, s = down ? src + 2u * (count - 1u) : src, c = count;
   asm volatile(
-      "pushw %%ds\n\tpushw %%es\n\t"
+      "testb %b4, %b4\n\tjz 1f\n\tstd\n"
+      "1:\tpushw %%ds\n\tpushw %%es\n\t"
       "movw %w3, %%ds\n\tmovw %w3, %%es\n\t"
       "rep movsw\n\t"
-      "popw %%es\n\tpopw %%ds"
+      "popw %%es\n\tpopw %%ds\n\t"
+      "cld"
       : "+D"(d), "+S"(s), "+c"(c)
-      : "r"(seg)
-      : "memory");
+      : "r"(seg), "q"(static_cast<uint8_t>(down))
+      : "memory", "cc");
 }
 inline void fillfar16(uint16_t seg, uint16_t dst, uint16_t v, uint16_t count) {
   uint32_t d = dst, c = count;

@@ -3,7 +3,8 @@
 #include <cstdio>
 
 #include "platform/sim/guesses.h"
-#include "platform/sim/machine.h"
+#include "platform/sim/cyrix_regs.h"
+#include <stdexcept>
 
 namespace sim {
 
@@ -13,6 +14,8 @@ std::string Hex8(uint32_t v) {
   std::snprintf(buf, sizeof buf, "%08X", v);
   return buf;
 }
+// Run-time error of an invalid-opcode fault (INT 6).
+constexpr uint8_t kInvalidOpcode = 216;
 // CF PF AF ZF SF TF IF DF OF IOPL NT: what POPF can change in real mode.
 constexpr uint32_t kBasicFlags = 0x00007FD5;
 // Bits 15-12 of FLAGS: the 8086 reads them as ones; the 286 cannot set them
@@ -41,28 +44,35 @@ int Cpu::Generation() {
 
 void Cpu::PowerOn(const Profile& p) {
   profile_ = &p;
-  eflags_ = 0x00000002;
+  SetEflags(0x00000002);
   cr0_ = p.powerOn.cr0;
   tr1_ = p.powerOn.tr1;
   tr2_ = p.powerOn.tr2;
 }
 
 void Cpu::Log(AccessKind kind, uint32_t value, bool faulted) {
-  machine_.RecordAccess(Access{kind, InterruptsEnabled(), faulted, 0, value});
+  bus_.Record(Access{kind, InterruptsEnabled(), faulted, 0, value});
 }
 
-bool Cpu::CpuidExecutable() const {
-  const CyrixRegs* regs = machine_.regs();
-  return regs && (regs->Get(cfg::kCcr4) & cfg::kCpuidEn);
+void Cpu::Fault(const std::string& why) {
+  if (fault_) fault_(kInvalidOpcode, why);
+  throw std::logic_error("invalid opcode without a fault handler: " + why);
 }
+
+void Cpu::SetEflags(uint32_t value) {
+  eflags_ = value;
+  bus_.SetInterruptFlag(InterruptsEnabled());
+}
+
+bool Cpu::CpuidExecutable() const { return regs_ && (regs_->Get(cfg::kCcr4) & cfg::kCpuidEn); }
 
 void Cpu::WriteEflags(uint32_t value) {
   uint32_t writable = kBasicFlags;
   if (profile_->cpuClass >= 4) writable |= kFlagAc;
   if (guess::kIdFlagFollowsCpuid && CpuidExecutable()) writable |= kFlagId;
   bool wasEnabled = InterruptsEnabled();
-  eflags_ = WithFixedBits((eflags_ & ~writable) | (value & writable) | 0x2);
-  if (!wasEnabled && InterruptsEnabled()) machine_.InterruptsEnabled();
+  SetEflags(WithFixedBits((eflags_ & ~writable) | (value & writable) | 0x2));
+  if (!wasEnabled && InterruptsEnabled()) clock_.InterruptsEnabled();
 }
 
 uint32_t Cpu::ReadCr0() {
@@ -72,24 +82,22 @@ uint32_t Cpu::ReadCr0() {
 
 void Cpu::WriteCr0(uint32_t value) {
   Log(AccessKind::WriteCr0, value);
-  const CyrixRegs* regs = machine_.regs();
-  if (regs && (regs->Get(cfg::kCcr2) & cfg::kLockNw))  // LOCK_NW: NW keeps its value
+  if (regs_ && (regs_->Get(cfg::kCcr2) & cfg::kLockNw))  // LOCK_NW: NW keeps its value
     value = (value & ~kCr0Nw) | (cr0_ & kCr0Nw);
   if (profile_->cpuClass >= 4) value |= kCr0Et;  // hard-wired on the 486 and later
   cr0_ = value;
 }
 
 std::string Cpu::TrFault() const {
-  const CyrixRegs* regs = machine_.regs();
-  if (!regs) return "the processor has no TR1/TR2";
-  if (!(regs->Get(cfg::kDbr0) & cfg::kBtbtrEn)) return "DBR0 bit 6 (BTBTR_EN) is clear";
+  if (!regs_) return "the processor has no TR1/TR2";
+  if (!(regs_->Get(cfg::kDbr0) & cfg::kBtbtrEn)) return "DBR0 bit 6 (BTBTR_EN) is clear";
   return "";
 }
 
 void Cpu::WriteTr1(uint32_t value) {
   std::string why = TrFault();
   Log(AccessKind::WriteTr1, value, !why.empty());
-  if (!why.empty()) machine_.Fault(216, "write TR1 (" + Hex8(value) + "h) faults: " + why);
+  if (!why.empty()) Fault("write TR1 (" + Hex8(value) + "h) faults: " + why);
   tr1_ = value;
 }
 
@@ -98,14 +106,14 @@ uint32_t Cpu::ReadTr2() {
   int word = guess::Tr2Word(tr1_);
   uint32_t value = word >= 0 ? tr2_[word] : guess::kMissingTr2Word;
   Log(AccessKind::ReadTr2, why.empty() ? value : 0, !why.empty());
-  if (!why.empty()) machine_.Fault(216, "read TR2 faults: " + why);
+  if (!why.empty()) Fault("read TR2 faults: " + why);
   return value;
 }
 
 void Cpu::WriteTr2(uint32_t value) {
   std::string why = TrFault();
   Log(AccessKind::WriteTr2, value, !why.empty());
-  if (!why.empty()) machine_.Fault(216, "write TR2 (" + Hex8(value) + "h) faults: " + why);
+  if (!why.empty()) Fault("write TR2 (" + Hex8(value) + "h) faults: " + why);
   int word = guess::Tr2Word(tr1_);
   if (word >= 0) tr2_[word] = value;
 }
@@ -114,8 +122,7 @@ platform::CpuidRegs Cpu::Cpuid(uint32_t leaf) {
   bool ok = CpuidExecutable();
   Log(AccessKind::Cpuid, leaf, !ok);
   if (!ok)
-    machine_.Fault(216, std::string("CPUID faults: ") +
-                            (machine_.regs() ? "CCR4 bit 7 is clear" : "the processor has no CPUID"));
+    Fault(std::string("CPUID faults: ") + (regs_ ? "CCR4 bit 7 is clear" : "the processor has no CPUID"));
   constexpr uint32_t kCyri = 0x69727943, kXIns = 0x736E4978, kTead = 0x64616574;  // "CyrixInstead"
   switch (leaf) {
     case 0: return {1, kCyri, kTead, kXIns};

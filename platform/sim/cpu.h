@@ -5,28 +5,40 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/platform.h"
 #include "platform/sim/access_log.h"
+#include "platform/sim/bus.h"
 #include "platform/sim/profiles.h"
 
 namespace sim {
 
-class Machine;
+class CyrixRegs;
+
+// An invalid-opcode fault: run-time error `code`, `why` says what faulted.
+// The handler does not return.
+using FaultHandler = std::function<void(uint8_t code, const std::string& why)>;
 
 inline constexpr uint32_t kFlagIf = 1u << 9, kFlagAc = 1u << 18, kFlagId = 1u << 21;
 inline constexpr uint32_t kCr0Nw = 1u << 29, kCr0Cd = 1u << 30, kCr0Et = 1u << 4;
 
 class Cpu {
  public:
-  explicit Cpu(Machine& machine) : machine_(machine) {}
+  // The core logs its operations on the bus and tells it the interrupt flag;
+  // the clock serves the interrupts that waited when IF comes back.
+  Cpu(Bus& bus, Clock& clock) : bus_(bus), clock_(clock) {}
 
   void PowerOn(const Profile& p);
+  // The configuration registers the gates of CPUID, TR1/TR2 and CR0.NW
+  // consult; nullptr on parts without them.
+  void SetRegs(const CyrixRegs* regs) { regs_ = regs; }
+  void OnFault(FaultHandler f) { fault_ = std::move(f); }
   const Profile& profile() const { return *profile_; }
 
   // A program starts with interrupts enabled and nothing else set.
-  void StartProgram() { eflags_ = WithFixedBits(0x00000202); }
+  void StartProgram() { SetEflags(WithFixedBits(0x00000202)); }
   bool InterruptsEnabled() const { return (eflags_ & kFlagIf) != 0; }
   uint32_t ReadEflags() const { return eflags_; }
   void WriteEflags(uint32_t value);
@@ -57,8 +69,13 @@ class Cpu {
   // Empty when TR1/TR2 are reachable, else why the instruction faults.
   std::string TrFault() const;
   void Log(AccessKind kind, uint32_t value, bool faulted = false);
+  [[noreturn]] void Fault(const std::string& why);
+  void SetEflags(uint32_t value);
 
-  Machine& machine_;
+  Bus& bus_;
+  Clock& clock_;
+  const CyrixRegs* regs_ = nullptr;
+  FaultHandler fault_;
   const Profile* profile_ = nullptr;
   uint32_t eflags_ = 0x00000202;
   uint32_t cr0_ = 0;

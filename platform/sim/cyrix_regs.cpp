@@ -1,7 +1,6 @@
 #include "platform/sim/cyrix_regs.h"
 
 #include "platform/sim/guesses.h"
-#include "platform/sim/machine.h"
 
 namespace sim {
 
@@ -16,7 +15,7 @@ bool CfgImplemented(CpuKind kind, uint8_t i) {
   return (i >= 0x30 && i <= 0x34) || i == 0x38 || i == 0x3C;  // DBR0-3, 34h, 38h, DOR0
 }
 
-CyrixRegs::CyrixRegs(Machine& machine, CpuKind kind) : machine_(machine), kind_(kind) {
+CyrixRegs::CyrixRegs(CoreClocks clocks, CpuKind kind) : clocks_(std::move(clocks)), kind_(kind) {
   for (int i = 0; i < 256; ++i) regs_[i] = Implemented(static_cast<uint8_t>(i)) ? 0 : kOpenBus;
 }
 
@@ -26,15 +25,20 @@ bool CyrixRegs::NeedsMapen(uint8_t i) const {
   return true;
 }
 
+void CyrixRegs::OnAccess(const Access& a) {
+  bool port = a.kind == AccessKind::In || a.kind == AccessKind::Out;
+  if (port && a.port != cfg::kIndexPort && a.port != cfg::kDataPort && !guess::kOtherPortsKeepIndex) DropIndex();
+}
+
 uint8_t CyrixRegs::In(uint16_t port) {
-  if (port != 0x23 || latch_ < 0) return kOpenBus;  // 22h is write-only
+  if (port != cfg::kDataPort || latch_ < 0) return kOpenBus;  // 22h is write-only
   uint8_t index = static_cast<uint8_t>(latch_);
   latch_ = -1;
   return Reachable(index) ? ReadRegister(index) : kOpenBus;
 }
 
 void CyrixRegs::Out(uint16_t port, uint8_t value) {
-  if (port == 0x22) {
+  if (port == cfg::kIndexPort) {
     latch_ = value;
     return;
   }
@@ -95,13 +99,13 @@ void CyrixRegs::WriteRegister(uint8_t i, uint8_t value) {
 uint32_t CyrixRegs::Count() const {
   uint32_t base = 0;
   for (int b = 3; b >= 0; --b) base = (base << 8) | regs_[cfg::kCounterLow + b];
-  if (counting_) base += static_cast<uint32_t>(machine_.Clocks() - countStart_);
+  if (counting_) base += static_cast<uint32_t>(clocks_() - countStart_);
   return base;
 }
 
 void CyrixRegs::SetCount(uint32_t value) {
   for (int b = 0; b < 4; ++b) regs_[cfg::kCounterLow + b] = static_cast<uint8_t>(value >> (8 * b));
-  countStart_ = machine_.Clocks();
+  countStart_ = clocks_();
 }
 
 }  // namespace sim

@@ -60,4 +60,11 @@ inline constexpr uint32_t kSpinStepClocks = 4;
 inline constexpr uint16_t kBellCount = 0x0533;
 inline constexpr double kBellMicroseconds = 500000.0;
 
+// Where DOS puts the program: its environment, then the PSP, in the low
+// memory a DOS 5 with drivers leaves free; the environment holds what a
+// plain COMMAND.COM sets.
+inline constexpr uint16_t kEnvironmentSegment = 0x0A00;
+inline constexpr uint16_t kPspSegment = 0x0A10;
+inline constexpr const char* kEnvironmentStrings = "COMSPEC=C:\\COMMAND.COM";
+
 }  // namespace sim::guess

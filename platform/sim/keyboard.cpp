@@ -176,8 +176,8 @@ bool Keyboard::TakeLive(bool wait) {
   return true;
 }
 
-bool Keyboard::KeyPressed() {
-  if (pendingScan_ || !queue_.empty()) return true;
+bool Keyboard::KeyWaiting() {
+  if (!queue_.empty()) return true;
   if (TakeLive(false)) return true;
   // A program that polls is waiting: the scripted user types at the second look.
   if (polledEmpty_ && TypeNext()) return true;
@@ -188,23 +188,16 @@ bool Keyboard::KeyPressed() {
 
 bool Keyboard::WaitingInVain() const {
   if (live_ && !scripted_ && !liveEnded_) return false;  // a person may still press one
-  return queue_.empty() && !pendingScan_ && next_ >= script_.size() && emptyPolls_ >= kPollsBeforeGivingUp;
+  return queue_.empty() && next_ >= script_.size() && emptyPolls_ >= kPollsBeforeGivingUp;
 }
 
-std::optional<char> Keyboard::ReadKey() {
-  if (pendingScan_) {
-    char c = static_cast<char>(*pendingScan_);
-    pendingScan_.reset();
-    return c;
-  }
+std::optional<uint16_t> Keyboard::ReadKey() {
   if (queue_.empty() && !TypeNext() && !TakeLive(true)) return std::nullopt;
   uint16_t key = queue_.front();
   queue_.pop_front();
   polledEmpty_ = false;
   emptyPolls_ = 0;
-  uint8_t ascii = static_cast<uint8_t>(key);
-  if (ascii == 0) pendingScan_ = static_cast<uint8_t>(key >> 8);
-  return static_cast<char>(ascii);
+  return key;
 }
 
 }  // namespace sim

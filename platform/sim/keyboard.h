@@ -1,6 +1,6 @@
 // The BIOS keyboard: the queue of (scan code, ASCII) words that INT 16h
-// reads, the CRT-style reader on top of it (an extended key gives 0, then its
-// scan code), and the key script that types for a user in a scripted run.
+// reads (00h waits for one, 01h tells whether one waits), and the key script
+// that types for a user in a scripted run.
 #pragma once
 
 #include <cstdint>
@@ -60,11 +60,11 @@ class Keyboard {
   void SetLiveKeys(LiveKeys source) { live_ = std::move(source); }
   bool LiveEnded() const { return liveEnded_; }
 
-  // The CRT reader. KeyPressed is true while a key or a pending scan code
-  // waits. ReadKey returns nullopt when nothing waits and no script key is
-  // left to type: the program would wait for ever.
-  bool KeyPressed();
-  std::optional<char> ReadKey();
+  // INT 16h 01h: true while a key waits. 00h: the next key word; nullopt
+  // when nothing waits and no script key is left to type: the program would
+  // wait for ever.
+  bool KeyWaiting();
+  std::optional<uint16_t> ReadKey();
   // A program that keeps testing for a key when none can come any more is
   // waiting for one, not just looking.
   static constexpr unsigned kPollsBeforeGivingUp = 10000;
@@ -75,7 +75,6 @@ class Keyboard {
   bool TakeLive(bool wait);
 
   std::deque<uint16_t> queue_;
-  std::optional<uint8_t> pendingScan_;
   bool scripted_ = false;
   std::vector<uint16_t> script_;
   size_t next_ = 0;

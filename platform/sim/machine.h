@@ -1,5 +1,6 @@
-// The simulated PC: devices wired to one port map, a virtual clock, 1 MB of
-// conventional memory, and the run context of the one program that runs.
+// The simulated PC: one bus, 1 MB of memory, one clock, and the devices wired
+// to them: the processor core and its configuration registers, the timer,
+// port 61h, the CMOS, the video and keyboard BIOS, and DOS's process.
 #pragma once
 
 #include <cstddef>
@@ -11,22 +12,24 @@
 
 #include "platform/platform.h"
 #include "platform/sim/access_log.h"
+#include "platform/sim/bus.h"
 #include "platform/sim/checker.h"
+#include "platform/sim/clock.h"
 #include "platform/sim/cmos.h"
 #include "platform/sim/cpu.h"
 #include "platform/sim/cyrix_regs.h"
+#include "platform/sim/dos_process.h"
 #include "platform/sim/jitter.h"
 #include "platform/sim/keyboard.h"
+#include "platform/sim/memory.h"
 #include "platform/sim/pit.h"
 #include "platform/sim/ports.h"
 #include "platform/sim/profiles.h"
 #include "platform/sim/screen.h"
 #include "platform/sim/vbe.h"
+#include "platform/sim/video_bios.h"
 
 namespace sim {
-
-// Receives the program's standard output; returns false when the write failed.
-using StdoutSink = std::function<bool(const char* data, std::size_t length)>;
 
 struct Program {
   std::function<void()> main;
@@ -58,40 +61,35 @@ class Machine {
   const Profile& profile() const { return cpu_.profile(); }
   Cpu& cpu() { return cpu_; }
   CyrixRegs* regs() { return regs_.get(); }  // nullptr on parts without them
-  unsigned Mhz() const { return mhz_; }
-  void SetMhz(unsigned mhz);
+  unsigned Mhz() const { return clock_.Mhz(); }
+  void SetMhz(unsigned mhz) { clock_.SetMhz(mhz); }
 
   // ---- BIOS settings: CMOS memory size, video card ----
   const BiosSettings& Bios() const { return bios_; }
   void SetBios(const BiosSettings& bios);
 
   // ---- bus ----
-  void MapPorts(uint16_t first, uint16_t last, PortDevice* device);  // nullptr unmaps
-  uint8_t In(uint16_t port);
-  void Out(uint16_t port, uint8_t value);
+  Bus& bus() { return bus_; }
+  void MapPorts(uint16_t first, uint16_t last, PortDevice* device) { bus_.Map(first, last, device); }
+  uint8_t In(uint16_t port) { return bus_.In(port); }
+  void Out(uint16_t port, uint8_t value) { bus_.Out(port, value); }
 
-  // ---- virtual time: core clocks, and picoseconds since power-on ----
-  uint64_t Clocks() const { return clocks_; }
-  Picos Now() const;
+  // ---- virtual time ----
+  Clock& clock() { return clock_; }
+  uint64_t Clocks() const { return clock_.Clocks(); }
+  Picos Now() const { return clock_.Now(); }
   double Microseconds() const { return static_cast<double>(Now()) / 1e6; }
-  // The processor works for n clocks; while interrupts are enabled the
-  // interrupt handlers that come meanwhile make it take longer.
-  void AdvanceClocks(uint64_t n);
-  void AdvanceMicroseconds(double us);
+  void AdvanceClocks(uint64_t n) { clock_.AdvanceClocks(n, cpu_.InterruptsEnabled()); }
+  void AdvanceMicroseconds(double us) { clock_.AdvanceMicroseconds(us, cpu_.InterruptsEnabled()); }
   void Spin(uint16_t steps);
-  // IF went from 0 to 1: the interrupt requests that waited are served.
-  void InterruptsEnabled();
-  InterruptLoad& interrupts() { return irq_; }
-  // The interrupt load's generator, and the moment after power-on at which
-  // the program starts (so also the timer's phase).
-  void SetSeed(uint64_t seed);
+  InterruptLoad& interrupts() { return clock_.interrupts(); }
+  void SetSeed(uint64_t seed) { clock_.SetSeed(seed); }
 
   // ---- conventional memory ----
-  uint8_t Peek(uint32_t linear) const { return memory_[linear & 0xFFFFF]; }
-  void Poke(uint32_t linear, uint8_t value) { memory_[linear & 0xFFFFF] = value; }
-  uint8_t FarPeek(uint16_t segment, uint16_t offset) const {
-    return Peek((static_cast<uint32_t>(segment) << 4) + offset);
-  }
+  Memory& memory() { return memory_; }
+  uint8_t Peek(uint32_t linear) const { return memory_.Peek(linear); }
+  void Poke(uint32_t linear, uint8_t value) { memory_.Poke(linear, value); }
+  uint8_t FarPeek(uint16_t segment, uint16_t offset) const { return memory_.FarPeek(segment, offset); }
   uint8_t ShiftState() const { return Peek(0x417); }
   void SetShiftState(uint8_t value) { Poke(0x417, value); }
 
@@ -99,42 +97,38 @@ class Machine {
   Pit& pit() { return pit_; }
   SystemControlPort& speaker() { return port61_; }
   Cmos& cmos() { return cmos_; }
-  const VbeBios& vbe() const { return vbe_; }
-  TextScreen& screen() { return screen_; }
+  VideoBios& video() { return video_; }
+  const VbeBios& vbe() const { return video_.vbe(); }
+  const TextScreen& screen() const { return screen_; }
   void SetScreenRows(int rows);  // 25 or 50; a new, empty screen
   Keyboard& keyboard() { return keyboard_; }
+  DosProcess& process() { return process_; }
 
-  // ---- BIOS services ----
-  uint16_t VideoBiosCall(uint16_t ax, uint16_t cx, uint8_t* buffer, uint16_t len);
-  struct BiosCall {
-    uint16_t ax, cx, result;  // AX and CX in, AX out
-    bool operator==(const BiosCall&) const = default;
-  };
-  const std::vector<BiosCall>& VideoBiosCalls() const { return biosCalls_; }
-  uint16_t CursorShape() const;  // INT 10h 03h: the word kept at 0040:0060
-  void SetCursorShape(uint16_t shape);
-  // The CRT's tone: channel 2 in square-wave mode on the speaker.
-  void Sound(uint16_t hz);
-  void NoSound();
+  // ---- BIOS services that end or stop a run ----
+  const std::vector<VideoBios::Recorded>& VideoBiosCalls() const { return video_.Calls(); }
+  uint16_t CursorShape() const { return video_.CursorShape(); }
   void Beep();  // the BIOS teletype's BEL
+  // INT 16h: a key test or read that can never be answered stops the run.
+  bool KeyWaiting();
+  uint16_t ReadKey();
 
   // ---- scripted keys and screen snapshots ----
   // Receives a snapshot of the screen, headed by a "----" line, each time
   // the program waits for a key (see Keyboard) and when it waits after the
   // script has ended.
   void OnKeyWait(std::function<void(const std::string&)> sink) { snapshotSink_ = std::move(sink); }
-  bool ConKeyPressed();
 
   // ---- observation ----
-  const std::vector<Access>& AccessLog() const { return log_; }
-  void ClearAccessLog() { log_.clear(); }
-  void RecordAccess(const Access& a) { log_.push_back(a); }
+  const std::vector<Access>& AccessLog() const { return bus_.Log(); }
+  void ClearAccessLog() { bus_.ClearLog(); }
   ProtocolChecker& checker() { return checker_; }
   const std::vector<std::string>& ProtocolEntries() const { return checker_.Entries(); }
   // Called after every port access (tests: to act at a given moment).
-  void OnAccess(std::function<void(const Access&)> f) { onAccess_ = std::move(f); }
+  void OnAccess(std::function<void(const Access&)> f) { bus_.OnAccess(std::move(f)); }
 
   // ---- running a program ----
+  // EXEC: DOS starts the program; the run-time library's start-up comes
+  // first, returning from main is the end of the main block.
   RunResult Run(const Program& program, StdoutSink out);
   // For tests: main runs with its standard output collected in *out.
   RunResult Run(std::function<void()> main, std::string* out = nullptr,
@@ -144,73 +138,46 @@ class Machine {
   // ---- the run context, for the platform operations ----
   void CountOperation() { ++operations_; }
   uint32_t Operations() const { return operations_; }
-  const std::string& ProgramPath() const { return program_.path; }
-  int ArgCount() const { return static_cast<int>(args_.size()); }
-  const char* Arg(int index) const;
-  char CurrentDrive() const { return program_.drive; }
-  const std::string& CurrentDirectory() const { return program_.directory; }
-  void StdWrite(const char* data, uint16_t length);
-  char ConReadKey();  // extended keys: 0, then the scan code
+  const std::string& ProgramPath() const { return process_.Path(); }
+  char CurrentDrive() const { return process_.Drive(); }
+  const std::string& CurrentDirectory() const { return process_.Directory(); }
+  uint8_t ExitCode() const { return process_.ExitCode(); }
+  // The code address the run is at: the operation count stands for IP.
+  platform::FarPtr CodeAddress() const;
 
-  platform::ExitProc GetExitProc() const { return exitProc_; }
-  void SetExitProc(platform::ExitProc p) { exitProc_ = p; }
-  uint8_t ExitCode() const { return exitCode_; }
-  bool ErrorAddressSet() const { return errorSet_; }
-  platform::CodeAddress ErrorAddress() const { return errorAddress_; }
-  void ClearErrorAddress() { errorSet_ = false; }
-
+  // INT 21h 4Ch: the program ends, back to Run.
   [[noreturn]] void Exit(uint8_t code);
-  // Error address 0000:(operations so far mod 10000h), then Exit(code).
-  [[noreturn]] void RunError(uint8_t code);
-  // A processor fault (invalid opcode: 216): a checker entry, then RunError.
-  [[noreturn]] void Fault(uint8_t code, const std::string& entry);
   // Ends the run at once, without exit procedures (the program cannot go on).
   [[noreturn]] void Stop(const std::string& reason);
 
  private:
-  void ResetMemory();
-  void RunExitChain();
-  // Runs f; a divide error in it becomes run-time error 200.
+  void PowerOnSelfTest();
+  // Runs f; a divide error in it goes to the run-time error entry, which runs
+  // under the same trap, as do the exit procedures it calls.
   void Trapped(const std::function<void()>& f);
+  // An invalid opcode: a checker entry, then the run-time error entry.
+  [[noreturn]] void Fault(uint8_t code, const std::string& entry);
   [[noreturn]] void NoKeyWillCome();
   void Snapshot(const std::string& heading);
-  void Accessed(const Access& a);
 
+  Memory memory_;
+  Clock clock_;
+  Bus bus_;
   Cpu cpu_;
   std::unique_ptr<CyrixRegs> regs_;
-  unsigned mhz_ = 0;
-  uint64_t clocks_ = 0;
-  // Now() = basePicos_ + (clocks_ - baseClocks_) at mhz_: a new clock rate
-  // starts a new base, so time never jumps.
-  uint64_t baseClocks_ = 0;
-  Picos basePicos_ = 0;
-  std::vector<PortDevice*> ports_;
-  std::vector<uint8_t> memory_;
-  std::vector<Access> log_;
   ProtocolChecker checker_;
-  std::function<void(const Access&)> onAccess_;
-  std::vector<BiosCall> biosCalls_;
 
   BiosSettings bios_;
-  InterruptLoad irq_;
   Pit pit_;
   SystemControlPort port61_;
   Cmos cmos_;
-  VbeBios vbe_{VbeCard{}};
+  VideoBios video_;
   TextScreen screen_;
   Keyboard keyboard_;
+  DosProcess process_;
   std::function<void(const std::string&)> snapshotSink_;
   int snapshots_ = 0;
-
-  // Run context.
-  Program program_;
-  std::vector<std::string> args_;
-  StdoutSink stdout_;
   uint32_t operations_ = 0;
-  uint8_t exitCode_ = 0;
-  platform::ExitProc exitProc_ = nullptr;
-  bool errorSet_ = false;
-  platform::CodeAddress errorAddress_{};
 };
 
 }  // namespace sim

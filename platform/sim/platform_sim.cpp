@@ -1,6 +1,6 @@
-// The platform operations of the host build: each one forwards to the
-// machine the program runs on, and counts as one operation of the run (the
-// simulator's run-time error address).
+// The platform operations of the host build: each one goes to the device of
+// the machine the program runs on, and counts as one operation of the run
+// (the simulator's stand-in for the instruction pointer).
 #include <cstdio>
 #include <cstdlib>
 
@@ -29,7 +29,7 @@ void IoDelay() { M().Out(0x80, 0); }
 Flags SaveFlagsCli() {
   sim::Cpu& cpu = M().cpu();
   Flags saved = cpu.ReadEflags();
-  cpu.WriteEflags(saved & ~sim::kFlagIf);
+  cpu.WriteEflags(saved & ~kInterruptFlag);
   return saved;
 }
 void RestoreFlags(Flags saved) { M().cpu().WriteEflags(saved); }
@@ -47,49 +47,60 @@ void WriteEflags(uint32_t value) { M().cpu().WriteEflags(value); }
 CpuidRegs Cpuid(uint32_t leaf) { return M().cpu().Cpuid(leaf); }
 void Spin(uint16_t n) { M().Spin(n); }
 
-// ---- BIOS ----
-uint8_t BiosShiftState() { return M().ShiftState(); }
-uint8_t FarPeek(uint16_t segment, uint16_t offset) { return M().FarPeek(segment, offset); }
-uint16_t VideoBiosCall(uint16_t ax, uint16_t cx, uint8_t* buffer, uint16_t len) {
-  return M().VideoBiosCall(ax, cx, buffer, len);
+// ---- Memory ----
+uint8_t FarRead8(uint16_t segment, uint16_t offset) { return M().memory().FarPeek(segment, offset); }
+uint16_t FarRead16(uint16_t segment, uint16_t offset) { return M().memory().FarPeek16(segment, offset); }
+void FarWrite8(uint16_t segment, uint16_t offset, uint8_t value) { M().memory().FarPoke(segment, offset, value); }
+void FarWrite16(uint16_t segment, uint16_t offset, uint16_t value) {
+  M().memory().FarPoke16(segment, offset, value);
 }
-uint16_t BiosGetCursorShape() { return M().CursorShape(); }
-void BiosSetCursorShape(uint16_t shape) { M().SetCursorShape(shape); }
+void FarCopy16(uint16_t segment, uint16_t dst, uint16_t src, uint16_t count) {
+  sim::Memory& mem = M().memory();
+  auto word = [&](uint16_t base, uint16_t i) { return static_cast<uint16_t>(base + 2 * i); };
+  if (dst <= src) {
+    for (uint16_t i = 0; i < count; ++i) mem.FarPoke16(segment, word(dst, i), mem.FarPeek16(segment, word(src, i)));
+  } else {
+    for (uint16_t i = count; i > 0; --i)
+      mem.FarPoke16(segment, word(dst, i - 1), mem.FarPeek16(segment, word(src, i - 1)));
+  }
+}
+void FarFill16(uint16_t segment, uint16_t dst, uint16_t value, uint16_t count) {
+  sim::Memory& mem = M().memory();
+  for (uint16_t i = 0; i < count; ++i) mem.FarPoke16(segment, static_cast<uint16_t>(dst + 2 * i), value);
+}
+
+// ---- BIOS ----
+BiosCursor BiosGetCursor() {
+  sim::VideoBios& v = M().video();
+  return {v.CursorShape(), v.CursorRow(), v.CursorCol()};
+}
+void BiosSetCursorPos(uint8_t row, uint8_t col) { M().video().SetCursorPos(row, col); }
+void BiosSetCursorShape(uint16_t shape) { M().video().SetCursorShape(shape); }
+void BiosTeletype(char c) { M().video().Teletype(static_cast<uint8_t>(c)); }
+
+uint16_t VbeGetControllerInfo(VbeControllerInfo& info) {
+  return M().video().Call(0x4F00, 0, reinterpret_cast<uint8_t*>(&info), sizeof info);
+}
+uint16_t VbeGetModeInfo(uint16_t mode, VbeModeInfo& info) {
+  return M().video().Call(0x4F01, mode, reinterpret_cast<uint8_t*>(&info), sizeof info);
+}
+
+uint16_t BiosReadKey() { return M().ReadKey(); }
+bool BiosKeyWaiting() { return M().KeyWaiting(); }
+
+bool BiosWait(uint32_t microseconds) {
+  M().AdvanceMicroseconds(static_cast<double>(microseconds));
+  return true;
+}
 
 // ---- DOS ----
-const char* ProgramPath() { return M().ProgramPath().c_str(); }
-int ArgCount() { return M().ArgCount(); }
-const char* Arg(int index) { return M().Arg(index); }
-void StdWrite(const char* data, uint16_t length) { M().StdWrite(data, length); }
+uint16_t DosWrite(uint16_t handle, const void* data, uint16_t length, uint16_t& written) {
+  return M().process().Write(handle, data, length, written);
+}
+void DosExit(uint8_t code) { M().Exit(code); }
 
-ExitProc GetExitProc() { return M().GetExitProc(); }
-void SetExitProc(ExitProc proc) { M().SetExitProc(proc); }
-uint8_t ExitCode() { return M().ExitCode(); }
-bool ErrorAddressSet() { return M().ErrorAddressSet(); }
-CodeAddress ErrorAddress() { return M().ErrorAddress(); }
-void ClearErrorAddress() { M().ClearErrorAddress(); }
-void Exit(uint8_t code) { M().Exit(code); }
-void RunError(uint8_t code) { M().RunError(code); }
-
-// ---- Console ----
-void ConWindow(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) { M().screen().Window(x1, y1, x2, y2); }
-uint8_t ConWindowTop() { return M().screen().WindowTop(); }
-uint8_t ConWindowBottom() { return M().screen().WindowBottom(); }
-uint8_t ConScreenRows() { return M().screen().ScreenRows(); }
-void ConTextColor(uint8_t colour) { M().screen().TextColor(colour); }
-void ConTextBackground(uint8_t colour) { M().screen().TextBackground(colour); }
-void ConClrScr() { M().screen().ClrScr(); }
-void ConClrEol() { M().screen().ClrEol(); }
-void ConInsLine() { M().screen().InsLine(); }
-void ConDelLine() { M().screen().DelLine(); }
-void ConGotoXY(uint8_t x, uint8_t y) { M().screen().GotoXY(x, y); }
-uint8_t ConWhereX() { return M().screen().WhereX(); }
-uint8_t ConWhereY() { return M().screen().WhereY(); }
-void ConWrite(const char* data, uint16_t length) { M().screen().Write(data, length); }
-bool ConKeyPressed() { return M().ConKeyPressed(); }
-char ConReadKey() { return M().ConReadKey(); }
-void ConSound(uint16_t hz) { M().Sound(hz); }
-void ConNoSound() { M().NoSound(); }
-void ConDelay(uint16_t ms) { M().AdvanceMicroseconds(ms * 1000.0); }
+// ---- Start-up data ----
+uint16_t PspSegment() { return M().process().Psp(); }
+FarPtr CodeAddressOf(const void*) { return M().CodeAddress(); }
 
 }  // namespace platform

@@ -66,108 +66,30 @@ void AppendUtf8(std::string& out, char32_t u) {
   }
 }
 
-TextScreen::TextScreen(int rows) : rows_(rows), cells_(static_cast<size_t>(kCols * rows)), y2_(rows) {}
-
-void TextScreen::Window(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
-  // Corners outside the screen or in the wrong order leave the window as it is.
-  if (x1 < 1 || x1 > x2 || x2 > kCols || y1 < 1 || y1 > y2 || y2 > rows_) return;
-  x1_ = x1, y1_ = y1, x2_ = x2, y2_ = y2;
-  cx_ = x1_, cy_ = y1_;
+int TextScreen::ScreenRows() const {
+  uint8_t last = memory_.FarPeek(0x40, 0x84);
+  return (last >= 24 && last < 60) ? last + 1 : 25;
 }
 
-void TextScreen::TextColor(uint8_t colour) {
-  attr_ = static_cast<uint8_t>((attr_ & 0x70) | (colour & 0x8F));  // 80h+: blinking
+TextScreen::Cell TextScreen::At(int x, int y) const {
+  uint16_t off = static_cast<uint16_t>(((y - 1) * kCols + (x - 1)) * 2);
+  return {memory_.FarPeek(kSegment, off), memory_.FarPeek(kSegment, static_cast<uint16_t>(off + 1))};
 }
 
-void TextScreen::TextBackground(uint8_t colour) {
-  attr_ = static_cast<uint8_t>((attr_ & 0x8F) | (colour & 7) << 4);
-}
-
-void TextScreen::BlankRow(int y, int fromX) {
-  for (int x = fromX; x <= x2_; ++x) cells_[Index(x, y)] = {' ', attr_};
-}
-
-void TextScreen::ClrScr() {
-  for (int y = y1_; y <= y2_; ++y) BlankRow(y, x1_);
-  cx_ = x1_, cy_ = y1_;
-}
-
-void TextScreen::ClrEol() { BlankRow(cy_, cx_); }
-
-void TextScreen::ScrollUp(int fromY) {
-  for (int y = fromY; y < y2_; ++y)
-    for (int x = x1_; x <= x2_; ++x) cells_[Index(x, y)] = cells_[Index(x, y + 1)];
-  BlankRow(y2_, x1_);
-}
-
-void TextScreen::ScrollDown(int fromY) {
-  for (int y = y2_; y > fromY; --y)
-    for (int x = x1_; x <= x2_; ++x) cells_[Index(x, y)] = cells_[Index(x, y - 1)];
-  BlankRow(fromY, x1_);
-}
-
-void TextScreen::InsLine() { ScrollDown(cy_); }
-void TextScreen::DelLine() { ScrollUp(cy_); }
-
-void TextScreen::GotoXY(uint8_t x, uint8_t y) {
-  int ax = x1_ + x - 1, ay = y1_ + y - 1;
-  if (x < 1 || y < 1 || ax > x2_ || ay > y2_) return;  // outside the window: ignored
-  cx_ = ax, cy_ = ay;
-}
-
-void TextScreen::LineFeed() {
-  if (cy_ < y2_)
-    ++cy_;
-  else
-    ScrollUp(y1_);
-}
-
-void TextScreen::Write(const char* data, uint16_t length) {
-  for (uint16_t i = 0; i < length; ++i) {
-    uint8_t c = static_cast<uint8_t>(data[i]);
-    switch (c) {
-      case 13:
-        cx_ = x1_;
-        break;
-      case 10:
-        LineFeed();
-        break;
-      case 8:
-        if (cx_ > x1_) --cx_;
-        break;
-      case 7:
-        if (bell_) bell_();
-        break;
-      default:
-        if (cx_ > x2_) {  // the cursor waits after the bottom-right cell
-          cx_ = x1_;
-          LineFeed();
-        }
-        cells_[Index(cx_, cy_)] = {c, attr_};
-        if (cx_ < x2_) {
-          ++cx_;
-        } else if (cy_ < y2_) {
-          cx_ = x1_;
-          ++cy_;
-        } else {
-          cx_ = x2_ + 1;  // the bottom-right cell does not scroll
-        }
-        break;
-    }
-  }
-}
+int TextScreen::CursorX() const { return memory_.FarPeek(0x40, 0x50) + 1; }
+int TextScreen::CursorY() const { return memory_.FarPeek(0x40, 0x51) + 1; }
 
 std::string TextScreen::RowText(int y) const {
   int last = kCols;
-  while (last > 0 && Cp437ToUnicode(cells_[Index(last, y)].ch) == U' ') --last;
+  while (last > 0 && Cp437ToUnicode(At(last, y).ch) == U' ') --last;
   std::string s;
-  for (int x = 1; x <= last; ++x) AppendUtf8(s, Cp437ToUnicode(cells_[Index(x, y)].ch));
+  for (int x = 1; x <= last; ++x) AppendUtf8(s, Cp437ToUnicode(At(x, y).ch));
   return s;
 }
 
 std::string TextScreen::Snapshot() const {
   std::string s;
-  for (int y = 1; y <= rows_; ++y) {
+  for (int y = 1; y <= ScreenRows(); ++y) {
     s += RowText(y);
     s += '\n';
   }

@@ -1,16 +1,14 @@
-// The colour text screen, 80 columns by 25 or 50 rows of character and
-// attribute cells, with the console operations of the platform: a window
-// by absolute corners, output and cursor positions relative to it, colours,
-// clearing, line insertion and deletion, scrolling at a line feed past the
-// window's last line.
+// The colour text screen as the video card shows it: the character and
+// attribute cells in video memory at B800h, 80 columns by the rows the BIOS
+// data area gives (25 or 50), read from the machine's memory for snapshots,
+// the end-of-run screen and the terminal view.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
-#include <vector>
+
+#include "platform/sim/memory.h"
 
 namespace sim {
 
@@ -22,56 +20,28 @@ void AppendUtf8(std::string& out, char32_t u);
 class TextScreen {
  public:
   static constexpr int kCols = 80;
+  static constexpr uint16_t kSegment = 0xB800;
   struct Cell {
     uint8_t ch = ' ';
     uint8_t attr = 0x07;
     bool operator==(const Cell&) const = default;
   };
 
-  explicit TextScreen(int rows = 25);
+  explicit TextScreen(const Memory& memory) : memory_(memory) {}
 
-  // The platform's console operations (1-based coordinates).
-  void Window(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2);
-  uint8_t WindowTop() const { return static_cast<uint8_t>(y1_); }
-  uint8_t WindowBottom() const { return static_cast<uint8_t>(y2_); }
-  uint8_t ScreenRows() const { return static_cast<uint8_t>(rows_); }
-  void TextColor(uint8_t colour);
-  void TextBackground(uint8_t colour);
-  void ClrScr();
-  void ClrEol();
-  void InsLine();
-  void DelLine();
-  void GotoXY(uint8_t x, uint8_t y);
-  uint8_t WhereX() const { return static_cast<uint8_t>(cx_ - x1_ + 1); }
-  uint8_t WhereY() const { return static_cast<uint8_t>(cy_ - y1_ + 1); }
-  // CR, LF, BS and BEL are controls; every other code is a glyph. BEL calls
-  // the bell (the machine sounds the BIOS beep).
-  void Write(const char* data, uint16_t length);
-  void OnBell(std::function<void()> bell) { bell_ = std::move(bell); }
-
-  uint8_t Attribute() const { return attr_; }
+  int ScreenRows() const;  // from the BIOS data area: 25 or 50
   // Absolute 1-based positions.
-  const Cell& At(int x, int y) const { return cells_[Index(x, y)]; }
-  int CursorX() const { return cx_; }  // may be one past the window's right edge
-  int CursorY() const { return cy_; }
+  Cell At(int x, int y) const;
+  // The BIOS cursor of page 0, 1-based.
+  int CursorX() const;
+  int CursorY() const;
   // One screen row as UTF-8, trailing blanks removed.
   std::string RowText(int y) const;
   // Every row, each ended by "\n".
   std::string Snapshot() const;
 
  private:
-  size_t Index(int x, int y) const { return static_cast<size_t>((y - 1) * kCols + (x - 1)); }
-  void BlankRow(int y, int fromX);
-  void ScrollUp(int fromY);   // rows fromY+1..bottom move up one
-  void ScrollDown(int fromY);  // rows fromY..bottom-1 move down one
-  void LineFeed();
-
-  int rows_;
-  std::vector<Cell> cells_;
-  int x1_ = 1, y1_ = 1, x2_ = kCols, y2_;  // window, absolute
-  int cx_ = 1, cy_ = 1;                    // cursor, absolute
-  uint8_t attr_ = 0x07;
-  std::function<void()> bell_;
+  const Memory& memory_;
 };
 
 }  // namespace sim

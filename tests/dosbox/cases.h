@@ -2,7 +2,10 @@
 #pragma once
 
 #include "hwlib/out.h"
+#include "hwlib/text.h"
 #include "platform/platform.h"
+#include "runtime/crt.h"
+#include "runtime/system.h"
 
 namespace dostest {
 
@@ -11,22 +14,17 @@ struct Case {
   void (*run)();
 };
 
-inline bool Same(const char* a, const char* b) {
-  while (*a && *a == *b) ++a, ++b;
-  return *a == *b;
-}
-
 // Runs the case Arg(1) names; an unknown name ends with exit code 2.
 template <unsigned N>
 void RunCase(const Case (&cases)[N]) {
   for (const Case& c : cases) {
-    if (Same(platform::Arg(1), c.name)) {
+    if (hwlib::TextEquals(rt::ParamStr(1), c.name)) {
       c.run();
       return;
     }
   }
   hwlib::PutLn("unknown case");
-  platform::Exit(2);
+  rt::Halt(2);
 }
 
 }  // namespace dostest

@@ -8,6 +8,8 @@
 #include "platform/dos/backend.h"
 #include "platform/dos/x86.h"
 #include "platform/platform.h"
+#include "runtime/crt.h"
+#include "runtime/system.h"
 #include "tests/dosbox/cases.h"
 
 extern "C" void dos_trap_divide();
@@ -36,16 +38,16 @@ uint16_t Offset(void (*f)()) { return static_cast<uint16_t>(reinterpret_cast<uin
 // Where a fault was reported: the two opcode bytes there name the instruction.
 void ShowFaultSite() {
   Put("exit code ");
-  hwlib::PutDec(platform::ExitCode());
-  if (!platform::ErrorAddressSet()) {
+  hwlib::PutDec(rt::ExitCode());
+  if (!rt::ErrorAddrSet()) {
     PutLn(", no error address");
     return;
   }
-  platform::CodeAddress a = platform::ErrorAddress();
+  rt::CodeAddress a = rt::ErrorAddr();
   Put(", bytes at the error address:");
   for (uint16_t i = 0; i < 2; ++i) {
     Put(" ");
-    PutHex(platform::FarPeek(static_cast<uint16_t>(platform::dos::loadSegment + a.segment),
+    PutHex(platform::FarRead8(static_cast<uint16_t>(platform::dos::loadSegment + a.segment),
                              static_cast<uint16_t>(a.offset + i)),
            2);
   }
@@ -54,7 +56,7 @@ void ShowFaultSite() {
 
 uint16_t returnAddress;  // set by the calling sequence itself
 void CheckReturnAddress() {
-  platform::CodeAddress a = platform::ErrorAddress();
+  rt::CodeAddress a = rt::ErrorAddr();
   if (a.segment == 0 && a.offset == returnAddress) {
     PutLn("error address is the return address");
   } else {
@@ -69,19 +71,19 @@ void CheckReturnAddress() {
 }
 
 void Divide() {
-  platform::SetExitProc(ShowFaultSite);
+  rt::SetExitProc(ShowFaultSite);
   asm volatile("xorb %%cl, %%cl\n\tmovw $5, %%ax\n\tdivb %%cl" : : : "eax", "ecx");
   PutLn("no fault");
 }
 
 void WriteTr1() {
-  platform::SetExitProc(ShowFaultSite);
+  rt::SetExitProc(ShowFaultSite);
   platform::WriteTr1(0);
   PutLn("no fault");
 }
 
 void ReadTr2() {
-  platform::SetExitProc(ShowFaultSite);
+  rt::SetExitProc(ShowFaultSite);
   uint32_t v = platform::ReadTr2();
   Put("TR2 ");
   PutHex(v, 8);
@@ -89,7 +91,7 @@ void ReadTr2() {
 }
 
 void Cpuid() {
-  platform::SetExitProc(ShowFaultSite);
+  rt::SetExitProc(ShowFaultSite);
   platform::CpuidRegs r = platform::Cpuid(1);
   Put("CPUID 1: EAX ");
   PutHex(r.eax, 8);
@@ -99,8 +101,8 @@ void Cpuid() {
 // The calls are made in assembly to know their return address; arguments go
 // in EAX and EDX, as the build passes them (-mregparm=3).
 void RunError() {
-  platform::SetExitProc(CheckReturnAddress);
-  asm volatile("movw $1f, %0\n\tmovl $7, %%eax\n\tcalll _ZN8platform8RunErrorEh\n1:"
+  rt::SetExitProc(CheckReturnAddress);
+  asm volatile("movw $1f, %0\n\tmovl $7, %%eax\n\tcalll _ZN2rt8RunErrorEh\n1:"
                : "=m"(returnAddress)
                :
                : "eax", "ecx", "edx", "memory");
@@ -130,9 +132,9 @@ void StdoutFailure() {
   r.ah = 0x3E;
   r.bx = 1;
   platform::dos::intcall(0x21, r, nullptr);
-  platform::SetExitProc(RestoreStdout);
+  rt::SetExitProc(RestoreStdout);
   static const char text[] = "lost";
-  asm volatile("movw $1f, %0\n\tcalll _ZN8platform8StdWriteEPKct\n1:"
+  asm volatile("movw $1f, %0\n\tcalll _ZN2rt8StdWriteEPKct\n1:"
                : "=m"(returnAddress)
                : "a"(text), "d"(4)
                : "ecx", "memory");
@@ -140,24 +142,24 @@ void StdoutFailure() {
 
 // Two exit procedures: the second puts the first back, the first ends with
 // another code.
-platform::ExitProc firstProc;
+rt::ExitProc firstProc;
 void First() {
   Put("first, code ");
-  hwlib::PutDec(platform::ExitCode());
+  hwlib::PutDec(rt::ExitCode());
   PutLn();
-  platform::Exit(9);
+  rt::Halt(9);
 }
 void Second() {
   Put("second, code ");
-  hwlib::PutDec(platform::ExitCode());
+  hwlib::PutDec(rt::ExitCode());
   PutLn();
-  platform::SetExitProc(firstProc);
+  rt::SetExitProc(firstProc);
 }
 void Chain() {
-  platform::SetExitProc(First);
-  firstProc = platform::GetExitProc();
-  platform::SetExitProc(Second);
-  platform::Exit(5);
+  rt::SetExitProc(First);
+  firstProc = rt::GetExitProc();
+  rt::SetExitProc(Second);
+  rt::Halt(5);
 }
 
 // A fault inside an exit procedure is reported like any other.
@@ -165,8 +167,8 @@ void FaultInExit() {
   asm volatile("xorb %%cl, %%cl\n\tmovw $5, %%ax\n\tdivb %%cl" : : : "eax", "ecx");
 }
 void ChainFault() {
-  platform::SetExitProc(FaultInExit);
-  platform::Exit(3);
+  rt::SetExitProc(FaultInExit);
+  rt::Halt(3);
 }
 
 // The handlers found at start must be DOS's or the BIOS's: a run that did not
@@ -192,10 +194,10 @@ void Vectors() {
 
 void Arguments() {
   Put("path ");
-  PutLn(platform::ProgramPath());
-  for (int i = 0; i <= platform::ArgCount() + 1; ++i) {
+  PutLn(rt::ProgramPath());
+  for (int i = 0; i <= rt::ParamCount() + 1; ++i) {
     Put("[");
-    Put(platform::Arg(i));
+    Put(rt::ParamStr(i));
     Put("]");
   }
   PutLn();
@@ -203,7 +205,7 @@ void Arguments() {
 
 // ---- console ------------------------------------------------------------
 
-uint16_t VideoSegment() { return platform::FarPeek(0x40, 0x49) == 7 ? 0xB000 : 0xB800; }
+uint16_t VideoSegment() { return platform::FarRead8(0x40, 0x49) == 7 ? 0xB000 : 0xB800; }
 
 // Screen row y (1-based), columns x1-x2, as text, then the attribute of x1.
 void ShowRow(uint8_t y, uint8_t x1, uint8_t x2) {
@@ -211,25 +213,25 @@ void ShowRow(uint8_t y, uint8_t x1, uint8_t x2) {
   hwlib::PutDec(y);
   Put(" '");
   for (uint8_t x = x1; x <= x2; ++x)
-    hwlib::PutChar(static_cast<char>(platform::FarPeek(VideoSegment(), static_cast<uint16_t>(((y - 1) * 80 + x - 1) * 2))));
+    hwlib::PutChar(static_cast<char>(platform::FarRead8(VideoSegment(), static_cast<uint16_t>(((y - 1) * 80 + x - 1) * 2))));
   Put("' ");
-  PutHex(platform::FarPeek(VideoSegment(), static_cast<uint16_t>(((y - 1) * 80 + x1 - 1) * 2 + 1)), 2);
+  PutHex(platform::FarRead8(VideoSegment(), static_cast<uint16_t>(((y - 1) * 80 + x1 - 1) * 2 + 1)), 2);
   PutLn();
 }
 
 void ShowCursor(const char* what) {
   Put(what);
   Put(": ");
-  hwlib::PutDec(platform::ConWhereX());
+  hwlib::PutDec(rt::WhereX());
   Put(",");
-  hwlib::PutDec(platform::ConWhereY());
+  hwlib::PutDec(rt::WhereY());
   PutLn();
 }
 
 void Con(const char* s) {
   uint16_t n = 0;
   while (s[n]) ++n;
-  platform::ConWrite(s, n);
+  rt::Write(s, n);
 }
 
 void DosConsole(const char* s) {  // handle 2 stays on the screen under "> FILE"
@@ -246,28 +248,28 @@ void DosConsole(const char* s) {  // handle 2 stays on the screen under "> FILE"
 
 void Screen() {
   Put("rows ");
-  hwlib::PutDec(platform::ConScreenRows());
+  hwlib::PutDec(rt::ScreenRows());
   PutLn();
-  platform::ConTextColor(14);
-  platform::ConTextBackground(1);
-  platform::ConClrScr();
+  rt::TextColor(14);
+  rt::TextBackground(1);
+  rt::ClrScr();
   ShowCursor("after ClrScr");
-  platform::ConGotoXY(10, 5);
+  rt::GotoXY(10, 5);
   Con("Hello");
   ShowRow(5, 9, 15);
   ShowCursor("after Hello");
 
   // A 10x3 window filled to its last cell does not scroll; the next
   // character does.
-  platform::ConTextColor(15);
-  platform::ConTextBackground(4);
-  platform::ConWindow(21, 11, 30, 13);
+  rt::TextColor(15);
+  rt::TextBackground(4);
+  rt::Window(21, 11, 30, 13);
   Put("window rows ");
-  hwlib::PutDec(platform::ConWindowTop());
+  hwlib::PutDec(rt::WindowTop());
   Put("-");
-  hwlib::PutDec(platform::ConWindowBottom());
+  hwlib::PutDec(rt::WindowBottom());
   PutLn();
-  platform::ConClrScr();
+  rt::ClrScr();
   Con("abcdefghijKLMNOPQRSTuvwxyz0123");
   for (uint8_t y = 11; y <= 13; ++y) ShowRow(y, 20, 31);
   ShowCursor("after the last cell");
@@ -276,26 +278,26 @@ void Screen() {
   ShowCursor("after one more");
 
   // Controls: BS moves left, CR to column 1, LF down one line (no CR).
-  platform::ConGotoXY(4, 1);
+  rt::GotoXY(4, 1);
   Con("xy\b\bZ\r>\n+");
   ShowRow(11, 21, 30);
   ShowRow(12, 21, 30);
   ShowCursor("after the controls");
-  platform::ConGotoXY(11, 1);  // outside: ignored
+  rt::GotoXY(11, 1);  // outside: ignored
   ShowCursor("after GotoXY(11,1)");
 
-  platform::ConGotoXY(1, 2);
-  platform::ConInsLine();
+  rt::GotoXY(1, 2);
+  rt::InsLine();
   for (uint8_t y = 11; y <= 13; ++y) ShowRow(y, 21, 30);
-  platform::ConDelLine();
+  rt::DelLine();
   for (uint8_t y = 11; y <= 13; ++y) ShowRow(y, 21, 30);
-  platform::ConGotoXY(4, 1);
-  platform::ConClrEol();
+  rt::GotoXY(4, 1);
+  rt::ClrEol();
   ShowRow(11, 20, 31);
 
   // DOS output and console output continue from each other.
-  platform::ConWindow(1, 1, 80, 25);
-  platform::ConGotoXY(1, 20);
+  rt::Window(1, 1, 80, 25);
+  rt::GotoXY(1, 20);
   DosConsole("DOS");
   Con("con");
   DosConsole("dos");
@@ -312,38 +314,38 @@ void StoreKey(uint16_t key) {
 }
 
 void Keys() {
-  Put(platform::ConKeyPressed() ? "key waiting" : "no key");
+  Put(rt::KeyPressed() ? "key waiting" : "no key");
   PutLn();
   StoreKey(0x1E61);  // "a"
   StoreKey(0x3B00);  // F1
-  Put(platform::ConKeyPressed() ? "key waiting" : "no key");
+  Put(rt::KeyPressed() ? "key waiting" : "no key");
   PutLn();
   for (int i = 0; i < 3; ++i) {
     Put(" ");
-    PutHex(static_cast<uint8_t>(platform::ConReadKey()), 2);
+    PutHex(static_cast<uint8_t>(rt::ReadKey()), 2);
   }
   PutLn();
-  Put(platform::ConKeyPressed() ? "key waiting" : "no key");
+  Put(rt::KeyPressed() ? "key waiting" : "no key");
   PutLn();
 
-  uint16_t shape = platform::BiosGetCursorShape();
+  uint16_t shape = platform::BiosGetCursor().shape;
   platform::BiosSetCursorShape(0x2000);
   Put("cursor shape ");
-  PutHex(platform::BiosGetCursorShape(), 4);
+  PutHex(platform::BiosGetCursor().shape, 4);
   platform::BiosSetCursorShape(shape);
   PutLn();
 
-  platform::ConSound(440);
+  rt::Sound(440);
   Put("speaker ");
   PutHex(platform::InPort(0x61) & 3, 1);
-  platform::ConNoSound();
+  rt::NoSound();
   Put(" then ");
   PutHex(platform::InPort(0x61) & 3, 1);
   PutLn();
 
   // 550 ms are ten timer ticks.
   uint16_t start = platform::dos::rdfar16(0x40, 0x6C);
-  platform::ConDelay(550);
+  rt::Delay(550);
   uint16_t ticks = static_cast<uint16_t>(platform::dos::rdfar16(0x40, 0x6C) - start);
   PutLn(ticks >= 8 && ticks <= 14 ? "delay 550 ms: 8-14 ticks" : "delay 550 ms: wrong");
 }
@@ -353,11 +355,11 @@ void Keys() {
 // INT 23h itself, as DOS would.
 void ShowExit() {
   Put("exit procedure ran, code ");
-  hwlib::PutDec(platform::ExitCode());
-  PutLn(platform::ErrorAddressSet() ? ", error address set" : ", no error address");
+  hwlib::PutDec(rt::ExitCode());
+  PutLn(rt::ErrorAddrSet() ? ", error address set" : ", no error address");
 }
 void Break() {
-  platform::SetExitProc(ShowExit);
+  rt::SetExitProc(ShowExit);
   asm volatile("int $0x23" : : : "eax", "ebx", "ecx", "edx", "esi", "edi", "memory");
   PutLn("no break");
 }
@@ -392,20 +394,19 @@ void Cpu() {
 // VBE 4F00h into our buffer (ES:DI = DS:buffer), the OEM string through its
 // far pointer.
 void Vbe() {
-  static uint8_t info[512] = {'V', 'B', 'E', '2'};
-  uint16_t ax = platform::VideoBiosCall(0x4F00, 0, info, sizeof info);
+  static platform::VbeControllerInfo info;
+  const char ask[4] = {'V', 'B', 'E', '2'};
+  for (int i = 0; i < 4; ++i) info.signature[i] = ask[i];
+  uint16_t ax = platform::VbeGetControllerInfo(info);
   Put("AX ");
   PutHex(ax, 4);
   Put(", ");
-  Put(reinterpret_cast<const char*>(info), 4);
+  Put(info.signature, 4);
   Put(" ");
-  PutHex(info[5], 2);
-  PutHex(info[4], 2);
+  PutHex(info.version, 4);
   Put(", OEM '");
-  uint16_t off = static_cast<uint16_t>(info[6] | info[7] << 8);
-  uint16_t seg = static_cast<uint16_t>(info[8] | info[9] << 8);
   for (uint16_t i = 0; i < 80; ++i) {
-    char c = static_cast<char>(platform::FarPeek(seg, static_cast<uint16_t>(off + i)));
+    char c = static_cast<char>(platform::FarRead8(info.oemString.segment, static_cast<uint16_t>(info.oemString.offset + i)));
     if (!c) break;
     hwlib::PutChar(c);
   }
@@ -417,12 +418,12 @@ void Vbe() {
 void SetLeftShift(bool down) {
   uint16_t w = platform::dos::rdfar16(0x40, 0x17);
   platform::dos::wrfar16(0x40, 0x17, static_cast<uint16_t>(down ? (w | 2) : (w & ~2)));
-  PutLn(platform::BiosShiftState() & 2 ? "left shift down" : "left shift up");
+  PutLn(rt::ShiftState() & 2 ? "left shift down" : "left shift up");
 }
 // A key left in the BIOS buffer for the program that runs next, and the test
 // whether one is still there.
 void PutKey() { StoreKey(0x3920); }  // Space
-void KeyQuery() { PutLn(platform::ConKeyPressed() ? "key waiting" : "no key"); }
+void KeyQuery() { PutLn(rt::KeyPressed() ? "key waiting" : "no key"); }
 
 void LeftShiftDown() { SetLeftShift(true); }
 void LeftShiftUp() { SetLeftShift(false); }

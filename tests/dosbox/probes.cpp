@@ -11,6 +11,8 @@
 #include "hwlib/probe.h"
 #include "platform/dos/backend.h"
 #include "platform/platform.h"
+#include "runtime/crt.h"
+#include "runtime/system.h"
 #include "tests/dosbox/cases.h"
 
 namespace probes {
@@ -24,12 +26,12 @@ using hwlib::PutDec;
 using hwlib::PutLn;
 
 
-uint16_t VideoSegment() { return platform::FarPeek(0x40, 0x49) == 7 ? 0xB000 : 0xB800; }
+uint16_t VideoSegment() { return platform::FarRead8(0x40, 0x49) == 7 ? 0xB000 : 0xB800; }
 
 // Character at 1-based column and row of the 80-column screen.
 char ScreenChar(uint8_t row, uint8_t col) {
   return static_cast<char>(
-      platform::FarPeek(VideoSegment(), static_cast<uint16_t>(((row - 1) * 80 + col - 1) * 2)));
+      platform::FarRead8(VideoSegment(), static_cast<uint16_t>(((row - 1) * 80 + col - 1) * 2)));
 }
 
 void PutHex32(uint32_t v) {
@@ -121,7 +123,7 @@ void Clock() {
   // instruction speed: 40 ms are 47727 ticks at 1.193182 MHz, give or take
   // 3 ms of wait granularity.
   p = hwlib::ClockStart();
-  platform::ConDelay(40);
+  rt::Delay(40);
   PutTicks("ClockStop after a 40 ms wait", hwlib::ClockStop(p), 44148, 51307);
 
   // The busy loop's time is the instruction speed's: any count short of a
@@ -144,10 +146,10 @@ void Mhz() {
   PutLn();
 
   constexpr uint8_t kX = 30, kY = 12;
-  platform::ConGotoXY(kX, kY);
-  platform::ConClrEol();
+  rt::GotoXY(kX, kY);
+  rt::ClrEol();
   hwlib::MeasureCoreMhz();
-  uint8_t moved = static_cast<uint8_t>(platform::ConWhereX() - kX);
+  uint8_t moved = static_cast<uint8_t>(rt::WhereX() - kX);
   Put("MeasureCoreMhz wrote '");
   for (uint8_t x = kX; x < kX + 8; ++x) {
     char c = ScreenChar(kY, x);
@@ -188,10 +190,10 @@ void CheckReportedAddress() {
     return;
   }
   segment = static_cast<uint16_t>(segment + platform::dos::loadSegment);
-  uint8_t op = platform::FarPeek(segment, offset);
+  uint8_t op = platform::FarRead8(segment, offset);
   for (int i = 0; i < 2 && (op == 0x66 || op == 0x67); ++i)
-    op = platform::FarPeek(segment, ++offset);
-  uint8_t modrm = platform::FarPeek(segment, static_cast<uint16_t>(offset + 1));
+    op = platform::FarRead8(segment, ++offset);
+  uint8_t modrm = platform::FarRead8(segment, static_cast<uint16_t>(offset + 1));
   if ((op == 0xF6 || op == 0xF7) && (modrm >> 3 & 7) >= 6) return;
   Put("no division at the address on the screen: ");
   hwlib::ReportHexByte(op);
@@ -202,8 +204,8 @@ void CheckReportedAddress() {
 
 // The optimizer's report on a clear screen, for SCREEN.EXE to read back.
 void DivideByZero() {
-  platform::ConClrScr();
-  platform::SetExitProc(CheckReportedAddress);
+  rt::ClrScr();
+  rt::SetExitProc(CheckReportedAddress);
   hwlib::InstallOptimizerErrorExit();
   volatile uint16_t zero = 0;
   volatile uint16_t quotient = static_cast<uint16_t>(1000 / zero);

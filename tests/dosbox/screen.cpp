@@ -6,6 +6,8 @@
 #include "hwlib/out.h"
 #include "hwlib/start.h"
 #include "platform/platform.h"
+#include "runtime/crt.h"
+#include "runtime/system.h"
 
 namespace screendump {
 
@@ -13,16 +15,16 @@ extern const hwlib::StartTexts kStartTexts;
 const hwlib::StartTexts kStartTexts = {hwlib::StartOutput::Console, "\r\nDOS test program: screen\r\n", hwlib::kNotDetectedM1};
 
 namespace {
-uint16_t VideoSegment() { return platform::FarPeek(0x40, 0x49) == 7 ? 0xB000 : 0xB800; }
+uint16_t VideoSegment() { return platform::FarRead8(0x40, 0x49) == 7 ? 0xB000 : 0xB800; }
 
 uint8_t Columns() {
-  uint8_t cols = platform::FarPeek(0x40, 0x4A);
+  uint8_t cols = platform::FarRead8(0x40, 0x4A);
   return cols ? cols : 80;
 }
 
 char Cell(uint8_t row, uint8_t col) {
   return static_cast<char>(
-      platform::FarPeek(VideoSegment(), static_cast<uint16_t>((row * Columns() + col) * 2)));
+      platform::FarRead8(VideoSegment(), static_cast<uint16_t>((row * Columns() + col) * 2)));
 }
 
 bool IsBlank(char c) { return c == ' ' || c == 0; }
@@ -36,7 +38,7 @@ uint8_t UsedWidth(uint8_t row) {
 }  // namespace
 
 void Main() {
-  uint8_t rows = platform::ConScreenRows();
+  uint8_t rows = rt::ScreenRows();
   while (rows && UsedWidth(static_cast<uint8_t>(rows - 1)) == 0) --rows;
   for (uint8_t row = 0; row < rows; ++row) {
     char line[256];

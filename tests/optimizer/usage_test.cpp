@@ -54,11 +54,11 @@ TEST_P(KeyPause, BetweenThePages) {
   ASSERT_EQ(rows.size(), 25u);
   EXPECT_EQ(rows[0], "");
   EXPECT_EQ(rows[1], kPrompt);
-  sim::TextScreen& screen = pc.machine().screen();
+  const sim::TextScreen& screen = pc.machine().screen();
   EXPECT_EQ(screen.RowText(2), "") << "the prompt's line is deleted";
   EXPECT_EQ(screen.CursorX(), 1);
   EXPECT_EQ(screen.CursorY(), 1);
-  EXPECT_FALSE(pc.machine().keyboard().KeyPressed()) << "nothing of the key is left";
+  EXPECT_FALSE(pc.machine().keyboard().KeyWaiting()) << "nothing of the key is left";
   EXPECT_EQ(p.outcome.CfgPortAccesses(), 0u);
   EXPECT_EQ(pc.State().cfg, before.cfg);
 }
@@ -138,7 +138,7 @@ TEST(Console, RunTimeErrorReport) {
   Pc pc("i486");
   Outcome o = pc.Run("-f");
   EXPECT_EQ(o.code, 216);
-  sim::TextScreen& s = pc.machine().screen();
+  const sim::TextScreen& s = pc.machine().screen();
   EXPECT_EQ(s.RowText(1), "");
   EXPECT_EQ(s.RowText(2), "UNRECOVERABLE EXECUTION STATE!");
   EXPECT_EQ(s.RowText(3), "Runtime error: General Protection fault (216)");

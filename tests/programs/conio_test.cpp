@@ -8,6 +8,8 @@
 #include "hwlib/conio.h"
 #include "hwlib/out.h"
 #include "platform/platform.h"
+#include "runtime/crt.h"
+#include "runtime/system.h"
 #include "platform/sim/keyboard.h"
 #include "platform/sim/machine.h"
 
@@ -62,7 +64,7 @@ TEST(Conio, ErrorTexts) {
 uint8_t quitCode;
 void Quit(uint8_t code) {
   quitCode = code;
-  platform::Exit(code);
+  rt::Halt(code);
 }
 
 TEST(Conio, WindowErrorReportIsCentredAndLeavesThroughTheQuitRoutine) {
@@ -72,7 +74,7 @@ TEST(Conio, WindowErrorReportIsCentredAndLeavesThroughTheQuitRoutine) {
   std::string out;
   sim::RunResult r = m.Run([] {
     hwlib::InstallWindowErrorExit(Quit);
-    platform::RunError(200);
+    rt::RunError(200);
   }, &out);
   EXPECT_EQ(r.exitCode, 200);
   EXPECT_EQ(quitCode, 200);
@@ -101,7 +103,7 @@ TEST(Conio, ErrorReportsStandAsideOnANormalEnd) {
   sim::RunResult r = m.Run([] {
     hwlib::InstallOptimizerErrorExit();
     hwlib::PutLn("done");
-    platform::Exit(3);
+    rt::Halt(3);
   }, &out);
   EXPECT_EQ(r.exitCode, 3);
   EXPECT_EQ(out, "done\r\n");

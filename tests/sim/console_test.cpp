@@ -7,12 +7,14 @@
 
 #include "hwlib/conio.h"
 #include "platform/platform.h"
+#include "runtime/crt.h"
+#include "runtime/system.h"
 #include "platform/sim/machine.h"
 
 namespace sim {
 namespace {
 
-using platform::ConWrite;
+using rt::Write;
 
 void Put(const char* s) { hwlib::ConPut(s); }
 
@@ -26,14 +28,14 @@ TEST(Console, WindowRelativeOutputAndScrollingThroughThePlatform) {
   Machine m;
   uint8_t x = 0, y = 0, top = 0, bottom = 0;
   m.Run([&] {
-    platform::ConWindow(31, 3, 40, 5);
-    platform::ConTextBackground(1);
-    platform::ConClrScr();
+    rt::Window(31, 3, 40, 5);
+    rt::TextBackground(1);
+    rt::ClrScr();
     Put("one\r\ntwo\r\nthree\r\nfour");
-    x = platform::ConWhereX();
-    y = platform::ConWhereY();
-    top = platform::ConWindowTop();
-    bottom = platform::ConWindowBottom();
+    x = rt::WhereX();
+    y = rt::WhereY();
+    top = rt::WindowTop();
+    bottom = rt::WindowBottom();
   });
   EXPECT_EQ(Rows(m, 2, 6), (std::vector<std::string>{"", std::string(30, ' ') + "two", std::string(30, ' ') + "three",
                                                       std::string(30, ' ') + "four", ""}));
@@ -47,9 +49,9 @@ TEST(Console, WindowRelativeOutputAndScrollingThroughThePlatform) {
 TEST(Console, FullScreenBottomRightCellDoesNotScroll) {
   Machine m;
   m.Run([] {
-    platform::ConGotoXY(1, 1);
+    rt::GotoXY(1, 1);
     Put("top");
-    platform::ConGotoXY(80, 25);
+    rt::GotoXY(80, 25);
     Put("X");
   });
   EXPECT_EQ(m.screen().RowText(1), "top");
@@ -75,8 +77,8 @@ TEST(Console, RowsOfTheScreen) {
     m.SetScreenRows(rows);
     uint8_t seen = 0, bottom = 0;
     m.Run([&] {
-      seen = platform::ConScreenRows();
-      bottom = platform::ConWindowBottom();
+      seen = rt::ScreenRows();
+      bottom = rt::WindowBottom();
     });
     EXPECT_EQ(seen, rows);
     EXPECT_EQ(bottom, rows);
@@ -115,11 +117,11 @@ TEST(Keys, WaitingAfterTheScriptStopsTheRunWithASnapshot) {
     RunResult r = m.Run(
         [] {
           hwlib::DrawBox(1, 1, 3, 3, 7);
-          platform::ConReadKey();
-          platform::ConGotoXY(1, 5);
+          rt::ReadKey();
+          rt::GotoXY(1, 5);
           Put("second");
-          platform::ConReadKey();
-          platform::StdWrite("not reached", 11);
+          rt::ReadKey();
+          rt::StdWrite("not reached", 11);
         },
         &out);
     EXPECT_TRUE(r.stopped);
@@ -141,9 +143,9 @@ TEST(Keys, PollingProgramGetsTheScriptedKeyAndIsStoppedWhenNoneCanCome) {
   int polls = 0;
   char key = 0;
   RunResult r = m.Run([&] {
-    while (!platform::ConKeyPressed()) ++polls;
-    key = platform::ConReadKey();
-    while (!platform::ConKeyPressed()) ++polls;
+    while (!rt::KeyPressed()) ++polls;
+    key = rt::ReadKey();
+    while (!rt::KeyPressed()) ++polls;
   });
   EXPECT_EQ(key, 'a');
   EXPECT_TRUE(r.stopped);
@@ -154,10 +156,10 @@ TEST(Keys, PollingProgramGetsTheScriptedKeyAndIsStoppedWhenNoneCanCome) {
 TEST(Sound, ToneAndBellAreRecorded) {
   Machine m;
   m.Run([] {
-    platform::ConSound(440);
-    platform::ConDelay(100);
-    platform::ConNoSound();
-    ConWrite("\a", 1);
+    rt::Sound(440);
+    rt::Delay(100);
+    rt::NoSound();
+    rt::Write("\a", 1);
   });
   std::vector<Tone> played = m.speaker().Played();
   ASSERT_EQ(played.size(), 2u);
@@ -201,10 +203,11 @@ TEST(DivideError, BecomesRunTimeError200WithTheOptimizersReport) {
   EXPECT_FALSE(r.stopped);
   EXPECT_EQ(r.exitCode, 200);
   EXPECT_EQ(out, "");  // the report cleared the error address: no line of the run-time library
-  // Two platform operations (get and set the exit procedure) came first.
+  // The exit chain is the run-time library's: no platform operation came
+  // before the division.
   EXPECT_EQ(Rows(m, 1, 6), (std::vector<std::string>{"", "UNRECOVERABLE EXECUTION STATE!",
                                                       "Runtime error: Division by zero (200)",
-                                                      "Error address in hex: 0000:0002", "Program halted", ""}));
+                                                      "Error address in hex: 0000:0000", "Program halted", ""}));
 }
 
 TEST(DivideError, WithoutAReportTheRunTimeLibraryWritesTheLine) {

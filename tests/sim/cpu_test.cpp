@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "runtime/crt.h"
+#include "runtime/system.h"
 #include "platform/sim/machine.h"
 
 namespace {
@@ -222,7 +224,7 @@ TEST_P(TrFault, InvalidOpcode) {
         if (c.op == 0) platform::WriteTr1(0x28);
         if (c.op == 1) platform::ReadTr2();
         if (c.op == 2) platform::WriteTr2(0x1F);
-        platform::StdWrite("not reached", 11);
+        rt::StdWrite("not reached", 11);
       },
       &out);
   EXPECT_EQ(r.exitCode, 216);
@@ -477,7 +479,7 @@ TEST(Counter, ClockFollowsMhz) {
     uint64_t t0 = 0;
     m.Run([&] {
       t0 = m.Clocks();
-      platform::ConDelay(10);
+      rt::Delay(10);
     });
     counts[k] = m.Clocks() - t0;
   }

@@ -9,6 +9,7 @@
 #include "platform/sim/cmos.h"
 #include "platform/sim/jitter.h"
 #include "platform/sim/keyboard.h"
+#include "platform/sim/memory.h"
 #include "platform/sim/pit.h"
 #include "platform/sim/screen.h"
 #include "platform/sim/vbe.h"
@@ -471,133 +472,20 @@ TEST(Vbe, SettingTexts) {
 
 // ---- text screen ---------------------------------------------------------------
 
-std::string Row(const TextScreen& s, int y) { return s.RowText(y); }
-
-TEST(Screen, WindowRelativeCursorAndOutput) {
-  TextScreen s;
-  s.Window(11, 6, 20, 8);
-  s.GotoXY(3, 2);
-  s.Write("ab", 2);
-  EXPECT_EQ(Row(s, 7), std::string(12, ' ') + "ab");
-  EXPECT_EQ(s.WhereX(), 5);
-  EXPECT_EQ(s.WhereY(), 2);
-  s.GotoXY(11, 1);  // outside the window: ignored
-  s.GotoXY(1, 4);
-  EXPECT_EQ(s.WhereX(), 5);
-  EXPECT_EQ(s.WindowTop(), 6);
-  EXPECT_EQ(s.WindowBottom(), 8);
-  s.Window(30, 1, 20, 5);  // corners in the wrong order: ignored
-  EXPECT_EQ(s.WindowTop(), 6);
-}
-
-TEST(Screen, LinesWrapAndTheWindowScrollsAtALineFeedPastItsEnd) {
-  TextScreen s;
-  for (int y = 1; y <= 25; ++y) {
-    s.GotoXY(1, static_cast<uint8_t>(y));
-    s.Write("................................................................................", 80);
-  }
-  s.Window(3, 2, 6, 4);
-  s.ClrScr();
-  s.Write("123456\r\nab\r\ncd\r\nef", 18);
-  EXPECT_EQ(Row(s, 1), std::string(80, '.'));
-  // "1234" filled the first line and wrapped; two line feeds scrolled.
-  EXPECT_EQ(Row(s, 2), "..ab  " + std::string(74, '.'));
-  EXPECT_EQ(Row(s, 3), "..cd  " + std::string(74, '.'));
-  EXPECT_EQ(Row(s, 4), "..ef  " + std::string(74, '.'));
-  EXPECT_EQ(Row(s, 5), std::string(80, '.'));
-  s.Write("\r\n", 2);
-  EXPECT_EQ(Row(s, 2), "..cd  " + std::string(74, '.'));
-  EXPECT_EQ(Row(s, 4), "..    " + std::string(74, '.'));
-}
-
-TEST(Screen, BottomRightCellIsWrittenWithoutScrolling) {
-  TextScreen s;
-  s.Window(1, 1, 80, 25);
-  s.GotoXY(79, 25);
-  s.Write("AB", 2);
-  EXPECT_EQ(Row(s, 25), std::string(78, ' ') + "AB");
-  EXPECT_EQ(s.WhereX(), 81);  // the cursor waits after the cell
-  EXPECT_EQ(s.WhereY(), 25);
-  s.Write("C", 1);  // the next character scrolls first
-  EXPECT_EQ(Row(s, 24), std::string(78, ' ') + "AB");
-  EXPECT_EQ(Row(s, 25), "C");
-  // Within a window, the same at its corner.
-  s.Window(5, 5, 8, 6);
-  s.ClrScr();
-  s.GotoXY(4, 2);
-  s.Write("Z", 1);
-  EXPECT_EQ(Row(s, 6), "       Z");
-  EXPECT_EQ(Row(s, 5), "");
-  s.Write("\r", 1);
-  EXPECT_EQ(s.WhereX(), 1);
-}
-
-TEST(Screen, ControlsBackspaceCarriageReturnBell) {
-  TextScreen s;
-  int bells = 0;
-  s.OnBell([&] { ++bells; });
-  s.Write("abc\b\bX\a\rY\b\b", 11);
-  EXPECT_EQ(Row(s, 1), "YXc");
-  EXPECT_EQ(bells, 1);
-  EXPECT_EQ(s.WhereX(), 1);  // BS stops at the window's left edge
-  s.Write("\x01\x1B", 2);   // other control codes are glyphs
-  EXPECT_EQ(Row(s, 1), "\u263A\u2190c");
-}
-
-TEST(Screen, InsertAndDeleteLinesStayInTheWindow) {
-  TextScreen s;
-  for (int y = 1; y <= 6; ++y) {
-    s.GotoXY(1, static_cast<uint8_t>(y));
-    std::string t(10, static_cast<char>('0' + y));
-    s.Write(t.data(), 10);
-  }
-  s.Window(3, 2, 6, 5);
-  s.GotoXY(2, 2);  // absolute row 3
-  s.InsLine();
-  std::vector<std::string> rows;
-  for (int y = 1; y <= 6; ++y) rows.push_back(Row(s, y));
-  EXPECT_EQ(rows, (std::vector<std::string>{"1111111111", "2222222222", "33    3333", "4433334444",
-                                            "5544445555", "6666666666"}));
-  s.DelLine();
-  s.DelLine();
-  rows.clear();
-  for (int y = 1; y <= 6; ++y) rows.push_back(Row(s, y));
-  EXPECT_EQ(rows, (std::vector<std::string>{"1111111111", "2222222222", "3344443333", "44    4444",
-                                            "55    5555", "6666666666"}));
-}
-
-TEST(Screen, ColoursClearingAndAttributes) {
-  TextScreen s;
-  s.TextColor(14);
-  s.TextBackground(4);
-  EXPECT_EQ(s.Attribute(), 0x4E);
-  s.TextColor(0x8B);  // blinking light cyan keeps the background
-  EXPECT_EQ(s.Attribute(), 0xCB);
-  s.TextBackground(9);  // 0-7 only
-  EXPECT_EQ(s.Attribute(), 0x9B);
-  s.Window(2, 2, 4, 3);
-  s.ClrScr();
-  EXPECT_EQ(s.At(2, 2), (TextScreen::Cell{' ', 0x9B}));
-  EXPECT_EQ(s.At(4, 3), (TextScreen::Cell{' ', 0x9B}));
-  EXPECT_EQ(s.At(5, 3), (TextScreen::Cell{' ', 0x07}));
-  s.TextColor(10);
-  s.TextBackground(0);
-  s.Write("xyz", 3);
-  s.GotoXY(2, 1);
-  s.ClrEol();
-  EXPECT_EQ(s.At(2, 2), (TextScreen::Cell{'x', 0x0A}));
-  EXPECT_EQ(s.At(3, 2), (TextScreen::Cell{' ', 0x0A}));
-  EXPECT_EQ(s.At(5, 2), (TextScreen::Cell{' ', 0x07}));
-}
-
-TEST(Screen, SnapshotShowsCodePage437AsUnicode) {
-  TextScreen s(50);
+TEST(Screen, SnapshotReadsVideoMemoryAsCodePage437) {
+  Memory m;
+  m.FarPoke(0x40, 0x84, 49);  // 50 rows
+  TextScreen s(m);
   EXPECT_EQ(s.ScreenRows(), 50);
   const char box[] = "\xC9\xCD\xBB\xB0\xDB\x84\xE1\xFE\xFF";
-  s.GotoXY(1, 50);
-  s.Write(box, 9);
-  std::string snap = s.Snapshot();
-  EXPECT_EQ(snap, std::string(49, '\n') + "\u2554\u2550\u2557\u2591\u2588\u00E4\u00DF\u25A0\u00A0\n");
+  for (int i = 0; i < 9; ++i) {
+    m.FarPoke(0xB800, static_cast<uint16_t>((49 * 80 + i) * 2), static_cast<uint8_t>(box[i]));
+    m.FarPoke(0xB800, static_cast<uint16_t>((49 * 80 + i) * 2 + 1), 0x1E);
+  }
+  EXPECT_EQ(s.Snapshot(), std::string(49, '\n') + "\u2554\u2550\u2557\u2591\u2588\u00E4\u00DF\u25A0\u00A0\n");
+  EXPECT_EQ(s.At(3, 50), (TextScreen::Cell{0xBB, 0x1E}));
+  m.FarPoke(0x40, 0x84, 24);
+  EXPECT_EQ(s.ScreenRows(), 25);
 }
 
 TEST(Screen, CodePageTableIsOneToOne) {
@@ -649,15 +537,14 @@ TEST(Keys, BadScriptsSayWhy) {
   }
 }
 
-TEST(Keys, ExtendedKeyReadsZeroThenScanCode) {
+TEST(Keys, BiosGivesWholeKeyWordsInOrder) {
   Keyboard k;
   ASSERT_TRUE(k.Store(0x4800));
   ASSERT_TRUE(k.Store(0x1E61));
-  EXPECT_TRUE(k.KeyPressed());
-  EXPECT_EQ(k.ReadKey(), '\0');
-  EXPECT_TRUE(k.KeyPressed());  // the scan code waits
-  EXPECT_EQ(k.ReadKey(), '\x48');
-  EXPECT_EQ(k.ReadKey(), 'a');
+  EXPECT_TRUE(k.KeyWaiting());
+  EXPECT_EQ(k.ReadKey(), 0x4800);
+  EXPECT_TRUE(k.KeyWaiting());
+  EXPECT_EQ(k.ReadKey(), 0x1E61);
   EXPECT_EQ(k.ReadKey(), std::nullopt);  // nothing more will come
 }
 
@@ -673,20 +560,18 @@ TEST(Keys, ScriptTypesWhenTheProgramWaits) {
   std::vector<size_t> typed;
   k.BeforeTyping([&](size_t n) { typed.push_back(n); });
   k.SetScript({0x3C00, 0x1E61, 0x011B});
-  EXPECT_EQ(k.ReadKey(), '\0');  // F2 typed at the read
+  EXPECT_EQ(k.ReadKey(), 0x3C00);  // F2 typed at the read
   EXPECT_EQ(typed, std::vector<size_t>{1});
-  EXPECT_EQ(k.ReadKey(), '\x3C');  // the scan code: no new key typed
-  EXPECT_EQ(typed, std::vector<size_t>{1});
-  EXPECT_FALSE(k.KeyPressed());  // a first look finds nothing ...
-  EXPECT_TRUE(k.KeyPressed());   // ... a second look finds the next key
+  EXPECT_FALSE(k.KeyWaiting());  // a first look finds nothing ...
+  EXPECT_TRUE(k.KeyWaiting());   // ... a second look finds the next key
   EXPECT_EQ(typed, (std::vector<size_t>{1, 2}));
-  EXPECT_EQ(k.ReadKey(), 'a');
-  EXPECT_EQ(k.ReadKey(), '\x1B');
+  EXPECT_EQ(k.ReadKey(), 0x1E61);
+  EXPECT_EQ(k.ReadKey(), 0x011B);
   EXPECT_EQ(k.ScriptPosition(), 3u);
   EXPECT_EQ(k.ReadKey(), std::nullopt);
-  for (unsigned i = 1; i < Keyboard::kPollsBeforeGivingUp; ++i) EXPECT_FALSE(k.KeyPressed());
+  for (unsigned i = 1; i < Keyboard::kPollsBeforeGivingUp; ++i) EXPECT_FALSE(k.KeyWaiting());
   EXPECT_FALSE(k.WaitingInVain());
-  EXPECT_FALSE(k.KeyPressed());
+  EXPECT_FALSE(k.KeyWaiting());
   EXPECT_TRUE(k.WaitingInVain());
 }
 

@@ -5,26 +5,28 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "runtime/crt.h"
+#include "runtime/system.h"
 #include "platform/sim/machine.h"
 
 namespace {
 
 using sim::Machine;
 
-platform::ExitProc savedExit = nullptr;
+rt::ExitProc savedExit = nullptr;
 
-void Say(const char* s) { platform::StdWrite(s, static_cast<uint16_t>(std::char_traits<char>::length(s))); }
+void Say(const char* s) { rt::StdWrite(s, static_cast<uint16_t>(std::char_traits<char>::length(s))); }
 
 void FirstProc() { Say("first;"); }
 // Installed second: runs first, puts back the one it replaced, changes the code.
 void SecondProc() {
   Say("second;");
-  platform::SetExitProc(savedExit);
-  platform::Exit(7);
+  rt::SetExitProc(savedExit);
+  rt::Halt(7);
 }
 void ClearingProc() {
-  Say(platform::ErrorAddressSet() ? "error set;" : "no error;");
-  platform::ClearErrorAddress();
+  Say(rt::ErrorAddrSet() ? "error set;" : "no error;");
+  rt::ClearErrorAddr();
 }
 
 TEST(Run, ReturningFromMainIsExitZero) {
@@ -41,10 +43,10 @@ TEST(Run, ExitProceduresRunNewestFirstAndMayExitAgain) {
   std::string out;
   sim::RunResult r = m.Run(
       [] {
-        platform::SetExitProc(FirstProc);
-        savedExit = platform::GetExitProc();
-        platform::SetExitProc(SecondProc);
-        platform::Exit(3);
+        rt::SetExitProc(FirstProc);
+        savedExit = rt::GetExitProc();
+        rt::SetExitProc(SecondProc);
+        rt::Halt(3);
       },
       &out);
   EXPECT_EQ(out, "second;first;");
@@ -58,7 +60,7 @@ TEST(Run, RunErrorReportsAtTheOperationNumber) {
       [] {
         platform::InPort(0x61);
         platform::InPort(0x61);
-        platform::RunError(200);  // the third operation
+        rt::RunError(200);  // the third operation
       },
       &out);
   EXPECT_EQ(r.exitCode, 200);
@@ -71,7 +73,7 @@ TEST(Run, ErrorAddressWrapsAt10000h) {
   m.Run(
       [] {
         for (int i = 0; i < 0x10001; ++i) platform::Spin(0);
-        platform::RunError(201);
+        rt::RunError(201);
       },
       &out);
   EXPECT_EQ(out, "Runtime error 201 at 0000:0002.\r\n");
@@ -82,8 +84,8 @@ TEST(Run, ExitProcedureThatReportsClearsTheErrorAddress) {
   std::string out;
   sim::RunResult r = m.Run(
       [] {
-        platform::SetExitProc(ClearingProc);
-        platform::RunError(216);
+        rt::SetExitProc(ClearingProc);
+        rt::RunError(216);
       },
       &out);
   EXPECT_EQ(out, "error set;");
@@ -113,8 +115,8 @@ TEST(Run, ParametersAreTheBlankSeparatedWords) {
   p.commandTail = "  -S  -force\t-m:32,4 ";
   std::vector<std::string> seen;
   p.main = [&seen] {
-    for (int i = 0; i <= platform::ArgCount() + 1; ++i) seen.push_back(platform::Arg(i));
-    seen.push_back(platform::ProgramPath());
+    for (int i = 0; i <= rt::ParamCount() + 1; ++i) seen.push_back(rt::ParamStr(i));
+    seen.push_back(rt::ProgramPath());
   };
   m.Run(p, nullptr);
   EXPECT_EQ(seen, (std::vector<std::string>{"C:\\6X86\\LUMIKET.EXE", "-S", "-force", "-m:32,4", "",
@@ -126,9 +128,9 @@ TEST(Run, WaitingForAKeyThatCannotComeStopsTheRun) {
   std::string out;
   sim::RunResult r = m.Run(
       [] {
-        platform::SetExitProc(FirstProc);
+        rt::SetExitProc(FirstProc);
         Say("before;");
-        platform::ConReadKey();
+        rt::ReadKey();
         Say("after;");
       },
       &out);
@@ -142,8 +144,8 @@ TEST(Bios, ShiftByteIsInTheBiosDataArea) {
   m.SetShiftState(0x02);
   uint8_t shift = 0, far = 0;
   m.Run([&] {
-    shift = platform::BiosShiftState();
-    far = platform::FarPeek(0x0040, 0x0017);
+    shift = rt::ShiftState();
+    far = platform::FarRead8(0x0040, 0x0017);
   });
   EXPECT_EQ(shift, 0x02);
   EXPECT_EQ(far, 0x02);
@@ -152,16 +154,17 @@ TEST(Bios, ShiftByteIsInTheBiosDataArea) {
 
 TEST(Bios, VideoBiosWithoutVbeLeavesAxAndKeepsTheCursorShape) {
   Machine m("i386");  // a plain VGA card
-  uint8_t block[512] = {'V', 'B', 'E', '2'};
+  platform::VbeControllerInfo block{};
+  block.signature[0] = 'V', block.signature[1] = 'B', block.signature[2] = 'E', block.signature[3] = '2';
   uint16_t ax = 0, before = 0, after = 0;
   m.Run([&] {
-    ax = platform::VideoBiosCall(0x4F00, 0, block, sizeof block);
-    before = platform::BiosGetCursorShape();
+    ax = platform::VbeGetControllerInfo(block);
+    before = platform::BiosGetCursor().shape;
     platform::BiosSetCursorShape(0x2000);
-    after = platform::BiosGetCursorShape();
+    after = platform::BiosGetCursor().shape;
   });
   EXPECT_EQ(ax, 0x4F00);
-  EXPECT_EQ(block[0], 'V');
+  EXPECT_EQ(block.signature[0], 'V');
   EXPECT_EQ(before, 0x0607);
   EXPECT_EQ(after, 0x2000);
 }

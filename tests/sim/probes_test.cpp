@@ -292,7 +292,7 @@ TEST_P(Vbe, InfoFrameBufferAndModeFallback) {
   EXPECT_EQ(address, c.address);
   EXPECT_EQ(std::string(oem.Data(), oem.Length()), c.present ? "Test Card OEM" : "");
   std::vector<uint16_t> tried;
-  for (const Machine::BiosCall& call : m.VideoBiosCalls())
+  for (const sim::VideoBios::Recorded& call : m.VideoBiosCalls())
     if (call.ax == 0x4F01) tried.push_back(call.cx);
   EXPECT_EQ(tried, c.tried);
 }

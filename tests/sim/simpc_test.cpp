@@ -190,7 +190,7 @@ TEST_P(Strict, CheckerEntriesOnStandardErrorAnd124) {
 // on standard error before the checker's entries.
 const char kTr1Fault[] =
     "\nUNRECOVERABLE EXECUTION STATE!\nRuntime error: General Protection fault (216)\n"
-    "Error address in hex: 0000:004C\nProgram halted\n"
+    "Error address in hex: 0000:0048\nProgram halted\n"
     "simpc: protocol: write TR1 (00000028h) faults: the processor has no TR1/TR2\n";
 INSTANTIATE_TEST_SUITE_P(Table, Strict,
                          ::testing::Values(StrictCase{{"--cpu", "i486", "korvane", "-force"}, 216, kTr1Fault},

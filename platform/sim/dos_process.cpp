@@ -1,0 +1,67 @@
+#include "platform/sim/dos_process.h"
+
+#include "platform/sim/guesses.h"
+
+namespace sim {
+
+namespace {
+constexpr uint16_t kEnvironmentWord = 0x2C, kTail = 0x80;
+constexpr size_t kTailMax = 126;  // and the CR: 127 bytes at 81h-FFh
+constexpr uint16_t kInvalidHandle = 6;
+}  // namespace
+
+uint16_t DosProcess::Psp() const { return guess::kPspSegment; }
+uint16_t DosProcess::Environment() const { return guess::kEnvironmentSegment; }
+
+void DosProcess::Start(const std::string& path, const std::string& tail, char drive, const std::string& directory,
+                       StdoutSink out) {
+  path_ = path;
+  drive_ = drive;
+  directory_ = directory;
+  stdout_ = std::move(out);
+  exitCode_ = 0;
+
+  uint16_t env = Environment();
+  uint16_t off = 0;
+  auto put = [&](const std::string& s) {
+    for (char c : s) memory_.FarPoke(env, off++, static_cast<uint8_t>(c));
+    memory_.FarPoke(env, off++, 0);
+  };
+  put(guess::kEnvironmentStrings);  // each string ends with its 0
+  memory_.FarPoke(env, off++, 0);  // the empty one: the end of the strings
+  memory_.FarPoke16(env, off, 1);  // one string follows: the program's path
+  off = static_cast<uint16_t>(off + 2);
+  put(path);
+
+  uint16_t psp = Psp();
+  for (uint16_t i = 0; i < 0x100; ++i) memory_.FarPoke(psp, i, 0);
+  memory_.FarPoke(psp, 0, 0xCD), memory_.FarPoke(psp, 1, 0x20);  // INT 20h
+  memory_.FarPoke16(psp, kEnvironmentWord, env);
+  size_t n = tail.size() < kTailMax ? tail.size() : kTailMax;
+  memory_.FarPoke(psp, kTail, static_cast<uint8_t>(n));
+  for (size_t i = 0; i < n; ++i) memory_.FarPoke(psp, static_cast<uint16_t>(kTail + 1 + i), static_cast<uint8_t>(tail[i]));
+  memory_.FarPoke(psp, static_cast<uint16_t>(kTail + 1 + n), '\r');
+}
+
+uint16_t DosProcess::Write(uint16_t handle, const void* data, uint16_t length, uint16_t& written) {
+  written = 0;
+  const char* bytes = static_cast<const char*>(data);
+  switch (handle) {
+    case 1:
+      if (!stdout_) {
+        written = length;  // nothing listens: NUL
+      } else if (stdout_(bytes, length)) {
+        written = length;
+      }
+      return 0;
+    case 2:
+      for (uint16_t i = 0; i < length; ++i)
+        if (console_) console_(static_cast<uint8_t>(bytes[i]));
+      written = length;
+      return 0;
+    default:
+      return kInvalidHandle;
+  }
+}
+
+}  // namespace sim

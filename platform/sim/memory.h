@@ -1,0 +1,46 @@
+// The first megabyte of the machine: conventional memory with the BIOS data
+// area, the video memory and the option ROMs. Addresses wrap at 1 MB, as
+// they do with the A20 gate closed.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace sim {
+
+class Memory {
+ public:
+  static constexpr uint32_t kSize = 0x100000;
+
+  Memory() : bytes_(kSize, 0) {}
+
+  static uint32_t Linear(uint16_t segment, uint16_t offset) {
+    return ((static_cast<uint32_t>(segment) << 4) + offset) & (kSize - 1);
+  }
+  uint8_t Peek(uint32_t linear) const { return bytes_[linear & (kSize - 1)]; }
+  void Poke(uint32_t linear, uint8_t value) { bytes_[linear & (kSize - 1)] = value; }
+  uint16_t Peek16(uint32_t linear) const { return static_cast<uint16_t>(Peek(linear) | Peek(linear + 1) << 8); }
+  void Poke16(uint32_t linear, uint16_t value) {
+    Poke(linear, static_cast<uint8_t>(value));
+    Poke(linear + 1, static_cast<uint8_t>(value >> 8));
+  }
+  // Within one segment: the offset wraps at 64 KB.
+  uint8_t FarPeek(uint16_t segment, uint16_t offset) const { return Peek(Linear(segment, offset)); }
+  uint16_t FarPeek16(uint16_t segment, uint16_t offset) const {
+    return static_cast<uint16_t>(FarPeek(segment, offset) | FarPeek(segment, static_cast<uint16_t>(offset + 1)) << 8);
+  }
+  void FarPoke(uint16_t segment, uint16_t offset, uint8_t value) { Poke(Linear(segment, offset), value); }
+  void FarPoke16(uint16_t segment, uint16_t offset, uint16_t value) {
+    FarPoke(segment, offset, static_cast<uint8_t>(value));
+    FarPoke(segment, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
+  }
+
+  std::span<uint8_t> Bytes() { return bytes_; }
+  void Clear() { std::fill(bytes_.begin(), bytes_.end(), 0); }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+}  // namespace sim

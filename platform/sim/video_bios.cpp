@@ -1,0 +1,82 @@
+#include "platform/sim/video_bios.h"
+
+namespace sim {
+
+namespace {
+constexpr uint16_t kBda = 0x40;
+constexpr uint16_t kMode = 0x49, kColumns = 0x4A, kPageSize = 0x4C, kCursorPos = 0x50, kCursorShape = 0x60,
+                   kCrtc = 0x63, kLastRow = 0x84;
+constexpr uint16_t kTextSegment = 0xB800;
+constexpr uint16_t kBlankCell = 0x0720;
+constexpr uint16_t kDefaultShape = 0x0607;
+}  // namespace
+
+void VideoBios::Reset(int rows) {
+  memory_.FarPoke(kBda, kMode, 0x03);
+  memory_.FarPoke16(kBda, kColumns, 80);
+  memory_.FarPoke16(kBda, kPageSize, static_cast<uint16_t>(rows == 50 ? 0x2000 : 0x1000));
+  memory_.FarPoke16(kBda, kCrtc, 0x03D4);
+  memory_.FarPoke(kBda, kLastRow, static_cast<uint8_t>(rows - 1));
+  for (uint16_t i = 0; i < 0x4000; ++i) memory_.FarPoke16(kTextSegment, static_cast<uint16_t>(2 * i), kBlankCell);
+  SetCursorPos(0, 0);
+  SetCursorShape(kDefaultShape);
+}
+
+void VideoBios::SetCard(const VbeCard& card) {
+  vbe_ = VbeBios(card);
+  vbe_.InstallRom(memory_.Bytes());
+}
+
+int VideoBios::Rows() const { return memory_.FarPeek(kBda, kLastRow) + 1; }
+int VideoBios::Cols() const { return memory_.FarPeek(kBda, kColumns); }
+
+void VideoBios::SetCursorShape(uint16_t shape) { memory_.FarPoke16(kBda, kCursorShape, shape); }
+uint16_t VideoBios::CursorShape() const { return memory_.FarPeek16(kBda, kCursorShape); }
+
+void VideoBios::SetCursorPos(uint8_t row, uint8_t col) {
+  memory_.FarPoke(kBda, kCursorPos, col);
+  memory_.FarPoke(kBda, kCursorPos + 1, row);
+}
+uint8_t VideoBios::CursorRow() const { return memory_.FarPeek(kBda, kCursorPos + 1); }
+uint8_t VideoBios::CursorCol() const { return memory_.FarPeek(kBda, kCursorPos); }
+
+void VideoBios::Teletype(uint8_t c) {
+  int row = CursorRow(), col = CursorCol(), cols = Cols(), rows = Rows();
+  auto cell = [&](int r, int k) { return static_cast<uint16_t>((r * cols + k) * 2); };
+  switch (c) {
+    case 7:
+      if (bell_) bell_();
+      return;
+    case 8:
+      if (col > 0) --col;
+      break;
+    case 13:
+      col = 0;
+      break;
+    case 10:
+      ++row;
+      break;
+    default:
+      memory_.FarPoke(kTextSegment, cell(row, col), c);
+      if (++col >= cols) col = 0, ++row;
+      break;
+  }
+  if (row >= rows) {
+    uint8_t attr = memory_.FarPeek(kTextSegment, static_cast<uint16_t>(cell(rows - 1, col) + 1));
+    for (int r = 0; r + 1 < rows; ++r)
+      for (int k = 0; k < cols; ++k)
+        memory_.FarPoke16(kTextSegment, cell(r, k), memory_.FarPeek16(kTextSegment, cell(r + 1, k)));
+    for (int k = 0; k < cols; ++k)
+      memory_.FarPoke16(kTextSegment, cell(rows - 1, k), static_cast<uint16_t>(attr << 8 | ' '));
+    row = rows - 1;
+  }
+  SetCursorPos(static_cast<uint8_t>(row), static_cast<uint8_t>(col));
+}
+
+uint16_t VideoBios::Call(uint16_t ax, uint16_t cx, uint8_t* buffer, uint16_t length) {
+  uint16_t result = vbe_.Call(ax, cx, buffer, length);
+  calls_.push_back({ax, cx, result});
+  return result;
+}
+
+}  // namespace sim
