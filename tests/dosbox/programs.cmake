@@ -2,3 +2,5 @@
 dos_executable(FAULTS dostest::Main ${CMAKE_CURRENT_LIST_DIR}/faults.cpp DESTINATION ${CMAKE_BINARY_DIR}/dostest)
 dos_executable(PROBES probes::Main ${CMAKE_CURRENT_LIST_DIR}/probes.cpp DESTINATION ${CMAKE_BINARY_DIR}/dostest)
 dos_executable(SCREEN screendump::Main ${CMAKE_CURRENT_LIST_DIR}/screen.cpp DESTINATION ${CMAKE_BINARY_DIR}/dostest)
+dos_executable(PARITY parity::Main ${CMAKE_CURRENT_LIST_DIR}/parity.cpp ${CMAKE_CURRENT_LIST_DIR}/parity_dos.cpp
+  DESTINATION ${CMAKE_BINARY_DIR}/dostest)
