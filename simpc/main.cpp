@@ -165,6 +165,9 @@ int Run(const RunArgs& a, const std::vector<std::string>& rest) {
     bool ok = std::fwrite(data, 1, n, stdout) == n;
     return std::fflush(stdout) == 0 && ok;
   });
+  // Run-time errors end with their number, 100 and up; any other end is a
+  // normal one, after which MAPEN must be closed again.
+  if (!r.stopped && r.exitCode < 100) m.checker().CheckEndOfRun();
   SaveStateFile(dir.StateFile(), m.Save());
 
   terminal.reset();

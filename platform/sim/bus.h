@@ -20,7 +20,7 @@ class BusObserver {
   // Before the access reaches the device (for In, a.value is not known yet).
   virtual void OnAccess(const Access& a) = 0;
   // The processor's interrupt flag changed.
-  virtual void OnInterruptFlag(bool enabled) {}
+  virtual void OnInterruptFlag(bool /*enabled*/) {}
 };
 
 class Bus {

@@ -313,3 +313,30 @@ INSTANTIATE_TEST_SUITE_P(Table, CorruptState,
                                            CorruptCase{"EDIT:tr2", "\"tr2\" is not an array of 6 words"}));
 
 }  // namespace
+
+// The package's programs keep the protocol on every processor: --strict
+// finds nothing in their default runs and their verbose ones, and the end of
+// each run finds MAPEN closed.
+class StrictClean : public SimpcTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(StrictClean, KorvaneAndLumiketOnEveryProfile) {
+  const std::vector<std::vector<std::string>> runs = {
+      {"korvane"}, {"korvane", "-v", "-s", "-S", "-M", "-x", "-F", "-A"}, {"korvane", "-p"},
+      {"korvane", "-l"}, {"korvane", "-k"}, {"lumiket"}, {"lumiket", "-s"}, {"lumiket", "-u"}};
+  for (const std::vector<std::string>& run : runs) {
+    std::vector<std::string> args = {"--strict", "--cpu", GetParam()};
+    args.insert(args.end(), run.begin(), run.end());
+    SimpcResult r = machine.Run(args);
+    EXPECT_NE(r.exitCode, 124) << run[0] << " " << run.size() << ": " << r.err;
+    EXPECT_EQ(r.err.find("simpc: protocol:"), std::string::npos) << r.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, StrictClean,
+                         ::testing::Values("6x86", "6x86l", "6x86-early", "6x86mx", "i486", "i386"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                           std::string n = i.param;
+                           for (char& c : n)
+                             if (c == '-') c = '_';
+                           return n;
+                         });
