@@ -4,6 +4,7 @@
 
 #include "cpuidtoggle/lumiket.h"
 #include "optimizer/korvane.h"
+#include "platform/sim/text.h"
 #include "setup/palvern.h"
 
 namespace simpc {
@@ -26,13 +27,7 @@ const ShortName kShortNames[] = {
     {"install", "INSTALL.EXE"},
 };
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
+using sim::SameIgnoringCase;
 }  // namespace
 
 std::span<const ProgramEntry> ProgramTable() { return kPrograms; }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/sim/text.h"
 #include "simpc/errors.h"
 
 namespace simpc {
@@ -31,20 +32,7 @@ std::string Lower(std::string s) {
   return s;
 }
 
-std::optional<uint32_t> Hex(std::string s, int maxDigits) {
-  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))
-    s = s.substr(2);
-  else if (s.size() > 1 && (s.back() == 'h' || s.back() == 'H'))
-    s.pop_back();
-  while (s.size() > 1 && s[0] == '0') s.erase(0, 1);
-  if (s.empty() || static_cast<int>(s.size()) > maxDigits) return std::nullopt;
-  uint32_t v = 0;
-  for (char c : s) {
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-    v = v << 4 | static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10);
-  }
-  return v;
-}
+std::optional<uint32_t> Hex(const std::string& s, int maxDigits) { return sim::ParseHex(s, maxDigits); }
 
 [[noreturn]] void Bad(const std::string& nameValue, const std::string& why) {
   throw UsageError{"--set " + nameValue + ": " + why};

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/sim/screen.h"
+#include "platform/sim/text.h"
 
 namespace sim {
 
@@ -40,14 +41,6 @@ constexpr uint8_t kUsScan[95] = {
     0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // xyz{|}~
 };
 
-bool SameName(const std::string& a, const char* b) {
-  size_t n = 0;
-  for (; b[n]; ++n)
-    if (n >= a.size() || std::tolower(static_cast<unsigned char>(a[n])) !=
-                             std::tolower(static_cast<unsigned char>(b[n])))
-      return false;
-  return n == a.size();
-}
 
 // The next UTF-8 character of s from i on; nullopt on a broken sequence.
 std::optional<char32_t> NextUtf8(const std::string& s, size_t& i) {
@@ -81,7 +74,7 @@ std::optional<uint16_t> KeyForCharacter(uint8_t c) {
 
 std::optional<uint16_t> KeyForName(const std::string& name) {
   for (const NamedKey& k : kNamedKeys)
-    if (SameName(name, k.name)) return k.key;
+    if (SameIgnoringCase(name, k.name)) return k.key;
   return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/sim/cyrix_regs.h"
 #include "platform/sim/guesses.h"
+#include "platform/sim/text.h"
 
 namespace sim {
 
@@ -142,16 +143,6 @@ const std::vector<Profile>& Table() {
   return table;
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -159,7 +150,7 @@ std::span<const Profile> Profiles() { return Table(); }
 
 const Profile* FindProfile(std::string_view name) {
   for (const Profile& p : Table())
-    if (SameName(p.name, name)) return &p;
+    if (SameIgnoringCase(p.name, name)) return &p;
   return nullptr;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/sim/vbe.h"
 
+#include "platform/sim/text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -66,16 +68,9 @@ std::optional<std::vector<uint16_t>> ParseVbeModes(const std::string& s) {
   for (;;) {
     size_t comma = s.find(',', start);
     std::string item = s.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    if (item.size() > 2 && item[0] == '0' && (item[1] == 'x' || item[1] == 'X')) item = item.substr(2);
-    else if (!item.empty() && (item.back() == 'h' || item.back() == 'H')) item.pop_back();
-    if (item.empty() || item.size() > 4) return std::nullopt;
-    uint16_t v = 0;
-    for (char c : item) {
-      if (!isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-      v = static_cast<uint16_t>(v * 16 + (isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10));
-    }
-    if (v == 0xFFFF) return std::nullopt;  // the list's end mark
-    modes.push_back(v);
+    std::optional<uint32_t> v = ParseHex(item, 4);
+    if (!v || *v == 0xFFFF) return std::nullopt;  // FFFFh is the list's end mark
+    modes.push_back(static_cast<uint16_t>(*v));
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
