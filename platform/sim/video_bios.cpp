@@ -17,7 +17,9 @@ void VideoBios::Reset(int rows) {
   memory_.FarPoke16(kBda, kPageSize, static_cast<uint16_t>(rows == 50 ? 0x2000 : 0x1000));
   memory_.FarPoke16(kBda, kCrtc, 0x03D4);
   memory_.FarPoke(kBda, kLastRow, static_cast<uint8_t>(rows - 1));
-  for (uint16_t i = 0; i < 0x4000; ++i) memory_.FarPoke16(kTextSegment, static_cast<uint16_t>(2 * i), kBlankCell);
+  // The mode set clears the card's 32 KB of text memory.
+  std::span<uint8_t> text = memory_.Bytes().subspan(Memory::Linear(kTextSegment, 0), 0x8000);
+  for (size_t i = 0; i < text.size(); i += 2) text[i] = kBlankCell & 0xFF, text[i + 1] = kBlankCell >> 8;
   SetCursorPos(0, 0);
   SetCursorShape(kDefaultShape);
 }
