@@ -7,6 +7,7 @@
 
 #include "hwlib/conio.h"
 #include "hwlib/out.h"
+#include "hwlib/start.h"
 #include "platform/platform.h"
 #include "runtime/crt.h"
 #include "runtime/format.h"
@@ -14,6 +15,11 @@
 #include "tests/dosbox/cases.h"
 
 namespace parity {
+
+// Below a 386 the DOS start-up writes these and ends.
+extern const hwlib::StartTexts kStartTexts;
+const hwlib::StartTexts kStartTexts = {hwlib::StartOutput::Report, "\r\nDOS test program: parity\r\n\r\n",
+                                       hwlib::kNotDetectedM1M2};
 
 namespace {
 using hwlib::Put;

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/sim/profiles.h"
 #include "tests/sim/simpc_runner.h"
 
 namespace {
@@ -190,7 +191,7 @@ TEST_P(Strict, CheckerEntriesOnStandardErrorAnd124) {
 // on standard error before the checker's entries.
 const char kTr1Fault[] =
     "\nUNRECOVERABLE EXECUTION STATE!\nRuntime error: General Protection fault (216)\n"
-    "Error address in hex: 0000:0048\nProgram halted\n"
+    "Error address in hex: 0000:0046\nProgram halted\n"
     "simpc: protocol: write TR1 (00000028h) faults: the processor has no TR1/TR2\n";
 INSTANTIATE_TEST_SUITE_P(Table, Strict,
                          ::testing::Values(StrictCase{{"--cpu", "i486", "korvane", "-force"}, 216, kTr1Fault},
@@ -317,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CorruptState,
 // The package's programs keep the protocol on every processor: --strict
 // finds nothing in their default runs and their verbose ones, and the end of
 // each run finds MAPEN closed.
-class StrictClean : public SimpcTest, public ::testing::WithParamInterface<const char*> {};
+class StrictClean : public SimpcTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(StrictClean, KorvaneAndLumiketOnEveryProfile) {
   const std::vector<std::vector<std::string>> runs = {
@@ -332,9 +333,14 @@ TEST_P(StrictClean, KorvaneAndLumiketOnEveryProfile) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, StrictClean,
-                         ::testing::Values("6x86", "6x86l", "6x86-early", "6x86mx", "i486", "i386"),
-                         [](const ::testing::TestParamInfo<const char*>& i) {
+std::vector<std::string> ProfileNames() {
+  std::vector<std::string> names;
+  for (const sim::Profile& p : sim::Profiles()) names.push_back(p.name);
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, StrictClean, ::testing::ValuesIn(ProfileNames()),
+                         [](const ::testing::TestParamInfo<std::string>& i) {
                            std::string n = i.param;
                            for (char& c : n)
                              if (c == '-') c = '_';
