@@ -63,8 +63,7 @@ struct FarPtr {
 
 // The BIOS data area (segment 0040h) and the colour text video memory.
 inline constexpr uint16_t kBiosDataSegment = 0x0040;
-inline constexpr uint16_t kBdaShiftState = 0x0017;  // bit 1: Left Shift held
-inline constexpr uint8_t kLeftShift = 0x02;
+inline constexpr uint16_t kBdaShiftState = 0x0017;  // bit 1: Left Shift held (rt::kLeftShift)
 inline constexpr uint16_t kBdaVideoMode = 0x0049;   // 7: monochrome
 inline constexpr uint16_t kBdaColumns = 0x004A;
 inline constexpr uint16_t kBdaCursorPos = 0x0050;   // page 0: column, row
