@@ -186,10 +186,14 @@ void Machine::Exit(uint8_t code) {
   throw ExitUnwind{};
 }
 
-void Machine::Fault(uint8_t code, const std::string& entry) {
-  checker_.Record(entry);
+void Machine::RunError(uint8_t code) {
   platform::FarPtr at = CodeAddress();
   rt::RunErrorAt(code, at.segment, at.offset);
+}
+
+void Machine::Fault(uint8_t code, const std::string& entry) {
+  checker_.Record(entry);
+  RunError(code);
 }
 
 void Machine::Stop(const std::string& reason) { throw StopUnwind{reason}; }

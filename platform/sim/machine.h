@@ -145,6 +145,9 @@ class Machine {
   // The code address the run is at: the operation count stands for IP.
   platform::FarPtr CodeAddress() const;
 
+  // A run-time error at the operation the run is at, through the run-time
+  // library's entry (tests: an error at a chosen moment).
+  [[noreturn]] void RunError(uint8_t code);
   // INT 21h 4Ch: the program ends, back to Run.
   [[noreturn]] void Exit(uint8_t code);
   // Ends the run at once, without exit procedures (the program cannot go on).
