@@ -1,6 +1,7 @@
 # Program logic, compiled for both builds. Paths relative to the source root.
 set(RUNTIME_SOURCES
   runtime/crt.cpp
+  runtime/format.cpp
   runtime/system.cpp
 )
 set(HWLIB_SOURCES
