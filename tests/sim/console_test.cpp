@@ -1,5 +1,6 @@
-// The console helpers of hwlib and the platform's console on the simulated
-// PC: screen, key script, tone, cursor shape, and the divide-error report.
+// The console helpers of hwlib and the run-time library's console on the
+// simulated PC: screen, key script, tone, cursor shape, and the divide-error
+// report.
 #include <gtest/gtest.h>
 
 #include <string>
