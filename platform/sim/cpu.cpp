@@ -1,10 +1,10 @@
 #include "platform/sim/cpu.h"
 
 #include <cstdio>
-
-#include "platform/sim/guesses.h"
-#include "platform/sim/cyrix_regs.h"
 #include <stdexcept>
+
+#include "platform/sim/cyrix_regs.h"
+#include "platform/sim/guesses.h"
 
 namespace sim {
 

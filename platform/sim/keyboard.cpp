@@ -41,7 +41,6 @@ constexpr uint8_t kUsScan[95] = {
     0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // xyz{|}~
 };
 
-
 // The next UTF-8 character of s from i on; nullopt on a broken sequence.
 std::optional<char32_t> NextUtf8(const std::string& s, size_t& i) {
   unsigned char c = static_cast<unsigned char>(s[i]);
