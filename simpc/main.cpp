@@ -13,11 +13,12 @@
 #include "platform/sim/machine.h"
 #include "simpc/errors.h"
 #include "simpc/machine_dir.h"
+#include "simpc/png.h"
 #include "simpc/programs.h"
 #include "simpc/settings.h"
 #include "simpc/state_file.h"
 #include "simpc/state_text.h"
-#include "simpc/terminal.h"
+#include "simpc/tui.h"
 
 namespace simpc {
 namespace {
@@ -30,6 +31,7 @@ struct RunArgs {
   bool strict = false;
   std::optional<std::string> keys;
   std::string screens;
+  std::string png;
   int rows = 25;
 };
 
@@ -73,13 +75,14 @@ std::string CommandTail(const std::vector<std::string>& args) {
   return tail;
 }
 
-// The screen's rows down to the last one that is not blank, each with "\n".
-std::string ScreenText(const sim::TextScreen& screen) {
-  int last = screen.ScreenRows();
-  while (last > 0 && screen.RowText(last).empty()) --last;
-  std::string text;
-  for (int y = 1; y <= last; ++y) text += screen.RowText(y) + "\n";
-  return text;
+// --png FILE: the font is read and the folder checked before the run.
+PngSeries OpenPngSeries(const std::string& file) {
+  std::string error;
+  std::optional<ConsoleFont> font = ConsoleFont::Load(ConsoleFont::DefaultPath(), &error);
+  if (!font) throw UsageError{std::string("--png: the console font ") + ConsoleFont::DefaultPath() + ": " + error};
+  fs::path folder = fs::path(file).parent_path();
+  if (!folder.empty() && !fs::is_directory(folder)) throw UsageError{"--png " + file + ": no folder " + folder.string()};
+  return PngSeries(file, std::move(*font));
 }
 
 int Run(const RunArgs& a, const std::vector<std::string>& rest) {
@@ -103,34 +106,22 @@ int Run(const RunArgs& a, const std::vector<std::string>& rest) {
     if (!script.error.empty()) throw UsageError{"--keys: " + script.error};
     m.keyboard().SetScript(std::move(script.keys));
   }
-  // The screen stands on standard error: shown when a person at the terminal
-  // is asked for a key, and at the end, each time only if it changed.
-  std::string shown;
-  auto showScreen = [&] {
-    if (!a.screens.empty()) return;
-    std::string text = ScreenText(m.screen());
-    if (text == shown) return;
-    std::cerr << text << std::flush;
-    shown = text;
-  };
-  std::unique_ptr<TerminalKeys> terminal;
-  if (!a.keys && TerminalKeys::Available()) {
-    m.keyboard().SetLiveKeys([&](bool wait) {
-      // The terminal goes raw only for a program that asks for keys.
-      if (!terminal) terminal = std::make_unique<TerminalKeys>();
-      if (wait) {
-        std::fflush(stdout);
-        showScreen();
-      }
-      return terminal->Next(wait);
-    });
-  }
   std::ofstream screens;
   if (!a.screens.empty()) {
     screens.open(a.screens, std::ios::binary | std::ios::trunc);
     if (!screens) throw UsageError{"--screens " + a.screens + ": cannot write the file"};
-    m.OnKeyWait([&screens](const std::string& snapshot) { screens << snapshot << std::flush; });
   }
+  std::optional<PngSeries> png;
+  if (!a.png.empty()) png = OpenPngSeries(a.png);
+  auto keyWait = [&] {
+    std::string error;
+    if (png && !png->Write(CaptureScreen(m), &error)) m.Stop("--png: " + error);
+  };
+  if (screens.is_open() || png)
+    m.OnKeyWait([&](const std::string& snapshot) {
+      if (screens.is_open()) screens << snapshot << std::flush;
+      keyWait();
+    });
   if (fresh) MakeMachine(dir, loaded);
   dir.AddPackageFiles(DistDir());
 
@@ -161,19 +152,17 @@ int Run(const RunArgs& a, const std::vector<std::string>& rest) {
   p.commandTail = CommandTail(std::vector<std::string>(rest.begin() + 1, rest.end()));
   p.drive = drive;
   p.directory = directory;
-  sim::RunResult r = m.Run(p, [](const char* data, std::size_t n) {
-    bool ok = std::fwrite(data, 1, n, stdout) == n;
-    return std::fflush(stdout) == 0 && ok;
-  });
+  // What the program puts on the screen is shown on standard error, which
+  // stands for the PC's screen; the report stream stays on standard output.
+  TerminalFrontEnd front(m, {.liveKeys = !a.keys, .fullScreenProgram = entry->fullScreen,
+                             .screenText = a.screens.empty()});
+  front.OnKeyWait(keyWait);
+  sim::RunResult r = m.Run(p, front.ReportStream());
   // Run-time errors end with their number, 100 and up; any other end is a
   // normal one, after which MAPEN must be closed again.
   if (!r.stopped && r.exitCode < 100) m.checker().CheckEndOfRun();
   SaveStateFile(dir.StateFile(), m.Save());
-
-  terminal.reset();
-  // What the program put on the screen is shown on standard error, which
-  // stands for the PC's screen; the report stream stays on standard output.
-  showScreen();
+  front.End();
 
   for (const std::string& e : m.ProtocolEntries()) std::cerr << "simpc: protocol: " << e << "\n";
   if (r.stopped) {
@@ -215,7 +204,9 @@ int Main(int argc, char** argv) {
       "Exit codes: the program's own; 2 bad arguments; 124 --strict and the protocol\n"
       "checker found something; 125 the program was stopped: it waits for a key but\n"
       "the key script has ended (or, without --keys, standard input is no terminal).\n"
-      "Without --keys on a terminal the program reads the keys typed there.\n"
+      "Without --keys on a terminal the program reads the keys typed there; palvern\n"
+      "and INSTALL then draw the screen full-size in colour on the terminal of\n"
+      "standard error from their first key on, until they end.\n"
       "The report stream (the program's standard output) is simpc's standard output;\n"
       "what the program put on the screen is written on standard error at the end of\n"
       "the run, unless --screens is given.");
@@ -236,6 +227,10 @@ int Main(int argc, char** argv) {
   run->add_option("--screens", ra.screens,
                   "write a snapshot of the screen (UTF-8, trailing blanks removed) each time the program waits "
                   "for a key, each after a line that starts with \"----\"")
+      ->type_name("FILE");
+  run->add_option("--png", ra.png,
+                  "write a picture of the screen each time the program waits for a key: FILE-1.png, "
+                  "FILE-2.png, ...")
       ->type_name("FILE");
   run->add_option("--rows", ra.rows, "screen height: 25 (default) or 50")->type_name("25|50");
   run->prefix_command();

@@ -9,6 +9,9 @@ namespace simpc {
 struct ProgramEntry {
   const char* fileName;  // upper case 8.3, as on the package disk
   void (*main)();
+  // Owns the whole screen and works by keys: on a terminal it gets the
+  // full-screen view (simpc/tui.h); others write lines and a report.
+  bool fullScreen = false;
 };
 
 std::span<const ProgramEntry> ProgramTable();

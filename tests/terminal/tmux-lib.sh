@@ -1,0 +1,52 @@
+# Helpers for the tests that run a program in a real terminal (tmux): one
+# tmux server per case (one that is exiting cannot take the next), the
+# program's exit code and terminal modes written to files when it ends.
+#   source tmux-lib.sh; set work=DIR first.
+servers=()
+trap 'for s in "${servers[@]}"; do tmux -L "$s" kill-server 2>/dev/null || true; done' EXIT
+
+fail() { echo "FAIL ($case): $*"; echo "--- screen:"; screen || true; exit 1; }
+
+# start_case NAME COLS ROWS COMMAND...: COMMAND runs in a terminal of that size;
+# when it ends, its exit code goes to $work/NAME.rc and `stty -a` to NAME.stty.
+start_case() {
+  case=$1 cols=$2 rows=$3
+  shift 3
+  server="simpc-test-$$-$case"
+  servers+=("$server")
+  rm -f "$work/$case".{rc,stty,pid}
+  local cmd
+  printf -v cmd '%q ' "$@"
+  tmux -L "$server" -f /dev/null new-session -d -x "$cols" -y "$rows" \
+    "trap : INT; sh -c 'echo \$\$ > $work/$case.pid; exec $cmd'; echo \$? > $work/$case.rc; stty -a > $work/$case.stty; sleep 60"
+  tmux -L "$server" set-option -g status off
+}
+
+screen() { tmux -L "$server" capture-pane -p "$@"; }
+send() { tmux -L "$server" send-keys "$@"; }
+
+# wait_for TEXT: until the screen shows TEXT (a fixed string), at most 10 s.
+wait_for() {
+  for _ in $(seq 200); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.05
+  done
+  fail "the screen never showed: $1"
+}
+
+# wait_exit CODE: the program ends with CODE, and the terminal is as before:
+# normal screen, cursor shown, line editing and echo back.
+wait_exit() {
+  for _ in $(seq 200); do [ -s "$work/$case.stty" ] && break; sleep 0.05; done
+  [ -s "$work/$case.stty" ] || fail "the program did not end"
+  [ "$(cat "$work/$case.rc")" = "$1" ] || fail "exit code $(cat "$work/$case.rc"), expected $1"
+  [ "$(tmux -L "$server" display -p '#{alternate_on}')" = 0 ] || fail "the alternate screen is still on"
+  [ "$(tmux -L "$server" display -p '#{cursor_flag}')" = 1 ] || fail "the cursor is still hidden"
+  grep -qE '(^| )icanon( |$)' "$work/$case.stty" || fail "line editing (icanon) is still off"
+  grep -qE '(^| )echo( |$)' "$work/$case.stty" || fail "echo is still off"
+}
+
+end_case() {
+  tmux -L "$server" kill-server
+  echo "ok ($case)"
+}
