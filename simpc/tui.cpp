@@ -150,6 +150,7 @@ const SequenceKey kNormalModeKeys[] = {
 struct TerminalView::Impl {
   SCREEN* screen = nullptr;
   int colours = 0;  // 16, 8 (bright as bold) or 0 (no colour)
+  int firstPair = 1;
   struct sigaction previous[std::size(kFatalSignals)] = {};
 };
 
@@ -192,20 +193,21 @@ std::unique_ptr<TerminalView> TerminalView::Open(std::FILE* out, std::FILE* in, 
   for (const auto& [sequence, code] : kNormalModeKeys) define_key(sequence, code);
   curs_set(0);
   // One colour pair per attribute's colours, numbered as the attribute
-  // (background * 16 + foreground); pair 0 becomes black on black.
+  // (background * colours + foreground) plus one; pair 0 keeps the
+  // terminal's own colours for what lies beside the PC screen. With too few
+  // pairs, black on black (blank) shares pair 0.
   if (has_colors() && start_color() == OK) {
-    if (COLORS >= 16 && COLOR_PAIRS >= 128) {
+    if (COLORS >= 16 && COLOR_PAIRS >= 128)
       impl.colours = 16;
-    } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+    else if (COLORS >= 8 && COLOR_PAIRS >= 64)
       impl.colours = 8;  // bright foregrounds as bold
-    }
     if (impl.colours) {
-      assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+      use_default_colors();
+      impl.firstPair = COLOR_PAIRS > 8 * impl.colours ? 1 : 0;
       for (int bg = 0; bg < 8; ++bg)
         for (int fg = 0; fg < impl.colours; ++fg)
-          if (bg || fg)
-            init_pair(static_cast<short>(bg * impl.colours + fg), static_cast<short>(kAnsiOfCga[fg & 7] + (fg & 8)),
-                      kAnsiOfCga[bg]);
+          if (int pair = impl.firstPair + bg * impl.colours + fg)
+            init_pair(static_cast<short>(pair), static_cast<short>(kAnsiOfCga[fg & 7] + (fg & 8)), kAnsiOfCga[bg]);
     }
   }
   return v;
@@ -226,9 +228,9 @@ void TerminalView::DrawCell(int x, int y, const ScreenCell& c) {
   short pair = 0;
   int fg = c.attr & 0x0F, bg = c.attr >> 4 & 0x07;
   if (impl_->colours == 16) {
-    pair = static_cast<short>(bg * 16 + fg);
+    pair = static_cast<short>(impl_->firstPair + bg * 16 + fg);
   } else if (impl_->colours == 8) {
-    pair = static_cast<short>(bg * 8 + (fg & 7));
+    pair = static_cast<short>(impl_->firstPair + bg * 8 + (fg & 7));
     if (fg & 8) attrs |= A_BOLD;
   } else {
     if (bg != 0) attrs |= A_REVERSE;
@@ -254,7 +256,6 @@ void TerminalView::Redraw() {
       tooSmall_ = true;
       wattrset(stdscr, A_NORMAL);
       werase(stdscr);
-      if (impl_->colours) wattrset(stdscr, COLOR_PAIR(7));  // light grey on black
       std::string size = std::to_string(COLS) + "x" + std::to_string(LINES);
       mvwaddstr(stdscr, 0, 0, ("simpc: the terminal has " + size + " characters,").c_str());
       mvwaddstr(stdscr, 1, 0, ("the PC screen needs 80x" + std::to_string(s.rows) + ".").c_str());
