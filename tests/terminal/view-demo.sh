@@ -13,7 +13,7 @@ source "$(dirname "$0")/tmux-lib.sh"
 # Keys as tmux names them, and the bytes the program reads for each.
 start_case keys 100 30 "$demo"
 wait_for "Last key: none"
-line=$(screen -e | sed -n 2p)
+line=$(screen -e -S 1 -E 1)
 [[ $line == *$'\e[44m'* && $line == *$'\e[93m simpc terminal view '* ]] || fail "title not yellow on blue: $line"
 line=$(screen | sed -n 6p)
 [[ $line == "║ ╔═╗ ░▒▓ ☺♥ été ↑↓←→"* ]] || fail "code page 437 glyphs: $line"
