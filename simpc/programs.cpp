@@ -13,7 +13,7 @@ namespace {
 const ProgramEntry kPrograms[] = {
     {"KORVANE.EXE", &optimizer::Main},
     {"LUMIKET.EXE", &cpuidtoggle::Main},
-    {"PALVERN.EXE", &setup::Main},
+    {"PALVERN.EXE", &setup::Main, true},
 };
 
 struct ShortName {

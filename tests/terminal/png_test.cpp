@@ -247,6 +247,39 @@ TEST_F(SimpcPictures, OnePictureEachTimeTheProgramWaitsForAKey) {
   EXPECT_EQ(ReadPng(machine.Dir().parent_path() / "stopped-1.png").rgb, img.rgb);
 }
 
+// palvern's Main Screen: the white double frame on blue, the yellow title,
+// the black content area, the light green key bar.
+TEST_F(SimpcPictures, PalvernsMainScreen) {
+  fs::path base = machine.Dir().parent_path() / "palvern";
+  auto r = machine.Run({"--keys", "Esc", "--png", base.string(), "palvern"});
+  EXPECT_EQ(r.exitCode, 0);
+  Image img = ReadPng(machine.Dir().parent_path() / "palvern-1.png");
+  ASSERT_EQ(img.width, 640);
+  ASSERT_EQ(img.height, 400);
+  EXPECT_FALSE(fs::exists(machine.Dir().parent_path() / "palvern-2.png"));
+
+  EXPECT_EQ(Count(img, 1, 1, kWhite) + Count(img, 1, 1, kBlue), 128);  // the top-left corner
+  EXPECT_GT(Count(img, 1, 1, kWhite), 8);
+  bool right = false, bottom = false, top = false, left = false;
+  for (int i = 0; i < 16; ++i) right = right || img.Cell(1, 1, 7, i) == kWhite;
+  for (int i = 0; i < 8; ++i) bottom = bottom || img.Cell(1, 1, i, 15) == kWhite;
+  for (int i = 0; i < 8; ++i) top = top || img.Cell(1, 1, i, 0) == kWhite;
+  for (int i = 0; i < 16; ++i) left = left || img.Cell(1, 1, 0, i) == kWhite;
+  EXPECT_TRUE(right && bottom);
+  EXPECT_FALSE(top || left);
+  EXPECT_EQ(Lines(img, 40, 1, kWhite, true), 2);    // the top edge
+  EXPECT_EQ(Lines(img, 80, 10, kWhite, false), 2);  // the right edge
+  EXPECT_EQ(Count(img, 40, 1, kWhite) + Count(img, 40, 1, kBlue), 128);
+
+  EXPECT_EQ(Count(img, 6, 7, kBlue), 128);  // the title's leading blank
+  EXPECT_GT(Count(img, 7, 7, kYellow), 10);  // its "R"
+  EXPECT_EQ(Count(img, 7, 7, kYellow) + Count(img, 7, 7, kBlue), 128);
+  EXPECT_EQ(Count(img, 40, 19, kBlack), 128);  // the content area
+  constexpr Rgb kLightGreen{0x55, 0xFF, 0x55};
+  EXPECT_GT(Count(img, 1, 21, kLightGreen), 10);  // "#" of the key bar
+  EXPECT_EQ(Count(img, 1, 21, kLightGreen) + Count(img, 1, 21, kBlue), 128);
+}
+
 TEST_F(SimpcPictures, AMissingFolderIsABadArgument) {
   auto r = machine.Run({"--keys", "Space", "--png", (machine.Dir().parent_path() / "no" / "shot").string(),
                         "korvane", "-V"});
