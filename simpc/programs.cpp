@@ -10,6 +10,7 @@
 namespace simpc {
 
 namespace {
+// The full-screen programs (palvern, INSTALL) say so: they get the terminal view.
 const ProgramEntry kPrograms[] = {
     {"KORVANE.EXE", &optimizer::Main},
     {"LUMIKET.EXE", &cpuidtoggle::Main},
