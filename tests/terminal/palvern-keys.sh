@@ -74,6 +74,17 @@ screen | grep -qF "║     Relevant System Information (Also called Main Screen)
 screen | grep -qF "# F3: Load Esc: Exit Program      W: Write Set -> Reg" || fail "the last screen's key bar"
 end_case
 
+# --png beside the view: a picture each time palvern waits for a key.
+start_case pictures 100 30 "$simpc" run --png "$work/live" palvern
+wait_for " Relevant System Information (Also called Main Screen) "
+send Down
+wait_for " CD, NW and selectected parts of the BTB Test Registers "
+send Escape
+wait_exit 0
+[ -s "$work/live-1.png" ] && [ -s "$work/live-2.png" ] && [ ! -e "$work/live-3.png" ] ||
+  fail "pictures: $(cd "$work" && echo live-*)"
+end_case
+
 start_case small 79 25 "$simpc" run palvern
 wait_for "simpc: the terminal has 79x25 characters,"
 screen | grep -qF "AVAILABLE KEYS" && fail "the screen was drawn into a small terminal"
