@@ -203,7 +203,8 @@ int Main(int argc, char** argv) {
   app.footer(
       "Exit codes: the program's own; 2 bad arguments; 124 --strict and the protocol\n"
       "checker found something; 125 the program was stopped: it waits for a key but\n"
-      "the key script has ended (or, without --keys, standard input is no terminal).\n"
+      "the key script has ended (or, without --keys, standard input is no terminal),\n"
+      "or a --png picture could not be written.\n"
       "Without --keys on a terminal the program reads the keys typed there; palvern\n"
       "and INSTALL then draw the screen full-size in colour on the terminal of\n"
       "standard error from their first key on, until they end.\n"
