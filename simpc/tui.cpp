@@ -1,7 +1,6 @@
 #include "simpc/tui.h"
 
 #include <langinfo.h>
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,9 +11,6 @@
 
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
-#include <ncursesw/term.h>
-#undef lines  // term.h's capability macros clash with ordinary names
-#undef columns
 
 #include "platform/sim/keyboard.h"
 #include "platform/sim/screen.h"
@@ -117,7 +113,7 @@ extern "C" void ViewRestoreAndDie(int sig) {
 }
 
 void AddCapability(const char* name) {
-  char* s = tigetstr(const_cast<char*>(name));
+  char* s = tigetstr(name);
   if (!s || s == reinterpret_cast<char*>(-1)) return;
   size_t n = std::strlen(s);
   if (restorer.length + n > sizeof restorer.bytes) return;
@@ -317,6 +313,7 @@ TerminalFrontEnd::TerminalFrontEnd(sim::Machine& m, Options options) : m_(m), o_
 }
 
 TerminalFrontEnd::~TerminalFrontEnd() {
+  m_.keyboard().SetLiveKeys(nullptr);
   view_.reset();
   keys_.reset();
   if (!held_.empty()) std::fwrite(held_.data(), 1, held_.size(), stdout);

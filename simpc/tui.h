@@ -88,7 +88,6 @@ class TerminalFrontEnd {
   // After the run: the terminal as it was, the held report written, the
   // screen as text on standard error.
   void End();
-  bool ViewUsed() const { return viewUsed_; }
 
  private:
   std::optional<uint16_t> LiveKey(bool wait);
