@@ -10,7 +10,7 @@ ScreenImage CaptureScreen(sim::Machine& m) {
   ScreenImage image(s.ScreenRows());
   for (int y = 1; y <= image.rows; ++y)
     for (int x = 1; x <= ScreenImage::kCols; ++x) {
-      const sim::TextScreen::Cell& c = s.At(x, y);
+      sim::TextScreen::Cell c = s.At(x, y);
       image.At(x, y) = {c.ch, c.attr};
     }
   image.cursorX = s.CursorX();
