@@ -6,7 +6,8 @@ set -euo pipefail
 simpc=$1 work=$2
 rm -rf "$work" && mkdir -p "$work"
 servers=()
-trap 'for s in "${servers[@]}"; do tmux -L "$s" kill-server 2>/dev/null || true; done' EXIT
+sockets="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)"
+trap 'for s in "${servers[@]}"; do tmux -L "$s" kill-server 2>/dev/null || true; rm -f "$sockets/$s"; done' EXIT
 
 run_case() {  # KEY: the tmux key name typed at the prompt
   local key=$1 out="$work/out-$1.txt" rc="$work/rc-$1.txt"

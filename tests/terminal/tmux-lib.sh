@@ -3,7 +3,8 @@
 # program's exit code and terminal modes written to files when it ends.
 #   source tmux-lib.sh; set work=DIR first.
 servers=()
-trap 'for s in "${servers[@]}"; do tmux -L "$s" kill-server 2>/dev/null || true; done' EXIT
+sockets="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)"
+trap 'for s in "${servers[@]}"; do tmux -L "$s" kill-server 2>/dev/null || true; rm -f "$sockets/$s"; done' EXIT
 
 fail() { echo "FAIL ($case): $*"; echo "--- screen:"; screen || true; exit 1; }
 
