@@ -2,6 +2,7 @@
 set(RUNTIME_SOURCES
   runtime/crt.cpp
   runtime/format.cpp
+  runtime/file.cpp
   runtime/system.cpp
 )
 set(HWLIB_SOURCES

@@ -161,4 +161,61 @@ inline uint16_t LoadSegment() { return static_cast<uint16_t>(PspSegment() + 0x10
 // CS:IP of a place in the program's code (a return address).
 FarPtr CodeAddressOf(const void* code);
 
+// ---- DOS: files, drives, directories ----------------------------------------
+// One function per INT 21h service. Each returns what DOS leaves: 0 where the
+// carry flag comes back clear, else the error code in AX (2 file not found,
+// 3 path not found, 4 no handle left, 5 access denied, 6 invalid handle,
+// 8 not enough memory, 12 invalid access code, 15 invalid drive, 17 not the
+// same device, 18 no more files, 83 failed through the critical-error
+// handler: the extended error then says why). Paths are ASCIZ, as DOS takes
+// them. The program's INT 24h handler answers "fail" where DOS allows it;
+// where it does not, the program ends through its exit procedures with
+// run-time error 150 + the critical-error code. Ctrl-C and Ctrl-Break
+// (INT 23h) are ignored: the interrupted call goes on.
+
+inline constexpr uint16_t kDosFailOnInt24 = 83;
+
+enum : uint8_t { kDosOpenRead = 0, kDosOpenWrite = 1, kDosOpenReadWrite = 2 };  // AL of 3Dh
+enum : uint8_t { kDosSeekStart = 0, kDosSeekCurrent = 1, kDosSeekEnd = 2 };    // AL of 42h
+
+uint16_t DosCreate(const char* path, uint8_t attr, uint16_t& handle);    // 3Ch: create or truncate
+uint16_t DosOpen(const char* path, uint8_t access, uint16_t& handle);    // 3Dh
+uint16_t DosClose(uint16_t handle);                                     // 3Eh
+uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done);       // 3Fh
+// Writing is DosWrite (40h) above. To a file, a length of 0 cuts (or
+// extends) it at the current position.
+uint16_t DosSeek(uint16_t handle, uint8_t from, int32_t offset, uint32_t& position);  // 42h
+uint16_t DosDelete(const char* path);                 // 41h
+uint16_t DosRename(const char* from, const char* to);  // 56h
+uint16_t DosMkDir(const char* path);                  // 39h
+uint16_t DosChDir(const char* path);                  // 3Bh: the drive's directory, not the current drive
+// 47h: drive 0 = current, 1 = A:, ...; the directory without the drive and
+// the first backslash ("" for the root), ASCIZ.
+uint16_t DosGetCurDir(uint8_t drive, char (&path)[64]);
+uint8_t DosGetDrive();                // 19h: 0 = A:
+uint8_t DosSetDrive(uint8_t drive);   // 0Eh: 0 = A:; returns the number of drive letters (LASTDRIVE)
+
+// The disk transfer area a search fills (43 bytes, no padding): DOS keeps its
+// search state in the first 21 bytes, which FindNext needs back unchanged.
+struct DosDta {
+  uint8_t reserved[21];
+  uint8_t attr;
+  uint8_t time[2], date[2];  // packed DOS time and date, low byte first
+  uint8_t size[4];           // low byte first
+  char name[13];             // "NAME.EXT", ASCIZ
+};
+static_assert(sizeof(DosDta) == 43, "the DTA of a search is 43 bytes");
+uint16_t DosFindFirst(const char* pattern, uint8_t attr, DosDta& dta);  // 1Ah, 4Eh
+uint16_t DosFindNext(DosDta& dta);                                      // 1Ah, 4Fh
+
+bool DosGetVerify();          // 54h
+void DosSetVerify(bool on);   // 2Eh
+// 48h with BX = FFFFh: the largest block DOS could still give, in paragraphs.
+uint16_t DosLargestBlock();
+struct DosExtError {
+  uint16_t error;
+  uint8_t errorClass, action, locus;
+};
+DosExtError DosExtendedError();  // 59h: about the last call that failed
+
 }  // namespace platform

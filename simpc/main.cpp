@@ -146,6 +146,9 @@ int Run(const RunArgs& a, const std::vector<std::string>& rest) {
   const ProgramEntry* entry = FindProgram(file->name);
   if (!entry) throw UsageError{file->Path() + ": the simulated PC does not run this program (yet)"};
 
+  // Each drive is a folder of the machine named by its letter.
+  for (char d = 'A'; d <= 'Z'; ++d) m.dos().Mount(d, dir.Root() / std::string(1, d));
+
   sim::Program p;
   p.main = entry->main;
   p.path = file->Path();

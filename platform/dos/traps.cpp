@@ -1,9 +1,13 @@
 // Processor fault and DOS break vectors. DOSBox's and many BIOSes' own INT 0
 // and INT 6 handlers return to the faulting instruction, which then faults
 // for ever; ours turn the fault into run-time error 200 or 216 at the address
-// the processor pushed. Ctrl-Break ends the program through Halt(255), so the
-// exit procedures run and the vectors are put back. Critical errors (INT 24h)
-// answer "fail", so the failing call returns an error instead of asking.
+// the processor pushed. Ctrl-C and Ctrl-Break (INT 23h) are ignored, so a
+// run never stops half-way through a register change. A critical error
+// (INT 24h) is answered "fail" where DOS allows it, so the call returns an
+// error; where it does not, "fail" would become "abort", which ends the
+// program behind the exit procedures' back, so the program ends through them
+// instead, with run-time error 150 + the error code at the INT 21h's return
+// address.
 #include <cstdint>
 
 #include "platform/dos/backend.h"
@@ -24,7 +28,7 @@ dos_trap_opcode:
 	movw	$216, %ax
 1:	popw	%cx			# IP of the faulting instruction
 	popw	%dx			# CS
-	movw	%cs:dos_data_segment, %bx
+2:	movw	%cs:dos_data_segment, %bx
 	movw	%bx, %ss
 	movl	$__stack_top, %esp
 	movw	%bx, %ds
@@ -36,17 +40,25 @@ dos_trap_opcode:
 	sti
 	calll	dos_fault
 dos_trap_break:
-	movw	%cs:dos_data_segment, %bx
-	movw	%bx, %ss
-	movl	$__stack_top, %esp
-	movw	%bx, %ds
-	movw	%bx, %es
-	cld
-	sti
-	calll	dos_break
+	iretw
+# DOS's frame: our IP, CS, FLAGS, then the caller's AX BX CX DX SI DI BP DS
+# ES and the IP, CS, FLAGS of its INT 21h. AH bit 3: "fail" allowed; the low
+# byte of DI: the error code, 0-12 (a later one counts as 12, general failure).
 dos_trap_critical:
+	testb	$0x08, %ah
+	jz	3f
 	movb	$3, %al
 	iretw
+3:	movw	%sp, %bp
+	movw	24(%bp), %cx
+	movw	26(%bp), %dx
+	movw	%di, %ax
+	xorb	%ah, %ah
+	cmpb	$12, %al
+	jbe	4f
+	movb	$12, %al
+4:	addw	$150, %ax
+	jmp	2b
 )");
 
 extern "C" {
@@ -58,7 +70,6 @@ void dos_trap_critical();
 [[noreturn]] DOS_ASM_LINKAGE void dos_fault(uint16_t code, uint16_t segment, uint16_t offset) {
   rt::RunErrorAt(static_cast<uint8_t>(code), segment, offset);
 }
-[[noreturn]] DOS_ASM_LINKAGE void dos_break() { rt::Halt(255); }
 }
 
 namespace platform::dos {

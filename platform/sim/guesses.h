@@ -66,5 +66,17 @@ inline constexpr double kBellMicroseconds = 500000.0;
 inline constexpr uint16_t kEnvironmentSegment = 0x0A00;
 inline constexpr uint16_t kPspSegment = 0x0A10;
 inline constexpr const char* kEnvironmentStrings = "COMSPEC=C:\\COMMAND.COM";
+// The simulated DOS. A directory's full path ("C:\" and the rest) holds at
+// most 66 characters, so that INT 21h 47h can give it in its 64-byte buffer;
+// a longer one is "path not found". A path handed to a service holds at most
+// 127 characters.
+inline constexpr unsigned kDosMaxDirectoryPath = 66;
+inline constexpr unsigned kDosMaxPathArgument = 127;
+// Conventional memory a program finds free (INT 21h 48h, BX = FFFFh), in
+// paragraphs: about 576 KB under DOS 5 with a small program loaded.
+inline constexpr uint16_t kDosLargestBlock = 0x9000;
+// Free space on a simulated drive: 64 MB, as a disk of the time had.
+inline constexpr uint64_t kDosFreeBytes = 64ull << 20;
+// File times on the simulated drives are the host's, taken as UTC.
 
 }  // namespace sim::guess

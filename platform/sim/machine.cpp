@@ -33,7 +33,12 @@ void OnDivideError(int) {
 
 constexpr uint64_t kDefaultSeed = 1;
 constexpr uint8_t kDivideError = 200;
+}  // namespace
 
+// The INT 23h and 24h handlers the DOS build installs at start-up (platform_dos_sim.cpp).
+void InstallProgramDosHandlers(Machine& m);
+
+namespace {
 const Profile& Named(std::string_view name) {
   const Profile* p = FindProfile(name);
   if (!p) throw std::invalid_argument("no processor profile \"" + std::string(name) + "\"");
@@ -234,6 +239,8 @@ RunResult Machine::Run(const Program& program, StdoutSink out) {
   operations_ = 0;
   cpu_.StartProgram();
   checker_.StartRun();
+  dos_.StartProgram(program.drive, program.directory);
+  InstallProgramDosHandlers(*this);
 
   RunResult result;
   try {
@@ -248,6 +255,7 @@ RunResult Machine::Run(const Program& program, StdoutSink out) {
     result.stopped = true;
     result.stopReason = s.reason;
   }
+  dos_.EndProgram();
   result.exitCode = process_.ExitCode();
   current = previous;
   return result;

@@ -19,6 +19,7 @@
 #include "platform/sim/cpu.h"
 #include "platform/sim/cyrix_regs.h"
 #include "platform/sim/dos_process.h"
+#include "platform/sim/dos_fs.h"
 #include "platform/sim/jitter.h"
 #include "platform/sim/keyboard.h"
 #include "platform/sim/memory.h"
@@ -35,7 +36,7 @@ struct Program {
   std::function<void()> main;
   std::string path = "C:\\PROGRAM.EXE";  // as DOS gives it
   std::string commandTail;               // the command line after the name
-  char drive = 'C';                      // current drive and directory
+  char drive = 'C';                      // current drive and its directory when it starts
   std::string directory = "\\";
 };
 
@@ -103,6 +104,7 @@ class Machine {
   void SetScreenRows(int rows);  // 25 or 50; a new, empty screen
   Keyboard& keyboard() { return keyboard_; }
   DosProcess& process() { return process_; }
+  DosFs& dos() { return dos_; }  // drives, files, the program's DOS handlers
 
   // ---- BIOS services that end or stop a run ----
   const std::vector<VideoBios::Recorded>& VideoBiosCalls() const { return video_.Calls(); }
@@ -139,8 +141,6 @@ class Machine {
   void CountOperation() { ++operations_; }
   uint32_t Operations() const { return operations_; }
   const std::string& ProgramPath() const { return process_.Path(); }
-  char CurrentDrive() const { return process_.Drive(); }
-  const std::string& CurrentDirectory() const { return process_.Directory(); }
   uint8_t ExitCode() const { return process_.ExitCode(); }
   // The code address the run is at: the operation count stands for IP.
   platform::FarPtr CodeAddress() const;
@@ -178,6 +178,7 @@ class Machine {
   TextScreen screen_;
   Keyboard keyboard_;
   DosProcess process_;
+  DosFs dos_;
   std::function<void(const std::string&)> snapshotSink_;
   int snapshots_ = 0;
   uint32_t operations_ = 0;

@@ -94,9 +94,7 @@ bool BiosWait(uint32_t microseconds) {
 }
 
 // ---- DOS ----
-uint16_t DosWrite(uint16_t handle, const void* data, uint16_t length, uint16_t& written) {
-  return M().process().Write(handle, data, length, written);
-}
+// DosWrite: platform_dos_sim.cpp, with the other handle services.
 void DosExit(uint8_t code) { M().Exit(code); }
 
 // ---- Start-up data ----

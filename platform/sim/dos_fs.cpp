@@ -1,0 +1,860 @@
+#include "platform/sim/dos_fs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+
+#include "platform/sim/guesses.h"
+
+namespace sim {
+
+namespace {
+
+// A path whose last name cannot be a DOS name: each service answers it with
+// its own error (2 where it looks for a file, 3 where it makes one).
+constexpr uint16_t kBadLastName = 0xFFFF;
+
+constexpr uint8_t kAttrReadOnly = 0x01;
+constexpr uint8_t kAttrVolume = 0x08;
+constexpr uint8_t kAttrDirectory = 0x10;
+constexpr uint8_t kAttrArchive = 0x20;
+
+constexpr uint64_t kMaxPosition = 0xFFFFFFFFull;  // DOS's file pointer is 32 bits
+
+// ---- names ----
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = Upper(c);
+  return s;
+}
+
+// Characters a DOS name may hold. Bytes above 7Eh would need a code page to
+// become host names, so the simulated drives have none.
+bool NameChar(char ch, bool wildcards) {
+  unsigned char c = static_cast<unsigned char>(ch);
+  if (c <= ' ' || c >= 0x7F) return false;
+  if (c == '*' || c == '?') return wildcards;
+  return !std::strchr("\"+,./:;<=>[\\]|", c);
+}
+
+// The name DOS makes of s: upper case, the name cut to 8 characters and the
+// extension to 3. Empty when s cannot be a name.
+std::string Dos83(const std::string& s, bool wildcards) {
+  size_t dot = s.find('.');
+  std::string base = s.substr(0, dot);
+  std::string ext = dot == std::string::npos ? "" : s.substr(dot + 1);
+  if (base.empty()) return "";
+  for (char c : base + ext)
+    if (!NameChar(c, wildcards)) return "";
+  base = Upper(base.substr(0, 8));
+  ext = Upper(ext.substr(0, 3));
+  return ext.empty() ? base : base + "." + ext;
+}
+
+// A host entry is on the drive only under a name DOS could have given it.
+bool Visible(const std::string& host) {
+  return host != "." && host != ".." && Upper(host) == Dos83(host, false);
+}
+
+// The 11 characters of a directory entry ("NAME    EXT"); a "*" fills its
+// part with "?".
+std::string Fcb(const std::string& name) {
+  if (name == "." || name == "..") return name + std::string(11 - name.size(), ' ');
+  size_t dot = name.find('.');
+  auto field = [](const std::string& part, size_t width) {
+    std::string f;
+    for (char c : part) {
+      if (f.size() == width) break;
+      if (c == '*') {
+        f.append(width - f.size(), '?');
+        break;
+      }
+      f += c;
+    }
+    f.append(width - f.size(), ' ');
+    return f;
+  };
+  return field(name.substr(0, dot), 8) + field(dot == std::string::npos ? "" : name.substr(dot + 1), 3);
+}
+
+bool FcbMatch(const std::string& pattern, const std::string& entry) {
+  for (size_t i = 0; i < 11; ++i)
+    if (pattern[i] != '?' && pattern[i] != entry[i]) return false;
+  return true;
+}
+
+// Names DOS gives to its character devices in every directory.
+bool DeviceName(const std::string& name) {
+  static const char* const kDevices[] = {"CON",  "NUL",  "AUX",  "PRN",  "COM1", "COM2",
+                                         "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
+  std::string base = name.substr(0, name.find('.'));
+  for (const char* d : kDevices)
+    if (base == d) return true;
+  return false;
+}
+
+unsigned DirectoryPathLength(const std::vector<std::string>& dirs) {
+  unsigned n = 3;  // "C:\"
+  for (size_t i = 0; i < dirs.size(); ++i) n += static_cast<unsigned>(dirs[i].size() + (i ? 1 : 0));
+  return n;
+}
+
+std::string Join(const std::vector<std::string>& dirs) {
+  std::string s;
+  for (size_t i = 0; i < dirs.size(); ++i) s += (i ? "\\" : "") + dirs[i];
+  return s;
+}
+
+// ---- host folders ----
+
+struct UniqueFd {
+  int fd = -1;
+  UniqueFd() = default;
+  explicit UniqueFd(int f) : fd(f) {}
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+struct Entry {
+  std::string dos, host;
+  bool directory = false, readOnly = false;
+  uint64_t size = 0;
+  time_t mtime = 0;
+};
+
+bool EntryOf(int dirfd, const std::string& host, Entry& e) {
+  struct stat st {};
+  if (::fstatat(dirfd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return false;  // links, devices, pipes
+  e.dos = Upper(host);
+  e.host = host;
+  e.directory = S_ISDIR(st.st_mode);
+  e.readOnly = !(st.st_mode & S_IWUSR);
+  e.size = static_cast<uint64_t>(st.st_size);
+  e.mtime = st.st_mtime;
+  return true;
+}
+
+// The entries of a folder that are on the drive, by DOS name; of two host
+// names for one DOS name the first in byte order counts.
+std::vector<Entry> List(int dirfd) {
+  std::vector<Entry> entries;
+  int copy = ::dup(dirfd);
+  if (copy < 0) return entries;
+  DIR* d = ::fdopendir(copy);
+  if (!d) {
+    ::close(copy);
+    return entries;
+  }
+  ::rewinddir(d);
+  while (dirent* de = ::readdir(d)) {
+    Entry e;
+    if (Visible(de->d_name) && EntryOf(dirfd, de->d_name, e)) entries.push_back(std::move(e));
+  }
+  ::closedir(d);
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.dos != b.dos ? a.dos < b.dos : a.host < b.host; });
+  entries.erase(std::unique(entries.begin(), entries.end(),
+                            [](const Entry& a, const Entry& b) { return a.dos == b.dos; }),
+                entries.end());
+  return entries;
+}
+
+bool Lookup(int dirfd, const std::string& dos, Entry& found) {
+  for (Entry& e : List(dirfd))
+    if (e.dos == dos) {
+      found = std::move(e);
+      return true;
+    }
+  return false;
+}
+
+// Host errors DOS would know under its own numbers.
+uint16_t FromErrno(int err, uint16_t notFound) {
+  switch (err) {
+    case ENOENT: return notFound;
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG: return kDosPathNotFound;
+    case EMFILE:
+    case ENFILE: return kDosTooManyOpenFiles;
+    default: return kDosAccessDenied;  // EACCES, EPERM, EEXIST, EISDIR and whatever else
+  }
+}
+
+// DOS's class, suggested action and locus of an error (INT 21h 59h).
+platform::DosExtError Classify(uint16_t error) {
+  enum : uint8_t { kOutOfResource = 1, kAuthorization = 3, kApplication = 7, kNotFound = 8, kMedia = 11, kUnknown = 13 };
+  enum : uint8_t { kUserAction = 3, kAbort = 4, kRetryAfterUser = 7 };
+  enum : uint8_t { kLocusUnknown = 1, kBlockDevice = 2, kMemory = 5 };
+  switch (error) {
+    case kDosFileNotFound:
+    case kDosPathNotFound:
+    case kDosInvalidDrive:
+    case kDosNoMoreFiles: return {error, kNotFound, kUserAction, kBlockDevice};
+    case kDosTooManyOpenFiles: return {error, kOutOfResource, kAbort, kLocusUnknown};
+    case kDosAccessDenied: return {error, kAuthorization, kUserAction, kBlockDevice};
+    case kDosNotEnoughMemory: return {error, kOutOfResource, kAbort, kMemory};
+    case kDosNotSameDevice: return {error, kUnknown, kUserAction, kBlockDevice};
+    default:
+      if (error >= kDosWriteProtected && error <= uint16_t{kDosWriteProtected} + kCritGeneralFailure)
+        return {error, kMedia, kRetryAfterUser, kBlockDevice};
+      return {error, kApplication, kAbort, kLocusUnknown};
+  }
+}
+
+std::string Hex(unsigned v) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%02Xh", v);
+  return b;
+}
+
+void Put16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+// The DTA's reserved bytes as this DOS keeps them.
+constexpr uint8_t kSearchMark = 0xD5;
+enum : unsigned { kDtaMark = 0, kDtaDrive = 1, kDtaAttr = 2, kDtaNext = 3, kDtaDir = 5, kDtaPattern = 7 };
+static_assert(kDtaPattern + 11 <= sizeof(platform::DosDta::reserved));
+
+}  // namespace
+
+struct DosFs::Path {
+  char drive = 'C';
+  std::vector<std::string> dirs;  // the directory, from the root
+  std::string name;               // empty when the path names that directory itself
+};
+
+DosFs::DosFs() : largestBlock_(guess::kDosLargestBlock), freeBytes_(guess::kDosFreeBytes) { EndProgram(); }
+
+DosFs::~DosFs() {
+  EndProgram();
+  for (auto& [letter, d] : drives_)
+    if (d.fd >= 0) ::close(d.fd);
+}
+
+// ---- drives ----
+
+bool DosFs::Mount(char drive, const std::filesystem::path& folder) {
+  drive = Upper(drive);
+  if (drive < 'A' || drive > 'Z') return false;
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  Unmount(drive);
+  drives_[drive].fd = fd;
+  return true;
+}
+
+void DosFs::Unmount(char drive) {
+  auto it = drives_.find(Upper(drive));
+  if (it == drives_.end()) return;
+  ::close(it->second.fd);
+  drives_.erase(it);
+}
+
+bool DosFs::Mounted(char drive) const { return drives_.count(Upper(drive)) != 0; }
+
+void DosFs::SetLastDrive(char letter) {
+  letter = Upper(letter);
+  if (letter >= 'A' && letter <= 'Z') lastDrive_ = letter;
+}
+
+uint8_t DosFs::DriveLetters() const {
+  char last = lastDrive_;
+  if (!drives_.empty()) last = std::max(last, drives_.rbegin()->first);
+  return static_cast<uint8_t>(last - 'A' + 1);
+}
+
+// ---- the program ----
+
+void DosFs::StartProgram(char drive, const std::string& directory) {
+  EndProgram();
+  drive = Upper(drive);
+  if (drive < 'A' || drive > 'Z') return;
+  current_ = static_cast<uint8_t>(drive - 'A');
+  auto it = drives_.find(drive);
+  if (it == drives_.end()) return;
+  // The shell's directory, where it exists; else the root.
+  it->second.cwd.clear();
+  Path p;
+  std::string full = directory.empty() ? "\\" : directory;
+  if (Parse(full.c_str(), false, p) != 0) return;
+  if (!p.name.empty()) p.dirs.push_back(p.name);
+  int fd = -1;
+  if (OpenDirectory(p, fd) != 0) return;
+  ::close(fd);
+  it->second.cwd = p.dirs;
+}
+
+void DosFs::EndProgram() {
+  for (int h = 0; h < kHandles; ++h) {
+    Handle& x = handles_[h];
+    if (x.fd >= 0) ::close(x.fd);
+    x = Handle{};
+  }
+  // What a program gets from its shell: CON three times, then AUX and PRN,
+  // which lead nowhere on this PC.
+  for (int h = 0; h < 5; ++h) {
+    handles_[h].kind = h < 3 ? Handle::Kind::kConsole : Handle::Kind::kNul;
+    handles_[h].access = platform::kDosOpenReadWrite;
+    handles_[h].name = h < 3 ? "CON" : (h == 3 ? "AUX" : "PRN");
+  }
+}
+
+std::string DosFs::CurrentDirectory(char drive) const {
+  auto it = drives_.find(Upper(drive));
+  if (it == drives_.end()) return "\\";
+  return "\\" + Join(it->second.cwd);
+}
+
+int DosFs::OpenFiles() const {
+  int n = 0;
+  for (int h = 5; h < kHandles; ++h) n += handles_[h].kind != Handle::Kind::kFree;
+  return n;
+}
+
+// ---- paths ----
+
+uint16_t DosFs::Parse(const char* text, bool wildcards, Path& out) const {
+  size_t length = ::strnlen(text, guess::kDosMaxPathArgument + 1);
+  if (length > guess::kDosMaxPathArgument) return kDosPathNotFound;
+  std::string s(text, length);
+  out = Path{};
+  out.drive = static_cast<char>('A' + current_);
+  if (s.size() >= 2 && s[1] == ':') {
+    out.drive = Upper(s[0]);
+    s = s.substr(2);
+  }
+  auto drive = drives_.find(out.drive);
+  if (drive == drives_.end()) return kDosPathNotFound;
+  bool absolute = !s.empty() && (s[0] == '\\' || s[0] == '/');
+  if (absolute) s = s.substr(1);
+  if (!absolute) out.dirs = drive->second.cwd;
+  if (s.empty()) return 0;  // the directory itself: "C:", "C:\", ""
+
+  std::vector<std::string> parts(1);
+  for (char c : s) {
+    if (c == '\\' || c == '/')
+      parts.emplace_back();
+    else
+      parts.back() += c;
+  }
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    bool last = i + 1 == parts.size();
+    if (part.empty()) return kDosPathNotFound;  // two separators, or one at the end
+    if (part == ".") continue;
+    if (part == "..") {
+      if (out.dirs.empty()) return kDosPathNotFound;  // nothing above the root
+      out.dirs.pop_back();
+      continue;
+    }
+    std::string name = Dos83(part, last && wildcards);
+    if (name.empty()) return last ? kBadLastName : uint16_t{kDosPathNotFound};
+    if (last)
+      out.name = name;
+    else
+      out.dirs.push_back(name);
+  }
+  if (DirectoryPathLength(out.dirs) > guess::kDosMaxDirectoryPath) return kDosPathNotFound;
+  return 0;
+}
+
+// The folder of p.dirs, walked one name at a time without following links.
+uint16_t DosFs::OpenDirectory(const Path& p, int& fd) const {
+  UniqueFd dir(::openat(drives_.at(p.drive).fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.fd < 0) return kDosPathNotFound;
+  for (const std::string& name : p.dirs) {
+    Entry e;
+    if (!Lookup(dir.fd, name, e) || !e.directory) return kDosPathNotFound;
+    int next = ::openat(dir.fd, e.host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) return kDosPathNotFound;
+    ::close(dir.fd);
+    dir.fd = next;
+  }
+  fd = dir.fd;
+  dir.fd = -1;
+  return 0;
+}
+
+// ---- faults ----
+
+void DosFs::FailCall(DosCall call, unsigned nth, uint16_t error) {
+  faults_.push_back({Fault::Kind::kFail, call, std::max(nth, 1u), error, 0, 0, 0});
+}
+
+void DosFs::CriticalError(DosCall call, unsigned nth, uint8_t code, uint8_t allowed, unsigned tries) {
+  faults_.push_back({Fault::Kind::kCritical, call, std::max(nth, 1u), 0, code,
+                     static_cast<uint8_t>(allowed & kCritAllAllowed), std::max(tries, 1u)});
+}
+
+void DosFs::CtrlBreak(DosCall call, unsigned nth) {
+  faults_.push_back({Fault::Kind::kBreak, call, std::max(nth, 1u), 0, 0, 0, 0});
+}
+
+void DosFs::ClearFaults() {
+  faults_.clear();
+  freeBytes_ = guess::kDosFreeBytes;
+  largestBlock_ = guess::kDosLargestBlock;
+}
+
+// Counts the call for every fault aimed at it; a break comes before the call,
+// then the first failure that is due decides it.
+uint16_t DosFs::Faults(DosCall call, bool writing) {
+  std::vector<Fault> due;
+  for (auto it = faults_.begin(); it != faults_.end();) {
+    if ((it->call == DosCall::kAny || it->call == call) && --it->countdown == 0) {
+      due.push_back(*it);
+      it = faults_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const Fault& f : due)
+    if (f.kind == Fault::Kind::kBreak) {
+      bool goOn = handlers_.ctrlBreak ? handlers_.ctrlBreak() : false;
+      if (!goOn) Abort("Ctrl-Break");
+    }
+  for (const Fault& f : due) {
+    if (f.kind == Fault::Kind::kFail) return f.error;
+    if (f.kind == Fault::Kind::kCritical) return Critical(f.code, f.allowed, f.tries, writing);
+  }
+  return 0;
+}
+
+// Asks the program's INT 24h handler; DOS 3.1+ takes an answer it did not
+// allow as the next harder one (ignore and retry as fail, fail as abort).
+uint16_t DosFs::Critical(uint8_t code, uint8_t allowed, unsigned tries, bool writing) {
+  uint8_t ah = static_cast<uint8_t>(allowed | kCritInData | (writing ? kCritOnWrite : 0));
+  for (;;) {
+    uint8_t al = handlers_.critical ? handlers_.critical(ah, code) : uint8_t{kCritAbort};
+    if (al == kCritIgnore && (allowed & kCritIgnoreAllowed)) return 0;
+    if (al == kCritRetry && (allowed & kCritRetryAllowed)) {
+      if (--tries == 0) return 0;  // this time it works
+      continue;
+    }
+    if ((al == kCritFail || al == kCritIgnore || al == kCritRetry) && (allowed & kCritFailAllowed)) {
+      critical_ = static_cast<uint16_t>(kDosWriteProtected + code);
+      return kDosFailOnInt24;
+    }
+    Abort("critical error " + std::to_string(code) + ", answered abort");
+  }
+}
+
+// Host errors that a PC would meet as critical errors.
+uint16_t DosFs::HostError(int err, bool writing, uint16_t notFound) {
+  if (err == EROFS) return Critical(kCritWriteProtect, kCritAllAllowed, 1, writing);
+  if (err == EIO) return Critical(writing ? kCritWriteFault : kCritReadFault, kCritAllAllowed, 1, writing);
+  return FromErrno(err, notFound);
+}
+
+void DosFs::Abort(const std::string& why) {
+  if (handlers_.abort) handlers_.abort(why);
+  throw std::runtime_error("DOS ended the program: " + why);
+}
+
+uint16_t DosFs::Done(uint16_t error, const std::string& line) {
+  if (error) {
+    extError_ = Classify(error == kDosFailOnInt24 ? critical_ : error);
+    log_.push_back(line + " -> error " + std::to_string(error));
+  } else {
+    log_.push_back(line + " -> ok");
+  }
+  return error;
+}
+
+// ---- handles ----
+
+int DosFs::FreeHandle() const {
+  for (int h = 0; h < kHandles; ++h)
+    if (handles_[h].kind == Handle::Kind::kFree) return h;
+  return -1;
+}
+
+DosFs::Handle* DosFs::Valid(uint16_t handle) {
+  if (handle >= kHandles || handles_[handle].kind == Handle::Kind::kFree) return nullptr;
+  return &handles_[handle];
+}
+
+uint16_t DosFs::OpenFile(const Path& p, int dirfd, const std::string& host, int flags, uint8_t access,
+                         uint16_t& handle) {
+  int h = FreeHandle();
+  if (h < 0) return kDosTooManyOpenFiles;
+  int fd = ::openat(dirfd, host.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return HostError(errno, (flags & O_ACCMODE) != O_RDONLY, kDosFileNotFound);
+  Handle& x = handles_[h];
+  x.kind = Handle::Kind::kFile;
+  x.fd = fd;
+  x.access = access;
+  x.position = 0;
+  x.name = std::string(1, p.drive) + ":\\" + Join(p.dirs) + (p.dirs.empty() ? "" : "\\") + p.name;
+  handle = static_cast<uint16_t>(h);
+  return 0;
+}
+
+// ---- INT 21h ----
+
+uint16_t DosFs::Create(const char* path, uint8_t attr, uint16_t& handle) {
+  std::string line = "3Ch " + std::string(path);
+  if (uint16_t e = Faults(DosCall::kCreate, true)) return Done(e, line);
+  Path p;
+  uint16_t e = Parse(path, false, p);
+  if (e == kBadLastName || (!e && p.name.empty())) e = kDosPathNotFound;
+  if (e) return Done(e, line);
+  if (DeviceName(p.name)) return Done(OpenDevice(p.name, handle), line);
+  int dirfd = -1;
+  if ((e = OpenDirectory(p, dirfd))) return Done(e, line);
+  UniqueFd dir(dirfd);
+  Entry old;
+  if (Lookup(dir.fd, p.name, old)) {
+    if (old.directory || old.readOnly) return Done(kDosAccessDenied, line);
+    e = OpenFile(p, dir.fd, old.host, O_RDWR | O_TRUNC, platform::kDosOpenReadWrite, handle);
+  } else {
+    if (FreeHandle() < 0) return Done(kDosTooManyOpenFiles, line);
+    e = OpenFile(p, dir.fd, p.name, O_RDWR | O_CREAT | O_EXCL, platform::kDosOpenReadWrite, handle);
+    // The handle DOS gives for a new read-only file still writes.
+    if (!e && (attr & kAttrReadOnly)) ::fchmodat(dir.fd, p.name.c_str(), 0444, 0);
+  }
+  if (e) return Done(e, line);
+  return Done(0, line + " -> handle " + std::to_string(handle));
+}
+
+uint16_t DosFs::OpenDevice(const std::string& name, uint16_t& handle) {
+  int h = FreeHandle();
+  if (h < 0) return kDosTooManyOpenFiles;
+  Handle& x = handles_[h];
+  x = Handle{};
+  x.kind = name.rfind("CON", 0) == 0 && (name.size() == 3 || name[3] == '.') ? Handle::Kind::kConsole
+                                                                              : Handle::Kind::kNul;
+  x.access = platform::kDosOpenReadWrite;
+  x.name = name;
+  handle = static_cast<uint16_t>(h);
+  return 0;
+}
+
+uint16_t DosFs::Open(const char* path, uint8_t access, uint16_t& handle) {
+  static const char* const kAccess[] = {"read", "write", "read/write"};
+  uint8_t mode = access & 0x07;
+  std::string line = "3Dh " + std::string(path) + " " + (mode <= 2 ? kAccess[mode] : Hex(access));
+  if (uint16_t e = Faults(DosCall::kOpen, mode != platform::kDosOpenRead)) return Done(e, line);
+  if (mode > platform::kDosOpenReadWrite) return Done(kDosInvalidAccessCode, line);
+  Path p;
+  uint16_t e = Parse(path, false, p);
+  if (e == kBadLastName || (!e && p.name.empty())) e = kDosFileNotFound;
+  if (e) return Done(e, line);
+  if (DeviceName(p.name)) return Done(OpenDevice(p.name, handle), line);
+  int dirfd = -1;
+  if ((e = OpenDirectory(p, dirfd))) return Done(e, line);
+  UniqueFd dir(dirfd);
+  Entry found;
+  if (!Lookup(dir.fd, p.name, found)) return Done(kDosFileNotFound, line);
+  if (found.directory) return Done(kDosAccessDenied, line);
+  if (found.readOnly && mode != platform::kDosOpenRead) return Done(kDosAccessDenied, line);
+  static const int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
+  if ((e = OpenFile(p, dir.fd, found.host, kFlags[mode], mode, handle))) return Done(e, line);
+  return Done(0, line + " -> handle " + std::to_string(handle));
+}
+
+uint16_t DosFs::Close(uint16_t handle) {
+  std::string line = "3Eh " + std::to_string(handle);
+  Handle* x = Valid(handle);
+  if (!x) return Done(kDosInvalidHandle, line);
+  uint16_t e = Faults(DosCall::kClose, false);
+  // Whatever the answer, the handle is given back.
+  if (x->fd >= 0 && ::close(x->fd) != 0 && !e) e = HostError(errno, true, kDosAccessDenied);
+  *x = Handle{};
+  return Done(e, line);
+}
+
+uint16_t DosFs::Read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
+  std::string line = "3Fh " + std::to_string(handle) + " " + std::to_string(count);
+  done = 0;
+  Handle* x = Valid(handle);
+  if (!x) return Done(kDosInvalidHandle, line);
+  if (x->access == platform::kDosOpenWrite) return Done(kDosAccessDenied, line);
+  if (uint16_t e = Faults(DosCall::kRead, false)) return Done(e, line);
+  if (x->kind == Handle::Kind::kFile && count && x->position < kMaxPosition) {
+    ssize_t n = ::pread(x->fd, buffer, count, static_cast<off_t>(x->position));
+    if (n < 0) return Done(HostError(errno, false, kDosAccessDenied), line);
+    done = static_cast<uint16_t>(n);
+    x->position += done;
+  }
+  return Done(0, line + " -> " + std::to_string(done));
+}
+
+uint16_t DosFs::Write(uint16_t handle, const void* data, uint16_t count, uint16_t& done) {
+  std::string line = "40h " + std::to_string(handle) + " " + std::to_string(count);
+  done = 0;
+  Handle* x = Valid(handle);
+  if (!x) return Done(kDosInvalidHandle, line);
+  if (x->access == platform::kDosOpenRead) return Done(kDosAccessDenied, line);
+  if (uint16_t e = Faults(DosCall::kWrite, true)) return Done(e, line);
+  if (x->kind == Handle::Kind::kConsole) {
+    if (console_ && count) console_(static_cast<const char*>(data), count);
+    done = count;
+  } else if (x->kind == Handle::Kind::kNul) {
+    done = count;
+  } else {
+    struct stat st {};
+    if (::fstat(x->fd, &st) != 0) return Done(HostError(errno, true, kDosAccessDenied), line);
+    uint64_t size = static_cast<uint64_t>(st.st_size);
+    // The file may grow by what the disk has free, and not past 4 GB.
+    uint64_t limit = std::min(size + freeBytes_, kMaxPosition);
+    uint64_t end = std::min<uint64_t>(x->position + count, limit);
+    if (count == 0) {
+      // DOS cuts the file at the position, or makes it that long.
+      uint64_t to = std::min(x->position, limit);
+      if (::ftruncate(x->fd, static_cast<off_t>(to)) != 0) return Done(HostError(errno, true, kDosAccessDenied), line);
+      if (to > size) freeBytes_ -= to - size;
+    } else if (end > x->position) {
+      uint64_t want = end - x->position;
+      uint64_t stored = 0;
+      while (stored < want) {
+        ssize_t n = ::pwrite(x->fd, static_cast<const char*>(data) + stored, want - stored,
+                             static_cast<off_t>(x->position + stored));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == ENOSPC) break;  // the host's disk is full: a short count, as DOS gives
+        if (n < 0) return Done(HostError(errno, true, kDosAccessDenied), line);
+        if (n == 0) break;
+        stored += static_cast<uint64_t>(n);
+      }
+      if (x->position + stored > size) freeBytes_ -= std::min(freeBytes_, x->position + stored - size);
+      x->position += stored;
+      done = static_cast<uint16_t>(stored);
+    }
+  }
+  return Done(0, line + " -> " + std::to_string(done));
+}
+
+uint16_t DosFs::Seek(uint16_t handle, uint8_t from, int32_t offset, uint32_t& position) {
+  std::string line = "42h " + std::to_string(handle) + " " + std::to_string(from) + " " + std::to_string(offset);
+  Handle* x = Valid(handle);
+  if (!x) return Done(kDosInvalidHandle, line);
+  if (from > platform::kDosSeekEnd) return Done(kDosInvalidFunction, line);
+  if (uint16_t e = Faults(DosCall::kSeek, false)) return Done(e, line);
+  uint64_t base = 0;
+  if (x->kind == Handle::Kind::kFile) {
+    if (from == platform::kDosSeekCurrent) base = x->position;
+    if (from == platform::kDosSeekEnd) {
+      struct stat st {};
+      if (::fstat(x->fd, &st) != 0) return Done(HostError(errno, false, kDosAccessDenied), line);
+      base = static_cast<uint64_t>(st.st_size);
+    }
+    // DOS keeps any 32-bit value, one before the start too.
+    x->position = (base + static_cast<uint64_t>(static_cast<int64_t>(offset))) & kMaxPosition;
+  }
+  position = static_cast<uint32_t>(x->position);
+  return Done(0, line + " -> " + std::to_string(position));
+}
+
+uint16_t DosFs::Delete(const char* path) {
+  std::string line = "41h " + std::string(path);
+  if (uint16_t e = Faults(DosCall::kDelete, true)) return Done(e, line);
+  Path p;
+  uint16_t e = Parse(path, false, p);
+  if (e == kBadLastName || (!e && p.name.empty())) e = kDosFileNotFound;
+  if (e) return Done(e, line);
+  if (DeviceName(p.name)) return Done(kDosAccessDenied, line);
+  int dirfd = -1;
+  if ((e = OpenDirectory(p, dirfd))) return Done(e, line);
+  UniqueFd dir(dirfd);
+  Entry found;
+  if (!Lookup(dir.fd, p.name, found)) return Done(kDosFileNotFound, line);
+  if (found.directory || found.readOnly) return Done(kDosAccessDenied, line);
+  if (::unlinkat(dir.fd, found.host.c_str(), 0) != 0) return Done(HostError(errno, true, kDosFileNotFound), line);
+  return Done(0, line);
+}
+
+uint16_t DosFs::Rename(const char* from, const char* to) {
+  std::string line = "56h " + std::string(from) + " " + std::string(to);
+  if (uint16_t e = Faults(DosCall::kRename, true)) return Done(e, line);
+  Path a, b;
+  uint16_t e = Parse(from, false, a);
+  if (e == kBadLastName || (!e && a.name.empty())) e = kDosFileNotFound;
+  if (e) return Done(e, line);
+  e = Parse(to, false, b);
+  if (e == kBadLastName || (!e && b.name.empty())) e = kDosPathNotFound;
+  if (e) return Done(e, line);
+  if (a.drive != b.drive) return Done(kDosNotSameDevice, line);
+  if (DeviceName(a.name) || DeviceName(b.name)) return Done(kDosAccessDenied, line);
+  int fa = -1, fb = -1;
+  if ((e = OpenDirectory(a, fa))) return Done(e, line);
+  UniqueFd dirA(fa);
+  Entry found;
+  if (!Lookup(dirA.fd, a.name, found)) return Done(kDosFileNotFound, line);
+  if ((e = OpenDirectory(b, fb))) return Done(e, line);
+  UniqueFd dirB(fb);
+  Entry there;
+  if (Lookup(dirB.fd, b.name, there)) return Done(kDosAccessDenied, line);
+  if (found.directory) {
+    // A directory keeps its place, and no drive's current directory moves.
+    if (a.dirs != b.dirs) return Done(kDosAccessDenied, line);
+    std::vector<std::string> full = a.dirs;
+    full.push_back(a.name);
+    const std::vector<std::string>& cwd = drives_.at(a.drive).cwd;
+    if (cwd.size() >= full.size() && std::equal(full.begin(), full.end(), cwd.begin()))
+      return Done(kDosAccessDenied, line);
+    full.back() = b.name;
+    if (DirectoryPathLength(full) > guess::kDosMaxDirectoryPath) return Done(kDosPathNotFound, line);
+  }
+  if (::renameat(dirA.fd, found.host.c_str(), dirB.fd, b.name.c_str()) != 0)
+    return Done(HostError(errno, true, kDosFileNotFound), line);
+  return Done(0, line);
+}
+
+uint16_t DosFs::MkDir(const char* path) {
+  std::string line = "39h " + std::string(path);
+  if (uint16_t e = Faults(DosCall::kMkDir, true)) return Done(e, line);
+  Path p;
+  uint16_t e = Parse(path, false, p);
+  if (e == kBadLastName || (!e && p.name.empty())) e = kDosPathNotFound;
+  if (e) return Done(e, line);
+  if (DeviceName(p.name)) return Done(kDosAccessDenied, line);
+  std::vector<std::string> full = p.dirs;
+  full.push_back(p.name);
+  if (DirectoryPathLength(full) > guess::kDosMaxDirectoryPath) return Done(kDosPathNotFound, line);
+  int dirfd = -1;
+  if ((e = OpenDirectory(p, dirfd))) return Done(e, line);
+  UniqueFd dir(dirfd);
+  Entry there;
+  if (Lookup(dir.fd, p.name, there)) return Done(kDosAccessDenied, line);
+  if (::mkdirat(dir.fd, p.name.c_str(), 0755) != 0) return Done(HostError(errno, true, kDosPathNotFound), line);
+  return Done(0, line);
+}
+
+uint16_t DosFs::ChDir(const char* path) {
+  std::string line = "3Bh " + std::string(path);
+  if (uint16_t e = Faults(DosCall::kChDir, false)) return Done(e, line);
+  Path p;
+  uint16_t e = Parse(path, false, p);
+  if (e == kBadLastName) e = kDosPathNotFound;
+  if (e) return Done(e, line);
+  if (!p.name.empty()) p.dirs.push_back(p.name);
+  p.name.clear();
+  if (DirectoryPathLength(p.dirs) > guess::kDosMaxDirectoryPath) return Done(kDosPathNotFound, line);
+  int dirfd = -1;
+  if ((e = OpenDirectory(p, dirfd))) return Done(e, line);
+  ::close(dirfd);
+  drives_.at(p.drive).cwd = p.dirs;
+  return Done(0, line);
+}
+
+uint16_t DosFs::GetCurDir(uint8_t drive, char (&path)[64]) {
+  std::string line = "47h " + std::to_string(drive);
+  if (uint16_t e = Faults(DosCall::kGetCurDir, false)) return Done(e, line);
+  char letter = static_cast<char>('A' + (drive ? drive - 1 : current_));
+  auto it = drives_.find(letter);
+  if (drive > 26 || it == drives_.end()) return Done(kDosInvalidDrive, line);
+  std::string dir = Join(it->second.cwd);
+  std::memcpy(path, dir.c_str(), std::min(dir.size() + 1, sizeof path));
+  path[sizeof path - 1] = 0;
+  return Done(0, line + " -> " + dir);
+}
+
+uint8_t DosFs::SetDrive(uint8_t drive) {
+  if (drive < DriveLetters() && Mounted(static_cast<char>('A' + drive))) current_ = drive;
+  return DriveLetters();
+}
+
+// ---- search ----
+
+uint16_t DosFs::FindFirst(const char* pattern, uint8_t attr, platform::DosDta& dta) {
+  std::string line = "4Eh " + std::string(pattern) + " " + Hex(attr);
+  if (uint16_t e = Faults(DosCall::kFindFirst, false)) return Done(e, line);
+  Path p;
+  uint16_t e = Parse(pattern, true, p);
+  if (e == kBadLastName || (!e && p.name.empty())) e = kDosPathNotFound;
+  if (e) return Done(e, line);
+  int dirfd = -1;
+  if ((e = OpenDirectory(p, dirfd))) return Done(e, line);
+  ::close(dirfd);
+  // Volume labels only: the simulated drives have none.
+  if (attr == kAttrVolume) return Done(kDosNoMoreFiles, line);
+  auto known = std::find(searched_.begin(), searched_.end(), std::make_pair(p.drive, p.dirs));
+  size_t id = static_cast<size_t>(known - searched_.begin());
+  if (known == searched_.end()) searched_.emplace_back(p.drive, p.dirs);
+  std::memset(dta.reserved, 0, sizeof dta.reserved);
+  dta.reserved[kDtaMark] = kSearchMark;
+  dta.reserved[kDtaDrive] = static_cast<uint8_t>(p.drive - 'A');
+  dta.reserved[kDtaAttr] = attr;
+  Put16(dta.reserved + kDtaNext, 0);
+  Put16(dta.reserved + kDtaDir, static_cast<uint16_t>(id));
+  std::string fcb = Fcb(p.name);
+  std::memcpy(dta.reserved + kDtaPattern, fcb.data(), 11);
+  return Done(Search(dta), line + " -> " + (dta.name[0] ? dta.name : ""));
+}
+
+uint16_t DosFs::FindNext(platform::DosDta& dta) {
+  std::string line = "4Fh";
+  if (uint16_t e = Faults(DosCall::kFindNext, false)) return Done(e, line);
+  uint16_t e = Search(dta);
+  return Done(e, line + (e ? "" : std::string(" -> ") + dta.name));
+}
+
+// Goes on from the entry the DTA names: "." and ".." first in a directory
+// below the root (directories asked for), then the entries by name.
+uint16_t DosFs::Search(platform::DosDta& dta) {
+  const uint8_t* r = dta.reserved;
+  uint16_t id = Get16(r + kDtaDir);
+  if (r[kDtaMark] != kSearchMark || id >= searched_.size()) return kDosNoMoreFiles;
+  Path p;
+  p.drive = searched_[id].first;
+  p.dirs = searched_[id].second;
+  if (!drives_.count(p.drive)) return kDosNoMoreFiles;
+  int dirfd = -1;
+  if (OpenDirectory(p, dirfd)) return kDosNoMoreFiles;
+  UniqueFd dir(dirfd);
+  std::vector<Entry> entries;
+  uint8_t attr = r[kDtaAttr];
+  if (!p.dirs.empty() && (attr & kAttrDirectory)) {
+    for (const char* dot : {".", ".."}) {
+      Entry e;
+      e.dos = dot;
+      e.directory = true;
+      struct stat st {};
+      if (::fstat(dir.fd, &st) == 0) e.mtime = st.st_mtime;
+      entries.push_back(e);
+    }
+  }
+  for (Entry& e : List(dir.fd)) entries.push_back(std::move(e));
+  std::string pattern(reinterpret_cast<const char*>(r + kDtaPattern), 11);
+  for (size_t i = Get16(r + kDtaNext); i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    if ((e.directory && !(attr & kAttrDirectory)) || !FcbMatch(pattern, Fcb(e.dos))) continue;
+    Put16(dta.reserved + kDtaNext, static_cast<uint16_t>(i + 1));
+    dta.attr = e.directory ? kAttrDirectory : static_cast<uint8_t>(kAttrArchive | (e.readOnly ? kAttrReadOnly : 0));
+    std::tm t{};
+    ::gmtime_r(&e.mtime, &t);
+    if (t.tm_year < 80) {  // DOS's dates start in 1980
+      t = std::tm{};
+      t.tm_year = 80;
+      t.tm_mday = 1;
+    }
+    Put16(dta.time, static_cast<uint16_t>(t.tm_hour << 11 | t.tm_min << 5 | t.tm_sec / 2));
+    Put16(dta.date, static_cast<uint16_t>((t.tm_year - 80) << 9 | (t.tm_mon + 1) << 5 | t.tm_mday));
+    uint32_t size = e.directory ? 0 : static_cast<uint32_t>(std::min<uint64_t>(e.size, kMaxPosition));
+    for (int b = 0; b < 4; ++b) dta.size[b] = static_cast<uint8_t>(size >> (8 * b));
+    std::memset(dta.name, 0, sizeof dta.name);
+    std::memcpy(dta.name, e.dos.c_str(), std::min(e.dos.size(), sizeof dta.name - 1));
+    return 0;
+  }
+  Put16(dta.reserved + kDtaNext, static_cast<uint16_t>(entries.size()));
+  return kDosNoMoreFiles;
+}
+
+}  // namespace sim

@@ -1,0 +1,219 @@
+// The simulated DOS's files, drives and directories: each drive is a host
+// folder. Names are 8.3 and case-insensitive (a host entry whose name is not
+// a valid 8.3 name, or that is a symbolic link or anything but a file or a
+// folder, is not on the drive); a path never leads out of its drive's folder.
+// Each service answers as INT 21h does, with DOS's error codes; the program's
+// INT 23h and INT 24h handlers are called where DOS calls them. Faults can be
+// injected: a call that fails, a critical error, a full disk, little memory,
+// a Ctrl-Break.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace sim {
+
+// What INT 21h leaves in AX with the carry set (and 59h reports).
+enum : uint16_t {
+  kDosInvalidFunction = 1,
+  kDosFileNotFound = 2,
+  kDosPathNotFound = 3,
+  kDosTooManyOpenFiles = 4,
+  kDosAccessDenied = 5,
+  kDosInvalidHandle = 6,
+  kDosNotEnoughMemory = 8,
+  kDosInvalidAccessCode = 12,
+  kDosInvalidDrive = 15,
+  kDosNotSameDevice = 17,
+  kDosNoMoreFiles = 18,
+  kDosWriteProtected = 19,  // 19-31: the critical errors 0-12
+  kDosFailOnInt24 = platform::kDosFailOnInt24,
+};
+
+// The critical-error codes DOS hands INT 24h in the low byte of DI.
+enum : uint8_t {
+  kCritWriteProtect = 0,
+  kCritUnknownUnit = 1,
+  kCritNotReady = 2,
+  kCritUnknownCommand = 3,
+  kCritCrc = 4,
+  kCritBadRequest = 5,
+  kCritSeek = 6,
+  kCritUnknownMedia = 7,
+  kCritSectorNotFound = 8,
+  kCritOutOfPaper = 9,
+  kCritWriteFault = 10,
+  kCritReadFault = 11,
+  kCritGeneralFailure = 12,
+};
+// INT 24h: the bits of AH, and the answers in AL.
+enum : uint8_t {
+  kCritOnWrite = 0x01,
+  kCritInData = 0x06,  // the disk area: files' data
+  kCritFailAllowed = 0x08,
+  kCritRetryAllowed = 0x10,
+  kCritIgnoreAllowed = 0x20,
+  kCritAllAllowed = kCritFailAllowed | kCritRetryAllowed | kCritIgnoreAllowed,
+};
+enum : uint8_t { kCritIgnore = 0, kCritRetry = 1, kCritAbort = 2, kCritFail = 3 };
+
+// The services, as faults aim at them.
+enum class DosCall : uint8_t {
+  kAny,
+  kCreate,
+  kOpen,
+  kClose,
+  kRead,
+  kWrite,
+  kSeek,
+  kDelete,
+  kRename,
+  kMkDir,
+  kChDir,
+  kGetCurDir,
+  kFindFirst,
+  kFindNext,
+};
+
+class DosFs {
+ public:
+  static constexpr char kDefaultLastDrive = 'E';  // DOS's LASTDRIVE without a CONFIG.SYS line
+  static constexpr int kHandles = 20;             // the process's handle table; 0-4 are CON, AUX, PRN
+
+  // The handlers a program installs (INT 23h, INT 24h) and DOS's own ending
+  // of a program that aborts (no exit procedures). Unset, they act as DOS's
+  // defaults do with nobody to answer: break and critical error abort.
+  struct Handlers {
+    std::function<uint8_t(uint8_t ah, uint8_t code)> critical;  // returns AL
+    std::function<bool()> ctrlBreak;                            // true: the call goes on
+    std::function<void(const std::string& why)> abort;          // does not return
+  };
+
+  DosFs();
+  ~DosFs();
+  DosFs(const DosFs&) = delete;
+  DosFs& operator=(const DosFs&) = delete;
+
+  // ---- drives ----
+  // False when folder is not a folder (a symbolic link is not one).
+  bool Mount(char drive, const std::filesystem::path& folder);
+  void Unmount(char drive);
+  bool Mounted(char drive) const;
+  void SetLastDrive(char letter);  // LASTDRIVE=
+  // The drive letters DOS knows: LASTDRIVE, or more when more are mounted.
+  uint8_t DriveLetters() const;
+
+  // ---- the program ----
+  // The current drive and that drive's directory ("\" or "\6X86"), as the
+  // shell that starts the program has them.
+  void StartProgram(char drive, const std::string& directory);
+  void EndProgram();  // DOS closes what the program left open
+  void SetHandlers(Handlers handlers) { handlers_ = std::move(handlers); }
+  // Where writes to CON (handles 1 and 2, or a file named CON) go.
+  void SetConsoleOutput(std::function<void(const char*, std::size_t)> out) { console_ = std::move(out); }
+  char CurrentDrive() const { return static_cast<char>('A' + current_); }
+  std::string CurrentDirectory(char drive) const;
+  int OpenFiles() const;  // files the program has open (not counting 0-4)
+
+  // ---- INT 21h ----
+  uint16_t Create(const char* path, uint8_t attr, uint16_t& handle);
+  uint16_t Open(const char* path, uint8_t access, uint16_t& handle);
+  uint16_t Close(uint16_t handle);
+  uint16_t Read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done);
+  uint16_t Write(uint16_t handle, const void* data, uint16_t count, uint16_t& done);
+  uint16_t Seek(uint16_t handle, uint8_t from, int32_t offset, uint32_t& position);
+  uint16_t Delete(const char* path);
+  uint16_t Rename(const char* from, const char* to);
+  uint16_t MkDir(const char* path);
+  uint16_t ChDir(const char* path);
+  uint16_t GetCurDir(uint8_t drive, char (&path)[64]);
+  uint8_t GetDrive() const { return current_; }
+  uint8_t SetDrive(uint8_t drive);
+  uint16_t FindFirst(const char* pattern, uint8_t attr, platform::DosDta& dta);
+  uint16_t FindNext(platform::DosDta& dta);
+  bool GetVerify() const { return verify_; }
+  void SetVerify(bool on) { verify_ = on; }
+  uint16_t LargestBlock() const { return largestBlock_; }
+  platform::DosExtError ExtendedError() const { return extError_; }
+
+  // ---- faults ----
+  // The nth call of that service from now on (1: the next) fails with error.
+  void FailCall(DosCall call, unsigned nth, uint16_t error);
+  // A critical error on the nth call: the program's INT 24h handler is asked
+  // with AH allowed (plus the write and disk-area bits), `tries` times in a
+  // row if it answers "retry".
+  void CriticalError(DosCall call, unsigned nth, uint8_t code, uint8_t allowed = kCritAllAllowed,
+                     unsigned tries = 1);
+  // Ctrl-Break pressed before the nth call: the program's INT 23h handler runs.
+  void CtrlBreak(DosCall call, unsigned nth);
+  // After this many more bytes, files cannot grow: a write stores what fits
+  // and DOS reports the shorter count.
+  void DiskFullAfter(uint64_t bytes) { freeBytes_ = bytes; }
+  void SetLargestBlock(uint16_t paragraphs) { largestBlock_ = paragraphs; }
+  void ClearFaults();
+
+  // ---- observation ----
+  // One line per service call: "3Dh C:\X.TXT read -> error 2".
+  const std::vector<std::string>& Log() const { return log_; }
+  void ClearLog() { log_.clear(); }
+
+ private:
+  struct Drive {
+    int fd = -1;                    // the folder, opened without following links
+    std::vector<std::string> cwd;   // components of the current directory
+  };
+  struct Handle {
+    enum class Kind : uint8_t { kFree, kConsole, kNul, kFile } kind = Kind::kFree;
+    int fd = -1;
+    uint8_t access = 0;
+    uint64_t position = 0;
+    std::string name;
+  };
+  struct Fault {
+    enum class Kind : uint8_t { kFail, kCritical, kBreak } kind;
+    DosCall call;
+    unsigned countdown;
+    uint16_t error;
+    uint8_t code, allowed;
+    unsigned tries;
+  };
+  struct Path;
+  struct Found;
+
+  uint16_t Parse(const char* text, bool wildcards, Path& out) const;
+  uint16_t OpenDirectory(const Path& p, int& fd) const;
+  uint16_t Faults(DosCall call, bool writing);
+  uint16_t Critical(uint8_t code, uint8_t allowed, unsigned tries, bool writing);
+  uint16_t HostError(int err, bool writing, uint16_t notFound);
+  [[noreturn]] void Abort(const std::string& why);
+  uint16_t Done(uint16_t error, const std::string& line);
+  int FreeHandle() const;
+  Handle* Valid(uint16_t handle);
+  uint16_t OpenFile(const Path& p, int dirfd, const std::string& host, int flags, uint8_t access,
+                    uint16_t& handle);
+  uint16_t OpenDevice(const std::string& name, uint16_t& handle);
+  uint16_t Search(platform::DosDta& dta);
+
+  std::map<char, Drive> drives_;
+  char lastDrive_ = kDefaultLastDrive;
+  uint8_t current_ = 2;  // C:
+  Handle handles_[kHandles];
+  std::vector<std::pair<char, std::vector<std::string>>> searched_;  // directories FindFirst went through
+  bool verify_ = false;
+  uint16_t largestBlock_;
+  uint64_t freeBytes_;
+  platform::DosExtError extError_{};
+  uint16_t critical_ = 0;  // the extended error behind a "fail" answer
+  std::vector<Fault> faults_;
+  Handlers handlers_;
+  std::function<void(const char*, std::size_t)> console_;
+  std::vector<std::string> log_;
+};
+
+}  // namespace sim
