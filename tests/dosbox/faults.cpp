@@ -350,9 +350,9 @@ void Keys() {
   PutLn(ticks >= 8 && ticks <= 14 ? "delay 550 ms: 8-14 ticks" : "delay 550 ms: wrong");
 }
 
-// Ctrl-Break: DOS calls INT 23h, which must end the program through the exit
-// procedures with code 255. DOSBox's DOS ignores Ctrl-C, so the test raises
-// INT 23h itself, as DOS would.
+// Ctrl-Break: DOS calls INT 23h, whose handler must let the interrupted call
+// go on, so that no run stops half-way through a register change. DOSBox's
+// DOS ignores Ctrl-C, so the test raises INT 23h itself, as DOS would.
 void ShowExit() {
   Put("exit procedure ran, code ");
   hwlib::PutDec(rt::ExitCode());
@@ -362,6 +362,47 @@ void Break() {
   rt::SetExitProc(ShowExit);
   asm volatile("int $0x23" : : : "eax", "ebx", "ecx", "edx", "esi", "edi", "memory");
   PutLn("no break");
+}
+
+// INT 24h as DOS calls it: AH the allowed answers, DI's low byte the error
+// code. Where "fail" is allowed the handler answers it (AL 3) and returns.
+void CriticalFail() {
+  static const uint16_t kAh[] = {0x3800, 0x0800, 0x0E00};
+  platform::SetExitProc(ShowExit);
+  for (uint16_t ah : kAh) {
+    uint32_t ax = ah;
+    asm volatile("int $0x24" : "+a"(ax) : "D"(2) : "memory");
+    Put("AH ");
+    PutHex(ah >> 8, 2);
+    Put(": answer ");
+    hwlib::PutDec(ax & 0xFF);
+    PutLn();
+  }
+}
+
+// Where it is not, the program ends through its exit procedures with
+// run-time error 150 + the code (the hex parameter), at the return address
+// of the INT 21h whose frame DOS leaves below its own.
+uint8_t HexArg(const char* s) {
+  uint8_t v = 0;
+  for (; *s; ++s) v = static_cast<uint8_t>(v * 16 + (*s <= '9' ? *s - '0' : (*s & ~0x20) - 'A' + 10));
+  return v;
+}
+void CriticalExit() {
+  platform::SetExitProc(CheckReturnAddress);
+  uint16_t code = HexArg(platform::Arg(2));
+  asm volatile(
+      "pushfw\n\tpushw %%cs\n\tpushw $1f\n\t"                      // the INT 21h's FLAGS, CS, IP
+      "pushw %%es\n\tpushw %%ds\n\tpushw %%bp\n\tpushw %%di\n\t"     // the caller's registers
+      "pushw %%si\n\tpushw %%dx\n\tpushw %%cx\n\tpushw %%bx\n\tpushw %%ax\n\t"
+      "movw $1f, %0\n\t"
+      "movw $0x3000, %%ax\n\t"  // retry and ignore allowed, fail not
+      "int $0x24\n"
+      "1:"
+      : "=m"(returnAddress)
+      : "D"(code)
+      : "eax", "memory");
+  PutLn("handler returned");
 }
 
 // The processor probes as DOSBox answers them.
@@ -436,6 +477,7 @@ const dostest::Case kCases[] = {
     {"KEYS", Keys},    {"CPU", Cpu},               {"VBE", Vbe},
     {"LSHIFT", LeftShiftDown}, {"NOSHIFT", LeftShiftUp},
     {"PUTKEY", PutKey},        {"KEYQ", KeyQuery},
+    {"CRITFAIL", CriticalFail},  {"CRITEXIT", CriticalExit},
 };
 }  // namespace
 
