@@ -360,8 +360,7 @@ uint16_t DosFs::Parse(const char* text, bool wildcards, Path& out) const {
     if (part.empty()) return kDosPathNotFound;  // two separators, or one at the end
     if (part == ".") continue;
     if (part == "..") {
-      if (out.dirs.empty()) return kDosPathNotFound;  // nothing above the root
-      out.dirs.pop_back();
+      if (!out.dirs.empty()) out.dirs.pop_back();  // above the root is the root, as DOS has it
       continue;
     }
     std::string name = Dos83(part, last && wildcards);

@@ -9,6 +9,11 @@
 #   $ CMDLINE    a run: the command line as typed at C:\>
 #   ? N          its exit code
 #   |TEXT        one line of its standard output (TEXT, then CR LF)
+#   = PATH       after the session, the file PATH of drive C: (any case) holds
+#                exactly the lines that follow:
+#   :TEXT        one line of it (TEXT, then CR LF)
+#   ~TEXT        TEXT without a line end
+#   =- PATH      after the session, PATH does not exist on drive C:
 # In TEXT, @@@@ stands for any four upper-case hexadecimal digits.
 set -euo pipefail
 
@@ -27,7 +32,7 @@ done
 dosbox=$(command -v dosbox) || { echo "FAIL: dosbox is not installed" >&2; exit 1; }
 
 rm -rf "$work"
-mkdir -p "$work/c" "$work/expected"
+mkdir -p "$work/c" "$work/expected" "$work/files"
 for p in "${programs[@]}"; do
   [ -f "$p" ] || { echo "FAIL: $p has not been built" >&2; exit 1; }
   cp "$p" "$work/c/"
@@ -41,13 +46,17 @@ done
   printf 'if errorlevel 255 echo 255 >>%%1\r\n'
 } > "$work/c/RC.BAT"
 
-commands=() codes=()
+commands=() codes=() files=() absent=()
 n=-1
 while IFS= read -r line || [ -n "$line" ]; do
   case "$line" in
     '$ '*) n=$((n + 1)); commands[n]="${line#\$ }"; codes[n]=""; : > "$work/expected/$n" ;;
     '? '*) codes[n]="${line#\? }" ;;
     '|'*) printf '%s\r\n' "${line#|}" >> "$work/expected/$n" ;;
+    '=- '*) absent+=("${line#=- }") ;;
+    '= '*) files+=("${line#= }"); : > "$work/files/${#files[@]}" ;;
+    ':'*) printf '%s\r\n' "${line#:}" >> "$work/files/${#files[@]}" ;;
+    '~'*) printf '%s' "${line#\~}" >> "$work/files/${#files[@]}" ;;
     '#'*|'') ;;
     *) echo "FAIL: $cases: cannot read the line: $line" >&2; exit 2 ;;
   esac
@@ -119,5 +128,25 @@ for i in "${!commands[@]}"; do
     echo "  expected (cat -A):"; sed 's/^/    /' < <(cat -A "$work/expected/$i")
     echo "  actual (cat -A):"; sed 's/^/    /' < <(cat -A "$out" 2>/dev/null || echo "(no output file)")
   fi
+done
+# A DOS path on drive C: as the host file, whatever the case of its names.
+host_file() {
+  local rel="${1//\\//}"
+  find "$work/c" -ipath "$work/c/$rel" -print -quit
+}
+for i in "${!files[@]}"; do
+  f=$(host_file "${files[i]}")
+  if [ -n "$f" ] && cmp -s "$work/files/$((i + 1))" "$f"; then
+    echo "ok    file ${files[i]}"
+  else
+    failed=1
+    echo "FAIL  file ${files[i]}: ${f:-not there} differs"
+    echo "  expected (cat -A):"; sed 's/^/    /' < <(cat -A "$work/files/$((i + 1))"; echo)
+    [ -n "$f" ] && { echo "  actual (cat -A):"; sed 's/^/    /' < <(cat -A "$f"; echo); }
+  fi
+done
+for p in "${absent[@]}"; do
+  f=$(host_file "$p")
+  if [ -z "$f" ]; then echo "ok    no file $p"; else failed=1; echo "FAIL  file $p is there: $f"; fi
 done
 exit $failed

@@ -28,7 +28,9 @@ using sim_test::WriteHost;
 
 class DosFsTest : public ::testing::Test {
  protected:
+  // Drive C: is a folder inside another, which holds what a path must never reach.
   DosFsTest() {
+    fs::create_directory(C());
     WriteHost(C() / "README.TXT", "hi");
     WriteHost(C() / "Sub" / "Note.txt", "note");
     WriteHost(C() / "LongFileName.txt", "long");
@@ -43,7 +45,7 @@ class DosFsTest : public ::testing::Test {
     EXPECT_TRUE(dos.Mount('C', C()));
     dos.StartProgram('C', "\\");
   }
-  fs::path C() const { return drive.Path(); }
+  fs::path C() const { return outside.Path() / "DRIVE"; }
 
   // Opens, reads everything, closes: the DOS error of the open, else 0 and *bytes.
   uint16_t Slurp(const char* path, std::string* bytes = nullptr) {
@@ -72,7 +74,7 @@ class DosFsTest : public ::testing::Test {
     return e ? "error " + std::to_string(e) : std::string(path);
   }
 
-  TempDir drive, outside;
+  TempDir outside;
   DosFs dos;
 };
 
@@ -106,8 +108,9 @@ const OpenCase kOpenCases[] = {
     {"NameCutTo8Dot3", "C:\\LONGFILENAME.TXTS", 0, "cut"},
     {"TwoHostNamesTheFirstInByteOrder", "C:\\UPPER.TXT", 0, "upper"},
     {"HostNameThatIsNot8Dot3IsNotOnTheDrive", "C:\\LONGFI~1.TXT", 2, ""},
-    {"AboveTheRoot", "C:\\..\\README.TXT", 3, ""},
-    {"AboveTheRootFromBelow", "C:\\SUB\\..\\..\\README.TXT", 3, ""},
+    {"AboveTheRootIsTheRoot", "C:\\..\\README.TXT", 0, "hi"},
+    {"AboveTheRootFromBelow", "C:\\SUB\\..\\..\\..\\README.TXT", 0, "hi"},
+    {"AboveTheRootNeverOutside", "C:\\..\\SECRET.TXT", 2, ""},
     {"FileLinkIsNotOnTheDrive", "C:\\LINK.TXT", 2, ""},
     {"FolderLinkOutsideIsNotOnTheDrive", "C:\\OUT\\SECRET.TXT", 3, ""},
     {"FolderLinkInsideIsNotOnTheDriveEither", "C:\\INSIDE\\NOTE.TXT", 3, ""},
@@ -363,7 +366,8 @@ TEST_F(DosFsTest, CurrentDirectoryPerDrive) {
   EXPECT_EQ(dos.ChDir("sub"), 0);
   EXPECT_EQ(CurDir(), "SUB");
   EXPECT_EQ(dos.ChDir(".."), 0);
-  EXPECT_EQ(dos.ChDir("..") , 3);
+  EXPECT_EQ(dos.ChDir(".."), 0);  // the root stays
+  EXPECT_EQ(CurDir(), "");
   EXPECT_EQ(dos.ChDir("\\DIR"), 0);
   EXPECT_EQ(dos.ChDir("D:\\TOOLS"), 0);  // D:'s directory; C: stays current
   EXPECT_EQ(dos.GetDrive(), 2);
