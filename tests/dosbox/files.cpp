@@ -5,12 +5,16 @@
 #include <cstdint>
 
 #include "hwlib/out.h"
+#include "hwlib/start.h"
 #include "platform/platform.h"
 #include "runtime/file.h"
 #include "runtime/system.h"
 #include "tests/dosbox/cases.h"
 
 namespace filestest {
+
+extern const hwlib::StartTexts kStartTexts;
+const hwlib::StartTexts kStartTexts = {hwlib::StartOutput::Report, "", hwlib::kNotDetectedM1M2};
 
 namespace {
 using hwlib::Put;
