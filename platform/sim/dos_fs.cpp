@@ -307,10 +307,12 @@ void DosFs::EndProgram() {
     if (x.fd >= 0) ::close(x.fd);
     x = Handle{};
   }
-  // What a program gets from its shell: CON three times, then AUX and PRN,
-  // which lead nowhere on this PC.
+  // What a program gets from its shell: CON, standard output, CON, then AUX
+  // and PRN, which lead nowhere on this PC.
+  static const Handle::Kind kStandard[] = {Handle::Kind::kConsole, Handle::Kind::kStdout, Handle::Kind::kConsole,
+                                           Handle::Kind::kNul, Handle::Kind::kNul};
   for (int h = 0; h < 5; ++h) {
-    handles_[h].kind = h < 3 ? Handle::Kind::kConsole : Handle::Kind::kNul;
+    handles_[h].kind = kStandard[h];
     handles_[h].access = platform::kDosOpenReadWrite;
     handles_[h].name = h < 3 ? "CON" : (h == 3 ? "AUX" : "PRN");
   }
@@ -603,7 +605,9 @@ uint16_t DosFs::Write(uint16_t handle, const void* data, uint16_t count, uint16_
   if (!x) return Done(kDosInvalidHandle, line);
   if (x->access == platform::kDosOpenRead) return Done(kDosAccessDenied, line);
   if (uint16_t e = Faults(DosCall::kWrite, true)) return Done(e, line);
-  if (x->kind == Handle::Kind::kConsole) {
+  if (x->kind == Handle::Kind::kStdout) {
+    done = (!stdout_ || !count || stdout_(static_cast<const char*>(data), count)) ? count : 0;
+  } else if (x->kind == Handle::Kind::kConsole) {
     if (console_ && count) console_(static_cast<const char*>(data), count);
     done = count;
   } else if (x->kind == Handle::Kind::kNul) {

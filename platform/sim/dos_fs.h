@@ -115,7 +115,10 @@ class DosFs {
   void StartProgram(char drive, const std::string& directory);
   void EndProgram();  // DOS closes what the program left open
   void SetHandlers(Handlers handlers) { handlers_ = std::move(handlers); }
-  // Where writes to CON (handles 1 and 2, or a file named CON) go.
+  // Where handle 1 (standard output, perhaps redirected) writes; a sink that
+  // fails stored nothing, which the program sees as a full disk.
+  void SetStandardOutput(std::function<bool(const char*, std::size_t)> out) { stdout_ = std::move(out); }
+  // Where CON writes: handles 0 and 2, and a file named CON.
   void SetConsoleOutput(std::function<void(const char*, std::size_t)> out) { console_ = std::move(out); }
   char CurrentDrive() const { return static_cast<char>('A' + current_); }
   std::string CurrentDirectory(char drive) const;
@@ -169,7 +172,7 @@ class DosFs {
     std::vector<std::string> cwd;   // components of the current directory
   };
   struct Handle {
-    enum class Kind : uint8_t { kFree, kConsole, kNul, kFile } kind = Kind::kFree;
+    enum class Kind : uint8_t { kFree, kStdout, kConsole, kNul, kFile } kind = Kind::kFree;
     int fd = -1;
     uint8_t access = 0;
     uint64_t position = 0;
@@ -212,6 +215,7 @@ class DosFs {
   uint16_t critical_ = 0;  // the extended error behind a "fail" answer
   std::vector<Fault> faults_;
   Handlers handlers_;
+  std::function<bool(const char*, std::size_t)> stdout_;
   std::function<void(const char*, std::size_t)> console_;
   std::vector<std::string> log_;
 };

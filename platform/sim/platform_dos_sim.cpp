@@ -22,8 +22,12 @@ void InstallProgramDosHandlers(Machine& m) {
   h.ctrlBreak = [] { return true; };  // ignored: the call goes on
   h.abort = [&m](const std::string& why) { m.Stop("DOS ended the program (" + why + ")"); };
   m.dos().SetHandlers(std::move(h));
-  m.dos().SetConsoleOutput([&m](const char* data, std::size_t n) {
+  m.dos().SetStandardOutput([&m](const char* data, std::size_t n) {
     m.StdWrite(data, static_cast<uint16_t>(n));
+    return true;
+  });
+  m.dos().SetConsoleOutput([&m](const char* data, std::size_t n) {
+    m.screen().Write(data, static_cast<uint16_t>(n));
   });
 }
 

@@ -266,17 +266,27 @@ TEST_F(DosFsTest, HandlesThatAreNotOpen) {
 }
 
 TEST_F(DosFsTest, ConsoleHandlesAndTheConDevice) {
-  std::string shown;
+  std::string shown, out;
+  bool full = false;
   dos.SetConsoleOutput([&shown](const char* d, std::size_t n) { shown.append(d, n); });
+  dos.SetStandardOutput([&](const char* d, std::size_t n) {
+    if (!full) out.append(d, n);
+    return !full;
+  });
   uint16_t n = 0, h = 0;
   EXPECT_EQ(dos.Write(1, "one ", 4, n), 0);
+  EXPECT_EQ(n, 4);
+  full = true;  // a redirected standard output on a full disk
+  EXPECT_EQ(dos.Write(1, "lost", 4, n), 0);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(out, "one ");
   EXPECT_EQ(dos.Write(2, "two ", 4, n), 0);
   EXPECT_EQ(dos.Write(4, "printer ", 8, n), 0);  // PRN: no printer, lost
   ASSERT_EQ(dos.Create("C:\\SUB\\CON.TXT", 0, h), 0);
   EXPECT_EQ(dos.Write(h, "con", 3, n), 0);
   EXPECT_EQ(n, 3);
   EXPECT_EQ(dos.Close(h), 0);
-  EXPECT_EQ(shown, "one two con");
+  EXPECT_EQ(shown, "two con");
   EXPECT_FALSE(fs::exists(C() / "Sub" / "CON.TXT"));
   EXPECT_EQ(dos.MkDir("C:\\NUL"), 5);
 }
