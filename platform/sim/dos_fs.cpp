@@ -469,13 +469,9 @@ void DosFs::Abort(const std::string& why) {
   throw std::runtime_error("DOS ended the program: " + why);
 }
 
-uint16_t DosFs::Done(uint16_t error, const std::string& line) {
-  if (error) {
-    extError_ = Classify(error == kDosFailOnInt24 ? critical_ : error);
-    log_.push_back(line + " -> error " + std::to_string(error));
-  } else {
-    log_.push_back(line + " -> ok");
-  }
+uint16_t DosFs::Done(uint16_t error, const std::string& line, const std::string& result) {
+  if (error) extError_ = Classify(error == kDosFailOnInt24 ? critical_ : error);
+  log_.push_back(line + " -> " + (error ? "error " + std::to_string(error) : result));
   return error;
 }
 
@@ -532,7 +528,7 @@ uint16_t DosFs::Create(const char* path, uint8_t attr, uint16_t& handle) {
     if (!e && (attr & kAttrReadOnly)) ::fchmodat(dir.fd, p.name.c_str(), 0444, 0);
   }
   if (e) return Done(e, line);
-  return Done(0, line + " -> handle " + std::to_string(handle));
+  return Done(0, line, "handle " + std::to_string(handle));
 }
 
 uint16_t DosFs::OpenDevice(const std::string& name, uint16_t& handle) {
@@ -568,7 +564,7 @@ uint16_t DosFs::Open(const char* path, uint8_t access, uint16_t& handle) {
   if (found.readOnly && mode != platform::kDosOpenRead) return Done(kDosAccessDenied, line);
   static const int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
   if ((e = OpenFile(p, dir.fd, found.host, kFlags[mode], mode, handle))) return Done(e, line);
-  return Done(0, line + " -> handle " + std::to_string(handle));
+  return Done(0, line, "handle " + std::to_string(handle));
 }
 
 uint16_t DosFs::Close(uint16_t handle) {
@@ -595,7 +591,7 @@ uint16_t DosFs::Read(uint16_t handle, void* buffer, uint16_t count, uint16_t& do
     done = static_cast<uint16_t>(n);
     x->position += done;
   }
-  return Done(0, line + " -> " + std::to_string(done));
+  return Done(0, line, std::to_string(done));
 }
 
 uint16_t DosFs::Write(uint16_t handle, const void* data, uint16_t count, uint16_t& done) {
@@ -641,7 +637,7 @@ uint16_t DosFs::Write(uint16_t handle, const void* data, uint16_t count, uint16_
       done = static_cast<uint16_t>(stored);
     }
   }
-  return Done(0, line + " -> " + std::to_string(done));
+  return Done(0, line, std::to_string(done));
 }
 
 uint16_t DosFs::Seek(uint16_t handle, uint8_t from, int32_t offset, uint32_t& position) {
@@ -662,7 +658,7 @@ uint16_t DosFs::Seek(uint16_t handle, uint8_t from, int32_t offset, uint32_t& po
     x->position = (base + static_cast<uint64_t>(static_cast<int64_t>(offset))) & kMaxPosition;
   }
   position = static_cast<uint32_t>(x->position);
-  return Done(0, line + " -> " + std::to_string(position));
+  return Done(0, line, std::to_string(position));
 }
 
 uint16_t DosFs::Delete(const char* path) {
@@ -766,7 +762,7 @@ uint16_t DosFs::GetCurDir(uint8_t drive, char (&path)[64]) {
   std::string dir = Join(it->second.cwd);
   std::memcpy(path, dir.c_str(), std::min(dir.size() + 1, sizeof path));
   path[sizeof path - 1] = 0;
-  return Done(0, line + " -> " + dir);
+  return Done(0, line, "\\" + dir);
 }
 
 uint8_t DosFs::SetDrive(uint8_t drive) {
@@ -799,14 +795,15 @@ uint16_t DosFs::FindFirst(const char* pattern, uint8_t attr, platform::DosDta& d
   Put16(dta.reserved + kDtaDir, static_cast<uint16_t>(id));
   std::string fcb = Fcb(p.name);
   std::memcpy(dta.reserved + kDtaPattern, fcb.data(), 11);
-  return Done(Search(dta), line + " -> " + (dta.name[0] ? dta.name : ""));
+  e = Search(dta);
+  return Done(e, line, dta.name);
 }
 
 uint16_t DosFs::FindNext(platform::DosDta& dta) {
   std::string line = "4Fh";
   if (uint16_t e = Faults(DosCall::kFindNext, false)) return Done(e, line);
   uint16_t e = Search(dta);
-  return Done(e, line + (e ? "" : std::string(" -> ") + dta.name));
+  return Done(e, line, dta.name);
 }
 
 // Goes on from the entry the DTA names: "." and ".." first in a directory

@@ -162,7 +162,8 @@ class DosFs {
   void ClearFaults();
 
   // ---- observation ----
-  // One line per service call: "3Dh C:\X.TXT read -> error 2".
+  // One line per service call: "3Dh C:\X.TXT read -> error 2",
+  // "3Fh 5 128 -> 128" (what it gave), "3Eh 5 -> ok".
   const std::vector<std::string>& Log() const { return log_; }
   void ClearLog() { log_.clear(); }
 
@@ -187,7 +188,6 @@ class DosFs {
     unsigned tries;
   };
   struct Path;
-  struct Found;
 
   uint16_t Parse(const char* text, bool wildcards, Path& out) const;
   uint16_t OpenDirectory(const Path& p, int& fd) const;
@@ -195,7 +195,8 @@ class DosFs {
   uint16_t Critical(uint8_t code, uint8_t allowed, unsigned tries, bool writing);
   uint16_t HostError(int err, bool writing, uint16_t notFound);
   [[noreturn]] void Abort(const std::string& why);
-  uint16_t Done(uint16_t error, const std::string& line);
+  // Logs the call: "line -> result", or "line -> error N".
+  uint16_t Done(uint16_t error, const std::string& line, const std::string& result = "ok");
   int FreeHandle() const;
   Handle* Valid(uint16_t handle);
   uint16_t OpenFile(const Path& p, int dirfd, const std::string& host, int flags, uint8_t access,

@@ -536,8 +536,12 @@ TEST_F(DosFsTest, EveryCallIsLogged) {
   dos.Read(h, buf, 8, n);
   dos.Close(h);
   dos.Open("NOPE", 2, h);
-  EXPECT_EQ(dos.Log(), (std::vector<std::string>{"3Dh readme.txt read -> handle 5 -> ok", "3Fh 5 8 -> 2 -> ok",
-                                                 "3Eh 5 -> ok", "3Dh NOPE read/write -> error 2"}));
+  platform::DosDta dta{};
+  dos.FindFirst("*.TXT", 0, dta);
+  dos.FindFirst("*.EXE", 0, dta);
+  EXPECT_EQ(dos.Log(), (std::vector<std::string>{"3Dh readme.txt read -> handle 5", "3Fh 5 8 -> 2", "3Eh 5 -> ok",
+                                                 "3Dh NOPE read/write -> error 2", "4Eh *.TXT 00h -> LONGFILE.TXT",
+                                                 "4Eh *.EXE 00h -> error 18"}));
 }
 
 // ---- faults ----
