@@ -13,11 +13,8 @@ constexpr uint16_t kInvalidHandle = 6;
 uint16_t DosProcess::Psp() const { return guess::kPspSegment; }
 uint16_t DosProcess::Environment() const { return guess::kEnvironmentSegment; }
 
-void DosProcess::Start(const std::string& path, const std::string& tail, char drive, const std::string& directory,
-                       StdoutSink out) {
+void DosProcess::Start(const std::string& path, const std::string& tail, StdoutSink out) {
   path_ = path;
-  drive_ = drive;
-  directory_ = directory;
   stdout_ = std::move(out);
   exitCode_ = 0;
 

@@ -1,6 +1,8 @@
 // DOS's side of the one program that runs: the program segment prefix with
 // the command tail, the environment block that ends with the program's path,
-// the handles 1 and 2, the current drive and directory, and the exit code.
+// where handles 1 and 2 lead (standard output, the console), and the exit
+// code. Drives, directories and the handle table are the simulated DOS's
+// files (dos_fs.h), whose handles 1 and 2 write here.
 #pragma once
 
 #include <cstddef>
@@ -21,8 +23,7 @@ class DosProcess {
 
   // EXEC: the environment and the PSP written into memory (the tail cut to
   // the 126 bytes DOS has room for, then CR), handle 1 to `out`.
-  void Start(const std::string& path, const std::string& tail, char drive, const std::string& directory,
-             StdoutSink out);
+  void Start(const std::string& path, const std::string& tail, StdoutSink out);
   uint16_t Psp() const;
   uint16_t Environment() const;
 
@@ -32,8 +33,6 @@ class DosProcess {
   // to the program that is a full disk.
   uint16_t Write(uint16_t handle, const void* data, uint16_t length, uint16_t& written);
 
-  char Drive() const { return drive_; }
-  const std::string& Directory() const { return directory_; }
   const std::string& Path() const { return path_; }
 
   uint8_t ExitCode() const { return exitCode_; }
@@ -44,8 +43,6 @@ class DosProcess {
   StdoutSink stdout_;
   std::function<void(uint8_t)> console_;
   std::string path_;
-  char drive_ = 'C';
-  std::string directory_ = "\\";
   uint8_t exitCode_ = 0;
 };
 

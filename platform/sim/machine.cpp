@@ -235,7 +235,7 @@ void Machine::Trapped(const std::function<void()>& f) {
 RunResult Machine::Run(const Program& program, StdoutSink out) {
   Machine* previous = current;
   current = this;
-  process_.Start(program.path, program.commandTail, program.drive, program.directory, std::move(out));
+  process_.Start(program.path, program.commandTail, std::move(out));
   operations_ = 0;
   cpu_.StartProgram();
   checker_.StartRun();

@@ -22,12 +22,16 @@ void InstallProgramDosHandlers(Machine& m) {
   h.ctrlBreak = [] { return true; };  // ignored: the call goes on
   h.abort = [&m](const std::string& why) { m.Stop("DOS ended the program (" + why + ")"); };
   m.dos().SetHandlers(std::move(h));
+  // Handle 1 and the console are the process's: its standard output and
+  // the BIOS teletype.
   m.dos().SetStandardOutput([&m](const char* data, std::size_t n) {
-    m.StdWrite(data, static_cast<uint16_t>(n));
-    return true;
+    uint16_t written = 0;
+    m.process().Write(platform::kStdOutput, data, static_cast<uint16_t>(n), written);
+    return written == n;
   });
   m.dos().SetConsoleOutput([&m](const char* data, std::size_t n) {
-    m.screen().Write(data, static_cast<uint16_t>(n));
+    uint16_t written = 0;
+    m.process().Write(platform::kStdError, data, static_cast<uint16_t>(n), written);
   });
 }
 
@@ -53,8 +57,8 @@ uint16_t DosClose(uint16_t handle) { return D().Close(handle); }
 uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
   return D().Read(handle, buffer, count, done);
 }
-uint16_t DosWrite(uint16_t handle, const void* data, uint16_t count, uint16_t& done) {
-  return D().Write(handle, data, count, done);
+uint16_t DosWrite(uint16_t handle, const void* data, uint16_t length, uint16_t& written) {
+  return D().Write(handle, data, length, written);
 }
 uint16_t DosSeek(uint16_t handle, uint8_t from, int32_t offset, uint32_t& position) {
   return D().Seek(handle, from, offset, position);

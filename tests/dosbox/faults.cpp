@@ -368,7 +368,7 @@ void Break() {
 // code. Where "fail" is allowed the handler answers it (AL 3) and returns.
 void CriticalFail() {
   static const uint16_t kAh[] = {0x3800, 0x0800, 0x0E00};
-  platform::SetExitProc(ShowExit);
+  rt::SetExitProc(ShowExit);
   for (uint16_t ah : kAh) {
     uint32_t ax = ah;
     asm volatile("int $0x24" : "+a"(ax) : "D"(2) : "memory");
@@ -389,8 +389,8 @@ uint8_t HexArg(const char* s) {
   return v;
 }
 void CriticalExit() {
-  platform::SetExitProc(CheckReturnAddress);
-  uint16_t code = HexArg(platform::Arg(2));
+  rt::SetExitProc(CheckReturnAddress);
+  uint16_t code = HexArg(rt::ParamStr(2));
   asm volatile(
       "pushfw\n\tpushw %%cs\n\tpushw $1f\n\t"                      // the INT 21h's FLAGS, CS, IP
       "pushw %%es\n\tpushw %%ds\n\tpushw %%bp\n\tpushw %%di\n\t"     // the caller's registers

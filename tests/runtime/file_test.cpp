@@ -542,7 +542,8 @@ TEST_F(FileLayer, CriticalErrorWithoutFailEndsThroughTheExitProcedures) {
   EXPECT_FALSE(r.stopped);
   EXPECT_FALSE(after);
   EXPECT_EQ(r.exitCode, 152);
-  EXPECT_EQ(out, "exit procedure, code 152\r\nRuntime error 152 at 0000:0003.\r\n");
+  // At the failing call: the run's first operation.
+  EXPECT_EQ(out, "exit procedure, code 152\r\nRuntime error 152 at 0000:0001.\r\n");
 }
 
 TEST_F(FileLayer, CtrlBreakIsIgnored) {
