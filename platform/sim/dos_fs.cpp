@@ -440,6 +440,8 @@ uint16_t DosFs::Faults(DosCall call, bool writing) {
 
 // Asks the program's INT 24h handler; DOS 3.1+ takes an answer it did not
 // allow as the next harder one (ignore and retry as fail, fail as abort).
+// "Ignore" and a retry that works let the call go on as if the error had
+// not been.
 uint16_t DosFs::Critical(uint8_t code, uint8_t allowed, unsigned tries, bool writing) {
   uint8_t ah = static_cast<uint8_t>(allowed | kCritInData | (writing ? kCritOnWrite : 0));
   for (;;) {
@@ -453,14 +455,15 @@ uint16_t DosFs::Critical(uint8_t code, uint8_t allowed, unsigned tries, bool wri
       critical_ = static_cast<uint16_t>(kDosWriteProtected + code);
       return kDosFailOnInt24;
     }
-    Abort("critical error " + std::to_string(code) + ", answered abort");
+    Abort("critical error " + std::to_string(code) + " ended in abort");
   }
 }
 
-// Host errors that a PC would meet as critical errors.
+// Host errors that a PC would meet as critical errors. The host call has
+// failed already, so only "fail" is offered.
 uint16_t DosFs::HostError(int err, bool writing, uint16_t notFound) {
-  if (err == EROFS) return Critical(kCritWriteProtect, kCritAllAllowed, 1, writing);
-  if (err == EIO) return Critical(writing ? kCritWriteFault : kCritReadFault, kCritAllAllowed, 1, writing);
+  if (err == EROFS) return Critical(kCritWriteProtect, kCritFailAllowed, 1, writing);
+  if (err == EIO) return Critical(writing ? kCritWriteFault : kCritReadFault, kCritFailAllowed, 1, writing);
   return FromErrno(err, notFound);
 }
 

@@ -1,7 +1,10 @@
 // The simulated DOS's files, drives and directories: each drive is a host
 // folder. Names are 8.3 and case-insensitive (a host entry whose name is not
 // a valid 8.3 name, or that is a symbolic link or anything but a file or a
-// folder, is not on the drive); a path never leads out of its drive's folder.
+// folder, is not on the drive); longer names are cut to 8.3 as DOS cuts them,
+// ".." above the root is the root, and a path never leads out of its drive's
+// folder. DOS's devices are in every folder: CON is the console, NUL, AUX,
+// PRN, COM1-4 and LPT1-3 lead nowhere on this PC.
 // Each service answers as INT 21h does, with DOS's error codes; the program's
 // INT 23h and INT 24h handlers are called where DOS calls them. Faults can be
 // injected: a call that fails, a critical error, a full disk, little memory,
