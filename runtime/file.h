@@ -112,7 +112,10 @@ struct SearchRec {
   uint32_t size;
   char name[13];  // "NAME.EXT"
 };
-// The I/O result is 18 (no more files) or 2/3 when nothing (more) matches.
+// Files always match; folders (with "." and ".." below a root) only with
+// kAttrDirectory in attr. The I/O result is 18 (no more files) when nothing
+// (more) matches, 3 when the folder is not there. DOS gives the entries in
+// the folder's own order.
 void FindFirst(const char* pattern, uint8_t attr, SearchRec& s);
 void FindNext(SearchRec& s);
 
