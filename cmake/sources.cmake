@@ -5,13 +5,17 @@ set(RUNTIME_SOURCES
   runtime/file.cpp
   runtime/system.cpp
 )
+# The console and error-text helpers: all of hwlib that INSTALL links.
+set(HWLIB_CONSOLE_SOURCES
+  hwlib/out.cpp
+  hwlib/conio.cpp
+  hwlib/start.cpp
+)
 set(HWLIB_SOURCES
   hwlib/cfgreg.cpp
   hwlib/ident.cpp
-  hwlib/out.cpp
-  hwlib/conio.cpp
+  ${HWLIB_CONSOLE_SOURCES}
   hwlib/probe.cpp
-  hwlib/start.cpp
 )
 set(LUMIKET_SOURCES
   cpuidtoggle/lumiket.cpp
@@ -30,4 +34,12 @@ set(SETUP_SOURCES
   setup/bitscreens.cpp
   setup/arrscreens.cpp
   setup/undocscreens.cpp
+)
+set(INSTALLER_SOURCES
+  installer/flow.cpp
+  installer/ui.cpp
+  installer/autoexec.cpp
+  installer/params.cpp
+  installer/copy.cpp
+  installer/rewrite.cpp
 )

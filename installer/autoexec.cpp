@@ -1,0 +1,358 @@
+#include "installer/autoexec.h"
+
+#include "hwlib/conio.h"
+#include "installer/ui.h"
+#include "runtime/file.h"
+
+namespace installer {
+
+InstallerState state;
+LineStore BatchLines;
+
+const ProgramEntry kPrograms[kProgramCount] = {
+    {"korvane", "KORVANE", "REM ** korvane call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!",
+     &InstallerState::installKorvane, &InstallerState::removeKorvane, &InstallerState::korvaneFoundBySearch,
+     &InstallerState::korvaneDisabled, &InstallerState::overwriteKorvaneLine, &InstallerState::korvaneCallLine,
+     &InstallerState::KorvaneOptions},
+    {"LUMIKET", "LUMIKET", "REM ** LUMIKET call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!",
+     &InstallerState::installLumiket, &InstallerState::removeLumiket, &InstallerState::lumiketFoundBySearch,
+     &InstallerState::lumiketDisabled, &InstallerState::overwriteLumiketLine, &InstallerState::lumiketCallLine,
+     &InstallerState::LumiketOptions},
+};
+
+namespace {
+
+using namespace colour;
+
+const char kAnalysisHeading[] = "CHECKING CURRENT AUTOEXEC.BAT FILE:";
+
+const char* const kDoWhatWords[] = {"Leave it be", "Write over ", "REM it out "};
+const Choice kDoWhat = {kDoWhatWords, 3, "LWR", nullptr, 24, 0};
+const char* const kYesNoWords[] = {"Yes", "No "};
+const Choice kRemIt = {kYesNoWords, 2, "YN", nullptr, 36, 0};
+const char* const kBootWords[] = {"continue", "quit    "};
+const Choice kBootOptions = {kBootWords, 2, "CQ", nullptr, 39, 1};
+const char* const kIsWords[] = {"is ", "is not "};
+const Choice kIsTheOne = {kIsWords, 2, nullptr, "the one I want to uninstall.    ", 11, 0};
+
+enum DoWhat : uint8_t { kLeaveIt = 0, kWriteOver = 1, kRemOut = 2 };
+enum : uint8_t { kLineTooLong = 1, kFileTooLong = 2 };
+const char* const kLimitReasons[] = {"", "AUTOEXEC.BAT line too long", "AUTOEXEC.BAT file too long"};
+
+rt::TextFile autoexec;
+
+unsigned Length(const char* s) {
+  unsigned n = 0;
+  while (s[n]) ++n;
+  return n;
+}
+
+bool Equals(const Line& line, const char* s) { return line.Equals(s); }
+
+void StartAnalysisScreen() {
+  HelpBar(Help::None);
+  ClearWorkArea();
+  Heading(6, kAnalysisHeading);
+  SubWindow();
+}
+
+[[noreturn]] void ReadFailed(uint16_t code) {
+  Text<80> m("Error while ");
+  m.Add("reading AUTOEXEC.BAT: ").Add(hwlib::DosErrorText(code)).Add(" (").Add(hwlib::IntToText(code)).Add(')');
+  ErrorBox(m, BoxPrompt::Exit, BoxRows::Upper, kExitFileError);
+  Terminate(kExitFileError);
+}
+
+[[noreturn]] void TooLong(uint8_t reason) {
+  rt::Close(autoexec);
+  rt::IOResult();
+  Text<80> m("v0.78 error: ");
+  m.Add(kLimitReasons[reason]).Add(" (").Add(hwlib::IntToText(reason)).Add(')');
+  ErrorBox(m, BoxPrompt::Quit, BoxRows::Lower, kExitFileError);
+  Terminate(kExitFileError);
+}
+
+void RemInFront(int16_t i) {
+  Line line = GetLine(i);
+  // Once is enough when both programs' questions put it there.
+  if (BeginsWithRem(line)) return;
+  Line remmed("REM ");
+  SetLine(i, remmed.Add(line));
+}
+
+[[noreturn]] void AlreadyInstalled(const ProgramEntry& p) {
+  Say(kLightRed, p.name);
+  Say(kLightRed, " already installed!");
+  NewLine();
+  Say(kLightRed, "You can only ");
+  Say(kLightCyan, "uninstall ");
+  Say(kLightRed, "or ");
+  Say(kLightCyan, "change the parameters ");
+  Say(kLightRed, "on installed components!");
+  NewLine();
+  NewLine();
+  SayOnBlue(kYellow, "  Press any key to Quit  ");
+  WaitForKey();
+  Terminate(kExitCancelled);
+}
+
+// Waits in a prompt with the help bar of the questions, cleared after.
+uint8_t Ask(const Choice& c) {
+  HelpBar(Help::Action);
+  uint8_t answer = ChoicePrompt(c);
+  HelpBar(Help::None);
+  NewLine();
+  return answer;
+}
+
+void PreviousCall(const ProgramEntry& p, int16_t i) {
+  Text<60> m("Found previous ");
+  m.Add(p.name).Add(" call to same path on line: ");
+  Say(kLightRed, m);
+  SayNumber(kYellow, i);
+  NewLine();
+  QuoteLine(i);
+  Say(kLightCyan, "Do what with the line?");
+  switch (Ask(kDoWhat)) {
+    case kWriteOver: state.*p.overwriteLine = i; break;
+    case kRemOut: RemInFront(i); break;
+    default: break;
+  }
+  NewLine();
+  NewLine();
+}
+
+void SuspectedCall(const ProgramEntry& p, int16_t i) {
+  Text<40> m("Suspected ");
+  m.Add(p.name).Add(" call on line: ");
+  Say(kLightRed, m);
+  SayNumber(kYellow, i);
+  NewLine();
+  QuoteLine(i);
+  Say(kLightCyan, "Should the line be REM:ed out? ");
+  if (Ask(kRemIt) == 0) RemInFront(i);
+  NewLine();
+  NewLine();
+}
+
+void MultipleBootOptions() {
+  NewLine();
+  Say(kLightRed, "This AUTOEXEC.BAT file might have multiple boot options, something this");
+  NewLine();
+  Say(kLightRed, "version of INSTALL doesn't appreciate (read: understand) that much.");
+  NewLine();
+  NewLine();
+  Say(kLightCyan, "Having this in mind I have decided to ");
+  // This question leaves the help bar as it is.
+  uint8_t answer = ChoicePrompt(kBootOptions);
+  NewLine();
+  if (answer == 1) Terminate(kExitCancelled);
+}
+
+}  // namespace
+
+// ---- the line store ---------------------------------------------------------
+
+void ClearLines() {
+  state.LineCount = 0;
+  BatchLines.start[1] = 0;
+}
+
+bool AddLine(const char* text, uint8_t length) {
+  int16_t i = static_cast<int16_t>(state.LineCount + 1);
+  if (i > kLineSlots) return false;
+  uint16_t at = BatchLines.start[i];
+  if (static_cast<uint32_t>(at) + length > kLineStoreBytes - kLineEditReserve) return false;
+  for (uint8_t k = 0; k < length; ++k) BatchLines.bytes[at + k] = text[k];
+  BatchLines.start[i + 1] = static_cast<uint16_t>(at + length);
+  state.LineCount = i;
+  return true;
+}
+
+Line GetLine(int16_t i) {
+  Line line;
+  if (i < 1 || i > state.LineCount) return line;
+  uint16_t from = BatchLines.start[i];
+  line.Add(BatchLines.bytes + from, static_cast<unsigned>(BatchLines.start[i + 1] - from));
+  return line;
+}
+
+void SetLine(int16_t i, const Line& text) {
+  if (i < 1 || i > state.LineCount) return;
+  uint16_t from = BatchLines.start[i];
+  uint16_t oldEnd = BatchLines.start[i + 1];
+  uint16_t end = BatchLines.start[state.LineCount + 1];
+  int32_t delta = static_cast<int32_t>(text.Length()) - (oldEnd - from);
+  if (end + delta > kLineStoreBytes) return;  // the edit reserve keeps this from happening
+  char* b = BatchLines.bytes;
+  if (delta > 0) {
+    for (int32_t k = end - 1; k >= oldEnd; --k) b[k + delta] = b[k];
+  } else if (delta < 0) {
+    for (int32_t k = oldEnd; k < end; ++k) b[k + delta] = b[k];
+  }
+  for (unsigned k = 0; k < text.Length(); ++k) b[from + k] = text[k];
+  for (int16_t j = static_cast<int16_t>(i + 1); j <= state.LineCount + 1; ++j)
+    BatchLines.start[j] = static_cast<uint16_t>(BatchLines.start[j] + delta);
+}
+
+// ---- searching --------------------------------------------------------------
+
+Line NormalizeLine(const Line& line) {
+  unsigned i = 0;
+  while (i < line.Length() && line[i] == ' ') ++i;
+  Line s;
+  for (; i < line.Length(); ++i) s.Add(hwlib::UpCaseCp437(line[i]));
+  return s;
+}
+
+bool Contains(const Line& s, const char* word, unsigned n) {
+  if (n > s.Length()) return false;
+  for (unsigned at = 0; at + n <= s.Length(); ++at) {
+    unsigned k = 0;
+    while (k < n && s[at + k] == word[k]) ++k;
+    if (k == n) return true;
+  }
+  return false;
+}
+
+bool BeginsWithRem(const Line& s) {
+  return s.Length() >= 4 && s[0] == 'R' && s[1] == 'E' && s[2] == 'M' && s[3] == ' ';
+}
+
+// ---- the analyses -------------------------------------------------------------
+
+void ReadAutoexec() {
+  rt::Assign(autoexec, kAutoexecPath);
+  rt::Reset(autoexec);
+  if (uint16_t io = rt::IOResult()) ReadFailed(io);
+  ClearLines();
+  char text[kLineLimit];
+  int16_t slot = 1;
+  for (;;) {
+    bool atEnd = rt::Eof(autoexec);
+    if (uint16_t io = rt::IOResult()) ReadFailed(io);
+    if (atEnd) break;
+    uint8_t n = rt::ReadLn(autoexec, text, kLineLimit);
+    if (uint16_t io = rt::IOResult()) ReadFailed(io);
+    if (n == kLineLimit) TooLong(kLineTooLong);
+    while (n > 0 && text[n - 1] == ' ') --n;
+    if (!AddLine(text, n)) TooLong(kFileTooLong);
+    if (++slot > kLineSlots) TooLong(kFileTooLong);
+  }
+  rt::Close(autoexec);
+  if (uint16_t io = rt::IOResult()) ReadFailed(io);
+}
+
+void InstallCheck() {
+  StartAnalysisScreen();
+  for (int16_t i = 1; i <= state.LineCount; ++i) {
+    Line line = GetLine(i);
+    for (const ProgramEntry& p : kPrograms)
+      if (state.*p.install && Equals(line, p.marker)) AlreadyInstalled(p);
+  }
+
+  // DOS paths are not case-sensitive: the path is compared in the form the
+  // line is searched in.
+  Line path = NormalizeLine(Line().Add(state.InstallPath));
+  bool labels = false;
+  for (int16_t i = 1; i <= state.LineCount; ++i) {
+    Line s = NormalizeLine(GetLine(i));
+    if (s.Length() > 0 && s[0] == ':') labels = true;
+    if (state.EchoOffLine == 0 && (s.Equals("ECHO OFF") || s.Equals("@ECHO OFF"))) state.EchoOffLine = i;
+    if (BeginsWithRem(s)) continue;
+    for (const ProgramEntry& p : kPrograms) {
+      if (!(state.*p.install)) continue;
+      Line call = path;
+      call.Add(p.word);
+      if (Contains(s, call.Data(), call.Length()))
+        PreviousCall(p, i);
+      else if (Contains(s, p.word, Length(p.word)))
+        SuspectedCall(p, i);
+    }
+  }
+  if (state.EchoOffLine > 2 && state.LineCount / 2 <= state.EchoOffLine) state.EchoOffLine = 0;
+  if (labels) MultipleBootOptions();
+  NewLine();
+}
+
+void InstalledCallScan() {
+  StartAnalysisScreen();
+  state.korvaneFoundBySearch = false;
+  state.lumiketFoundBySearch = false;
+  for (int16_t i = 1; i < state.LineCount; ++i) {
+    Line line = GetLine(i);
+    for (const ProgramEntry& p : kPrograms) {
+      if (!Equals(line, p.marker)) continue;
+      Line s = NormalizeLine(GetLine(static_cast<int16_t>(i + 1)));
+      bool valid = Contains(s, p.word, Length(p.word));
+      // A toggler call turned into a comment no longer runs.
+      if (&p == &Toggler() && BeginsWithRem(s)) valid = false;
+      bool tell = state.*p.remove;
+      if (valid) {
+        if (tell) {
+          Text<50> m("installed ");
+          m.Add(p.name).Add(" call on line: ");
+          if (state.*p.callLine == 0) {
+            Say(kLightCyan, "Found ");
+            Say(kLightCyan, m);
+            SayNumber(kYellow, i + 1);
+          } else {
+            Say(kLightCyan, "Found ");
+            Say(kLightRed, "another ");
+            Say(kLightCyan, m);
+            SayNumber(kYellow, i + 1);
+            Say(kLightCyan, ", previous ignored!");
+          }
+          NewLine();
+        }
+        state.*p.callLine = static_cast<int16_t>(i + 1);
+      } else if (tell) {
+        Text<60> m("Found installed but corrupt ");
+        m.Add(p.name).Add(" call on line: ");
+        Say(kLightRed, m);
+        SayNumber(kYellow, i);
+        NewLine();
+      }
+    }
+  }
+  NewLine();
+  for (const ProgramEntry& p : kPrograms) {
+    if (!(state.*p.remove) || state.*p.callLine != 0) continue;
+    Text<50> m("INSTALL installed ");
+    m.Add(p.name).Add(" call line not found!");
+    Say(kLightRed, m);
+    NewLine();
+    Say(kLightCyan, "Searching for others...");
+    NewLine();
+    state.*p.callLine = PossibleCallSearch(p);
+    if (state.*p.callLine > 0) {
+      state.*p.foundBySearch = true;
+      Say(kLightCyan, "OK, line will be removed from AUTOEXEC.BAT");
+    } else {
+      Say(kLightRed, "No other calls found/accepted.");
+    }
+    NewLine();
+    NewLine();
+  }
+}
+
+int16_t PossibleCallSearch(const ProgramEntry& p) {
+  unsigned wordLength = Length(p.word);
+  for (int16_t i = 1; i <= state.LineCount; ++i) {
+    Line s = NormalizeLine(GetLine(i));
+    if (BeginsWithRem(s) || !Contains(s, p.word, wordLength)) continue;
+    Text<50> m("Possible ");
+    m.Add(p.name).Add(" call found on line: ");
+    Say(kLightCyan, m);
+    SayNumber(kYellow, i);
+    NewLine();
+    QuoteLine(i);
+    NewLine();
+    Say(kLightCyan, "This line ");
+    if (Ask(kIsTheOne) == 0) return i;
+    NewLine();
+  }
+  return 0;
+}
+
+}  // namespace installer

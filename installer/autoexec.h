@@ -1,0 +1,28 @@
+// C:\AUTOEXEC.BAT read into memory and examined before it is changed.
+#pragma once
+
+#include <cstdint>
+
+#include "installer/state.h"
+
+namespace installer {
+
+constexpr const char kAutoexecPath[] = "C:\\AUTOEXEC.BAT";
+
+// Leading spaces removed, letters in upper case (the code-page-437 a-ring,
+// a-umlaut and o-umlaut too): the form every search here works on.
+Line NormalizeLine(const Line& line);
+bool Contains(const Line& s, const char* word, unsigned length);
+bool BeginsWithRem(const Line& s);
+
+// Fills BatchLines and LineCount, or ends the program.
+void ReadAutoexec();
+// Before installing: a program already installed, earlier calls, ECHO OFF,
+// labels. May end the program.
+void InstallCheck();
+// Before uninstalling or changing parameters: the installed call lines.
+void InstalledCallScan();
+// The line the user accepts as a call of the program, or 0.
+int16_t PossibleCallSearch(const ProgramEntry& program);
+
+}  // namespace installer

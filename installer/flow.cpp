@@ -1,0 +1,423 @@
+// Start-up, the action menu, the start-up file check, the check-box screens
+// and the order of the three actions.
+#include "hwlib/conio.h"
+#include "installer/autoexec.h"
+#include "installer/copy.h"
+#include "installer/installer.h"
+#include "installer/params.h"
+#include "installer/rewrite.h"
+#include "installer/state.h"
+#include "installer/ui.h"
+#include "runtime/crt.h"
+#include "runtime/file.h"
+#include "runtime/system.h"
+
+namespace installer {
+
+namespace {
+
+using namespace colour;
+
+constexpr uint16_t kHiddenCursor = 0x2000;
+constexpr uint8_t kDriveZ = 25;
+
+void WriteLine(const char* s) {
+  rt::Write(s);
+  NewLine();
+}
+
+uint16_t Length(const char* s) {
+  uint16_t n = 0;
+  while (s[n]) ++n;
+  return n;
+}
+
+// Zero-terminated copy of a text, for the file layer.
+struct Path {
+  char s[80];
+  template <unsigned N>
+  explicit Path(const Text<N>& t) {
+    unsigned n = 0;
+    for (; n < t.Length() && n < 79; ++n) s[n] = t[n];
+    s[n] = 0;
+  }
+};
+
+void ChangeBackToStartDirectory() {
+  rt::ChDir(Path(state.currentDirectory).s);
+  if (uint16_t io = rt::IOResult()) rt::RunError(static_cast<uint8_t>(io));
+}
+
+void ResetState() {
+  state = InstallerState{};
+  ClearLines();
+}
+
+// ---- start-up ---------------------------------------------------------------
+
+void StartUp() {
+  ResetState();
+  state.savedTextAttr = rt::TextAttr();
+  NewLine();
+  WriteLine("korvane INSTALL program v0.78");
+  if (rt::ParamCount() > 0) {
+    NewLine();
+    WriteLine("This program takes no parameters");
+    WriteLine("For help, see the file korvane.txt");
+    rt::Halt(kExitCancelled);  // nothing changed yet
+  }
+  WriteLine("Initializing...");
+  WriteLine("Making Window...");
+  DrawScreen();
+  rt::TextColor(kLightCyan);
+  NewLine();
+
+  WriteLine("Checking Cursor...");
+  state.savedCursorShape = hwlib::GetCursorShape();
+  hwlib::SetCursorShape(kHiddenCursor);
+
+  WriteLine("Checking Verify Flag....");
+  state.savedVerifyFlag = rt::GetVerify();
+  rt::SetVerify(true);
+
+  WriteLine("Checking Current Path...");
+  char dir[79];
+  uint8_t n = rt::GetDir(0, dir, 78);
+  if (uint16_t io = rt::IOResult()) rt::RunError(static_cast<uint8_t>(io));
+  state.currentDirectory.Clear().Add(dir, n);
+
+  WriteLine("Checking Lastdrive...");
+  state.lastDrive = 'A';
+  for (int d = kDriveZ; d >= 0; --d) {
+    rt::SetDrive(static_cast<uint8_t>(d));
+    if (rt::GetDrive() == d) {
+      state.lastDrive = static_cast<char>('A' + d);
+      break;
+    }
+  }
+  ChangeBackToStartDirectory();
+
+  state.manbufStart.Assign("0000");
+  state.manbufSize.Assign("0000");
+  state.killbufValue.Assign("AUTO");
+  ClearWorkArea();
+}
+
+// ---- the action menu ------------------------------------------------------------
+
+const char* const kActionWords[] = {"install", "uninstall", "change the parameters of"};
+const Choice kActionChoice = {kActionWords, 3, "IUC", " korvane/LUMIKET                 ", 27, 0};
+
+struct Glyphs {
+  uint8_t x, y;
+  const char* text;
+};
+// From the prompt down to the hint and on toward the help bar.
+const Glyphs kMenuDrawing[] = {
+    {30, 5, "\xB3"},
+    {30, 6, "\xB3"},
+    {9, 7,
+     "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC1"
+     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF"},
+    {9, 8, "\xB3"},
+    {71, 8, "\xB3"},
+    {9, 9,
+     "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9"},
+    {40, 10, "\xB3"},
+    {40, 11, "\xB3"},
+    {40, 12, "\xB3"},
+    {40, 13, "\xB3"},
+    {40, 14, "\xB3"},
+};
+
+Action ActionMenu() {
+  HelpBar(Help::Action);
+  ClearWorkArea();
+  Heading(5, " NOW WHAT SHOULD WE DO TODAY?");
+  rt::GotoXY(1, 4);
+  Say(kLightCyan, "     Well, today we could");
+  rt::TextColor(kYellow);
+  for (const Glyphs& g : kMenuDrawing) {
+    rt::GotoXY(g.x, g.y);
+    rt::Write(g.text);
+  }
+  rt::GotoXY(10, 8);
+  Say(kLightRed, " Throghout this nice program, browse the bottom box for keys ");
+  rt::GotoXY(1, 4);
+  return static_cast<Action>(ChoicePrompt(kActionChoice));
+}
+
+// ---- the start-up files ------------------------------------------------------------
+
+const char* const kMakeWords[] = {"make one.", "quit.    "};
+const Choice kMakeAutoexec = {kMakeWords, 2, "MQ", nullptr, 57, 0};
+const Choice kMakeConfig = {kMakeWords, 2, "MQ", nullptr, 49, 0};
+
+struct StartupFile {
+  const char* path;
+  const char* pattern;
+  const char* name;  // in the error message
+  const char* line;  // what a new one holds
+  uint8_t firstStep;
+};
+const StartupFile kAutoexecFile = {"C:\\AUTOEXEC.BAT", "C:\\AUTOEXEC.BAT", "AUTOEXEC.BAT: ", "@echo off", 1};
+const StartupFile kConfigFile = {"C:\\CONFIG.SYS", "C:\\CONFIG.SYS", "CONFIG.SYS: ", "[common]", 4};
+const char* const kSteps[] = {"opening ", "writing ", "closing "};
+
+bool Present(const StartupFile& f) {
+  rt::SearchRec found;
+  rt::FindFirst(f.pattern, rt::kAttrReadOnly | rt::kAttrHidden | rt::kAttrSystem | rt::kAttrArchive, found);
+  return rt::IOResult() == 0;
+}
+
+rt::TextFile newFile;
+
+void CreateFailed(const StartupFile& f, uint8_t step, uint16_t io) {
+  Text<80> m("Error ");
+  m.Add(kSteps[step]).Add("new ").Add(f.name).Add(hwlib::DosErrorText(io)).Add(" (");
+  m.Add(hwlib::IntToText(f.firstStep + step)).Add(", ").Add(hwlib::IntToText(io)).Add(')');
+  ErrorBox(m, BoxPrompt::Exit, BoxRows::Upper, kExitFileError);
+}
+
+void Create(const StartupFile& f) {
+  rt::Assign(newFile, f.path);
+  rt::Rewrite(newFile);
+  if (uint16_t io = rt::IOResult()) CreateFailed(f, 0, io);
+  rt::WriteLn(newFile, f.line, Length(f.line));
+  if (uint16_t io = rt::IOResult()) {
+    rt::Close(newFile);
+    rt::IOResult();
+    CreateFailed(f, 1, io);
+  }
+  rt::Close(newFile);
+  if (uint16_t io = rt::IOResult()) CreateFailed(f, 2, io);
+}
+
+void StartupFileCheck() {
+  ClearWorkArea();
+  Heading(5, " CHECKING PRESENCE OF AUTOEXEC.BAT AND CONFIG.SYS");
+  NewLine();
+  NewLine();
+  bool autoexecMissing = !Present(kAutoexecFile);
+  if (autoexecMissing) {
+    Say(kLightRed, " AUTOEXEC.BAT file not found in C:\\ !");
+    NewLine();
+    Say(kLightCyan, " This means that it really doesn't exist, or INSTALL is confused.");
+    NewLine();
+    Say(kLightCyan, " INSTALL naturally needs an AUTOEXEC.BAT file, so let's ");
+    uint8_t answer = ChoicePrompt(kMakeAutoexec);
+    NewLine();
+    NewLine();
+    NewLine();
+    if (answer == 1) Terminate(kExitCancelled);
+    Create(kAutoexecFile);
+  }
+  if (!Present(kConfigFile)) {
+    Say(kLightRed, " CONFIG.SYS file not found in C:\\ !");
+    NewLine();
+    Say(kLightCyan, " This means that it really doesn't exist");
+    if (autoexecMissing) Say(kLightCyan, " either");
+    Say(kLightCyan, ", or INSTALL is confused.");
+    NewLine();
+    Say(kLightCyan, " To execute AUTOEXEC.BAT it is needed, so let's ");
+    uint8_t answer = ChoicePrompt(kMakeConfig);
+    NewLine();
+    NewLine();
+    NewLine();
+    if (answer == 1) Terminate(kExitCancelled);
+    Create(kConfigFile);
+  }
+}
+
+// ---- the check-box screens -----------------------------------------------------------
+
+struct BoxRow {
+  uint8_t row;
+  const char* label;
+};
+const BoxRow kInstallRows[] = {
+    {4, "     [ ]  Copy files to a new directory"},
+    {5, "     [ ]  Install korvane in AUTOEXEC.BAT"},
+    {6, "     [ ]  Install LUMIKET in AUTOEXEC.BAT"},
+    {8, "     [ ]  Insert calls at the beginning of AUTOEXEC.BAT"},
+    {9, "     [ ]  Insert calls somewhere in the middle"},
+    {10, "     [ ]  Insert calls at the end"},
+};
+bool InstallerState::*const kInstallBoxes[] = {&InstallerState::copyFiles, &InstallerState::installKorvane,
+                                               &InstallerState::installLumiket};
+const BoxRow kRemoveRows[] = {{4, "     [ ]  korvane"}, {5, "     [ ]  LUMIKET"}};
+bool InstallerState::*const kRemoveBoxes[] = {&InstallerState::removeKorvane, &InstallerState::removeLumiket};
+constexpr uint8_t kMarkColumn = 7;
+
+void DrawBoxScreen(Help help, const char* heading, const BoxRow* rows, uint8_t count) {
+  HelpBar(help);
+  ClearWorkArea();
+  Heading(5, heading);
+  for (uint8_t i = 0; i < count; ++i) {
+    rt::GotoXY(1, rows[i].row);
+    Say(kLightCyan, rows[i].label);
+  }
+}
+
+void Mark(uint8_t row, bool on, uint8_t c, char glyph) {
+  rt::GotoXY(kMarkColumn, row);
+  char s[2] = {on ? glyph : ' ', 0};
+  Say(c, s);
+}
+
+void NothingChosen() {
+  ErrorBox("Nothing chosen! Use the <Esc> key to quit.", BoxPrompt::Return, BoxRows::Upper, 0);
+}
+
+void InstallBoxes() {
+  const char heading[] = " CHECK THE BOXES YOU FEEL YOU WANT TO:";
+  DrawBoxScreen(Help::InstallBoxes, heading, kInstallRows, 6);
+  uint8_t item = 0;
+  for (;;) {
+    for (uint8_t i = 0; i < 3; ++i) Mark(kInstallRows[i].row, state.*kInstallBoxes[i], kLightGreen, 'X');
+    uint8_t radio = (state.installKorvane || state.installLumiket) ? kLightGreen : kLightBlue;
+    for (uint8_t i = 0; i < 3; ++i)
+      Mark(kInstallRows[3 + i].row, static_cast<uint8_t>(state.insertPosition) == i, radio, '\xFE');
+    rt::GotoXY(kMarkColumn, kInstallRows[item].row);
+    ShowCursor();
+    char k = ReadInstallKey();
+    HideCursor();
+    switch (k) {
+      case key::kUp: item = static_cast<uint8_t>((item + 5) % 6); break;
+      case key::kDown:
+      case key::kTab: item = static_cast<uint8_t>((item + 1) % 6); break;
+      case key::kSpace:
+      case 'X':
+        if (item < 3)
+          state.*kInstallBoxes[item] = !(state.*kInstallBoxes[item]);
+        else
+          state.insertPosition = static_cast<InsertAt>(item - 3);
+        break;
+      case key::kEsc: Terminate(kExitCancelled);
+      case key::kEnter:
+        if (state.copyFiles || state.installKorvane || state.installLumiket) return;
+        NothingChosen();
+        DrawBoxScreen(Help::InstallBoxes, heading, kInstallRows, 6);
+        break;
+      default: break;
+    }
+  }
+}
+
+void RemoveBoxes() {
+  const char heading[] = " SELECT WHAT TO REMOVE FROM AUTOEXEC.BAT:";
+  DrawBoxScreen(Help::RemoveBoxes, heading, kRemoveRows, 2);
+  uint8_t item = 0;
+  for (;;) {
+    for (uint8_t i = 0; i < 2; ++i) Mark(kRemoveRows[i].row, state.*kRemoveBoxes[i], kLightGreen, 'X');
+    rt::GotoXY(kMarkColumn, kRemoveRows[item].row);
+    ShowCursor();
+    char k = ReadInstallKey();
+    HideCursor();
+    switch (k) {
+      case key::kUp:
+      case key::kDown:
+      case key::kTab: item = static_cast<uint8_t>(1 - item); break;
+      case key::kSpace:
+      case 'X': state.*kRemoveBoxes[item] = !(state.*kRemoveBoxes[item]); break;
+      case key::kEsc: Terminate(kExitCancelled);
+      case key::kEnter:
+        if (state.removeKorvane || state.removeLumiket) return;
+        NothingChosen();
+        DrawBoxScreen(Help::RemoveBoxes, heading, kRemoveRows, 2);
+        break;
+      default: break;
+    }
+  }
+}
+
+// ---- the three actions ---------------------------------------------------------------
+
+// Enter goes on; any other key ends the program with nothing written.
+void Confirm(const char* before, const char* after) {
+  SayOnBlue(kYellow, before);
+  SayOnBlue(kLightCyan, "<Enter> ");
+  SayOnBlue(kYellow, after);
+  if (ReadInstallKey() != key::kEnter) Terminate(kExitCancelled);
+  NewLine();
+  NewLine();
+  NewLine();
+}
+
+void InstallFlow() {
+  StartupFileCheck();
+  InstallBoxes();
+  state.InstallPath.Clear().Add(state.currentDirectory);
+  unsigned n = state.InstallPath.Length();
+  if (n == 0 || state.InstallPath[n - 1] != '\\') state.InstallPath.Add('\\');
+  if (state.copyFiles) CopyPackageToNewDirectory();
+  if (!state.installKorvane && !state.installLumiket) return;
+  ReadAutoexec();
+  InstallCheck();
+  SayOnBlue(kYellow, "  BAT check OK. Press any key for Parameter Screen.  ");
+  WaitForKey();
+  state.korvaneDisabled = !state.installKorvane;
+  state.lumiketDisabled = !state.installLumiket;
+  ParameterScreen();
+  ClearWorkArea();
+  Heading(5, "COMMENCING FINAL INSTALLATION PROCEDURES:");
+  SubWindow();
+  Confirm("  The Final Confirmation. Press ", "to install, any other to abort!  ");
+  BackupAndRewrite();
+}
+
+void UninstallFlow() {
+  ReadAutoexec();
+  RemoveBoxes();
+  InstalledCallScan();
+  if ((state.removeKorvane && state.korvaneCallLine > 0) || (state.removeLumiket && state.lumiketCallLine > 0)) {
+    Confirm("  BAT check OK. Press ", "to uninstall now, any other to abort!  ");
+    BackupAndRewrite();
+  }
+  SayOnBlue(kYellow, "  BAT check OK, nothing to do however.  ");
+  NewLine();
+  NewLine();
+  SayOnBlue(kLightGreen, "    (Press any key to return to DOS)    ");
+  WaitForKey();
+  Terminate(kExitDone);
+}
+
+void ChangeParametersFlow() {
+  ReadAutoexec();
+  InstalledCallScan();
+  if (state.korvaneCallLine == 0 && state.lumiketCallLine == 0) {
+    SayOnBlue(kLightRed, "   NO INSTALLED COMPONENTS FOUND!   ");
+    NewLine();
+    NewLine();
+    SayOnBlue(kLightGreen, "  (Press any key to return to DOS)  ");
+    WaitForKey();
+    Terminate(kExitCancelled);
+  }
+  ParseCallOptions();
+  ParameterScreen();
+  ReplaceCallOptions();
+  ClearWorkArea();
+  Heading(5, "UPDATING PARAMETERS IN AUTOEXEC.BAT:");
+  SubWindow();
+  Confirm("  Go for it! Press ", "to update parameters, any other to abort!  ");
+  BackupAndRewrite();
+}
+
+}  // namespace
+
+void Main() {
+  StartUp();
+  InstallErrorReport();
+  state.action = ActionMenu();
+  switch (state.action) {
+    case Action::Install: InstallFlow(); break;
+    case Action::Uninstall: UninstallFlow(); break;
+    case Action::ChangeParameters: ChangeParametersFlow(); break;
+  }
+  Terminate(kExitDone);
+}
+
+}  // namespace installer

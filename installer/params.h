@@ -1,0 +1,37 @@
+// The parameter screen: the options of both programs as check boxes and
+// value fields, turned into option texts and read back from call lines.
+#pragma once
+
+#include <cstdint>
+
+#include "installer/state.h"
+
+namespace installer {
+
+enum class ItemKind : uint8_t { Missing, Box, StartField, SizeField, KillbufField };
+
+struct OptionItem {
+  uint8_t x, y;  // the box interior, or the last character of a field
+  ItemKind kind;
+  const char* composed;  // the box's text in the options ("-c "); nullptr for 8, 11 and the fields
+  const char* forms[2];  // the tokens that check it when read back
+  uint8_t up, down, left, right;
+  bool toggler;
+};
+// By item number; 0 and 20 are not items.
+extern const OptionItem kOptionItemTable[kOptionItems + 1];
+
+// KorvaneOptions and LumiketOptions from the boxes and fields.
+void ComposeOptions();
+
+// Reads the options of one call line into the boxes and fields of its
+// program; every token it does not know goes to `unknown`.
+using UnknownToken = void (*)(const Text<20>& token);
+void ReadCallOptions(const Line& callLine, const ProgramEntry& program, UnknownToken unknown);
+
+// The change-parameters flow: the installed call lines read back.
+void ParseCallOptions();
+// Runs the screen until Enter, then ComposeOptions.
+void ParameterScreen();
+
+}  // namespace installer

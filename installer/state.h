@@ -1,0 +1,98 @@
+// The installer's run state, the lines of C:\AUTOEXEC.BAT in memory, and
+// the table of the two programs whose calls it manages.
+#pragma once
+
+#include <cstdint>
+
+#include "hwlib/text.h"
+
+namespace installer {
+
+using hwlib::Text;
+using Line = Text<255>;
+
+enum class Action : uint8_t { Install = 0, Uninstall = 1, ChangeParameters = 2 };
+enum class InsertAt : uint8_t { Beginning = 0, Middle = 1, End = 2 };
+
+// Exit codes.
+constexpr uint8_t kExitDone = 0;
+constexpr uint8_t kExitCancelled = 1;   // Esc, "quit", a refusal, already installed
+constexpr uint8_t kExitFileError = 2;   // a file error, AUTOEXEC.BAT too long
+constexpr uint8_t kExitNoDirectory = 3; // the install directory could not be made
+// A step whose code is not in this program yet ends here, with nothing
+// written and no success reported.
+constexpr uint8_t kExitNotThereYet = kExitFileError;
+
+// The lines of C:\AUTOEXEC.BAT.
+constexpr int16_t kLineSlots = 250;  // a file that fills every slot is refused
+constexpr uint8_t kLineLimit = 255;  // a line that fills its text is refused
+// The line texts share one store: the small model has one 64 KB segment for
+// data and stack together, so 250 full-length texts cannot all be kept.
+// Part of it stays free for what the analysis and the option replacement add
+// to lines ("REM " in front, new options), so those always fit.
+constexpr uint16_t kLineStoreBytes = 32768;
+constexpr uint16_t kLineEditReserve = 4 * kLineSlots + 2 * kLineLimit;
+
+// OptionBoxes items 1..23 (20 does not exist).
+constexpr uint8_t kOptionItems = 23;
+
+struct InstallerState {
+  Action action;
+  bool copyFiles, installKorvane, installLumiket;
+  InsertAt insertPosition;
+  bool removeKorvane, removeLumiket;
+  int16_t overwriteKorvaneLine, overwriteLumiketLine;  // 0 none
+  int16_t korvaneCallLine, lumiketCallLine;            // 0 none
+  bool korvaneFoundBySearch, lumiketFoundBySearch;
+  bool korvaneDisabled, lumiketDisabled;
+  bool OptionBoxes[kOptionItems + 1];
+  Text<4> manbufStart, manbufSize, killbufValue;
+  Text<1> driveLetter;
+  Text<77> directoryPath;
+  Text<78> currentDirectory;  // "C:\PKG"
+  char lastDrive;
+  uint16_t savedCursorShape;
+  bool savedVerifyFlag;
+  uint8_t savedTextAttr;
+  bool terminating;  // Terminate is on its way out
+  Text<77> InstallPath;  // ends with a backslash
+  Text<77> KorvaneOptions, LumiketOptions;
+  int16_t LineCount;
+  int16_t EchoOffLine;  // 0 none, or too far down to count as the beginning
+};
+
+extern InstallerState state;
+
+// Line i (1-based) starts at start[i] in bytes; start[LineCount + 1] is the
+// end of the last line.
+struct LineStore {
+  uint16_t start[kLineSlots + 2];
+  char bytes[kLineStoreBytes];
+};
+extern LineStore BatchLines;
+
+void ClearLines();
+// False when the store has no room for it (the file is too long).
+bool AddLine(const char* text, uint8_t length);
+Line GetLine(int16_t i);
+void SetLine(int16_t i, const Line& text);  // room is kept free for edits
+
+// The optimizer and the toggler, as the installer handles them.
+struct ProgramEntry {
+  const char* name;    // "korvane", "LUMIKET": as the messages write it
+  const char* word;    // searched for in normalized lines
+  const char* marker;  // the marker line above an installed call
+  bool InstallerState::*install;
+  bool InstallerState::*remove;
+  bool InstallerState::*foundBySearch;
+  bool InstallerState::*disabled;
+  int16_t InstallerState::*overwriteLine;
+  int16_t InstallerState::*callLine;
+  Text<77> InstallerState::*options;
+};
+constexpr int kProgramCount = 2;
+extern const ProgramEntry kPrograms[kProgramCount];
+inline const ProgramEntry& Optimizer() { return kPrograms[0]; }
+inline const ProgramEntry& Toggler() { return kPrograms[1]; }
+
+}  // namespace installer

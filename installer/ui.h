@@ -1,0 +1,120 @@
+// The installer's screen frame and the user-interface routines every step
+// shares: key reading, help bar, prompts, error boxes, the way out.
+#pragma once
+
+#include <cstdint>
+
+#include "hwlib/text.h"
+
+namespace installer {
+
+namespace colour {
+constexpr uint8_t kBlack = 0;
+constexpr uint8_t kBlue = 1;
+constexpr uint8_t kRed = 4;
+constexpr uint8_t kLightBlue = 9;
+constexpr uint8_t kLightGreen = 10;
+constexpr uint8_t kLightCyan = 11;
+constexpr uint8_t kLightRed = 12;
+constexpr uint8_t kYellow = 14;
+constexpr uint8_t kWhite = 15;
+}  // namespace colour
+
+// Keys as ReadInstallKey returns them.
+namespace key {
+constexpr char kBackspace = 8;
+constexpr char kTab = 9;
+constexpr char kEnter = 13;
+constexpr char kEsc = 27;
+constexpr char kSpace = ' ';
+constexpr char kUp = 'a';
+constexpr char kDown = 'z';
+constexpr char kLeft = 'n';
+constexpr char kRight = 'm';
+constexpr char kF1 = 'h';
+constexpr char kF2 = 'x';
+constexpr char kF3 = 'l';
+constexpr char kF5 = 'b';
+constexpr char kF6 = 'c';
+constexpr char kHome = '^';
+constexpr char kEnd = 'e';
+constexpr char kPgUp = 'u';
+constexpr char kPgDn = 'd';
+constexpr char kDel = 'f';
+}  // namespace key
+
+char ReadInstallKey();
+// A pause: any key, Esc included, goes on.
+void WaitForKey();
+void Beep();
+void ShowCursor();  // the shape saved at start-up
+void HideCursor();
+
+// Output at the cursor of the current window.
+void Say(uint8_t colour, const char* s);
+void Say(uint8_t colour, const char* s, unsigned n);
+template <unsigned N>
+void Say(uint8_t colour, const hwlib::Text<N>& t) {
+  Say(colour, t.Data(), t.Length());
+}
+void SayNumber(uint8_t colour, int32_t n);  // IntToText
+// Text on a blue background; the rest of the line stays black.
+void SayOnBlue(uint8_t colour, const char* s);
+void NewLine();
+// A found line on its own line: a double quote, its first 70 characters and
+// a double quote.
+void QuoteLine(int16_t i);
+
+void DrawScreen();
+void WorkArea();  // selects the work area window
+void ClearWorkArea();
+void SubWindow();  // step-by-step output below the heading
+void Heading(uint8_t x, const char* text);  // yellow, on row 2 of the work area
+
+enum class Help : uint8_t {
+  None,
+  Action,
+  InstallBoxes,
+  RemoveBoxes,
+  Parameters,
+  ValueField,
+  KillbufField,
+  PathEditor,
+};
+// Redraws the help bar; the current window, cursor and colours stay.
+void HelpBar(Help help);
+
+// A word chosen in place at `column` of the current row.
+struct Choice {
+  const char* const* words;
+  uint8_t count;
+  const char* letters;  // one per word, 0 for none
+  const char* after;    // light cyan text after the word, or nullptr
+  uint8_t column;
+  uint8_t initial;
+};
+uint8_t ChoicePrompt(const Choice& c);
+
+enum class BoxPrompt : uint8_t { Exit, Quit, Return };
+enum class BoxRows : uint8_t { Upper, Lower };  // rows 10-13 or 11-14
+// Shows the message in a red box and waits for a key; an Exit or Quit box
+// then ends the program with `code`, a Return box returns.
+void ErrorBox(const char* message, unsigned length, BoxPrompt prompt, BoxRows rows, uint8_t code);
+template <unsigned N>
+void ErrorBox(const hwlib::Text<N>& message, BoxPrompt prompt, BoxRows rows, uint8_t code) {
+  ErrorBox(message.Data(), message.Length(), prompt, rows, code);
+}
+void ErrorBox(const char* message, BoxPrompt prompt, BoxRows rows, uint8_t code);
+
+// A step whose code is not in this program yet: says so in an error box and
+// ends without writing anything.
+[[noreturn]] void NotThereYet(const char* what);
+
+// Restores the cursor, the verify flag, the window, the drive and directory
+// and the text attribute of start-up, then ends with `code`.
+[[noreturn]] void Terminate(uint8_t code);
+
+// The run-time error report in its red window, leaving through Terminate.
+void InstallErrorReport();
+
+}  // namespace installer
