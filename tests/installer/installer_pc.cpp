@@ -1,0 +1,101 @@
+#include "tests/installer/installer_pc.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "installer/installer.h"
+#include "platform/sim/keyboard.h"
+
+namespace install_test {
+
+namespace fs = std::filesystem;
+
+InstallerPc::InstallerPc() : machine_("6x86") {
+  std::string tmpl = (fs::temp_directory_path() / "install-test-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  base_ = tmpl;
+  fs::create_directories(base_ / "C" / "6X86");
+  std::ofstream(base_ / "C" / "6X86" / "INSTALL.EXE", std::ios::binary) << "MZ placeholder";
+  machine_.dos().Mount('C', base_ / "C");
+}
+
+InstallerPc::~InstallerPc() {
+  std::error_code ec;
+  fs::remove_all(base_, ec);
+}
+
+namespace {
+fs::path HostPath(const fs::path& root, const std::string& dosPath) {
+  fs::path p = root / std::string(1, dosPath.at(0));
+  std::string part;
+  for (size_t i = 2; i <= dosPath.size(); ++i) {
+    if (i == dosPath.size() || dosPath[i] == '\\') {
+      if (!part.empty()) p /= part;
+      part.clear();
+    } else {
+      part += dosPath[i];
+    }
+  }
+  return p;
+}
+}  // namespace
+
+void InstallerPc::WriteFile(const std::string& dosPath, const std::string& bytes) const {
+  fs::path p = HostPath(base_, dosPath);
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::string InstallerPc::ReadFile(const std::string& dosPath) const {
+  std::ifstream in(HostPath(base_, dosPath), std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+Files InstallerPc::DriveC() const {
+  Files files;
+  fs::path root = base_ / "C";
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    std::string rel = fs::relative(e.path(), root).string();
+    if (rel == "6X86" || rel.rfind("6X86/", 0) == 0) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    files[rel] = e.is_regular_file() ? s.str() : "(folder)";
+  }
+  return files;
+}
+
+InstallerPc::Outcome InstallerPc::Run(const std::string& keys, const std::string& tail,
+                                      const std::string& directory) {
+  Outcome o;
+  sim::KeyScript script = sim::ParseKeyScript(keys);
+  if (!script.error.empty()) throw std::invalid_argument(script.error);
+  machine_.keyboard().SetScript(std::move(script.keys));
+  std::string all;
+  machine_.OnKeyWait([&](const std::string& snapshot) {
+    all += snapshot;
+    std::vector<uint8_t> attrs;
+    for (int y = 1; y <= 25; ++y)
+      for (int x = 1; x <= 80; ++x) attrs.push_back(machine_.screen().At(x, y).attr);
+    o.attributes.push_back(std::move(attrs));
+  });
+  sim::Program p;
+  p.main = installer::Main;
+  p.path = "C:\\6X86\\INSTALL.EXE";
+  p.commandTail = tail;
+  p.drive = 'C';
+  p.directory = directory;
+  sim::RunResult r = machine_.Run(p, [](const char*, std::size_t) { return true; });
+  o.exitCode = r.exitCode;
+  o.stopped = r.stopped;
+  o.screens = ParseScreens(all);
+  machine_.OnKeyWait(nullptr);
+  return o;
+}
+
+}  // namespace install_test

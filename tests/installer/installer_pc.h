@@ -1,0 +1,45 @@
+// INSTALL run on a simulated PC built in the test, for what a run through
+// simpc cannot show: the state it decided, the colours on the screen, DOS
+// faults injected into its file operations.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/sim/machine.h"
+#include "tests/installer/install_run.h"
+
+namespace install_test {
+
+class InstallerPc {
+ public:
+  InstallerPc();
+  ~InstallerPc();
+  InstallerPc(const InstallerPc&) = delete;
+  InstallerPc& operator=(const InstallerPc&) = delete;
+
+  sim::Machine& machine() { return machine_; }
+  void WriteFile(const std::string& dosPath, const std::string& bytes) const;
+  std::string ReadFile(const std::string& dosPath) const;
+  // Every file of drive C: but the package folder.
+  Files DriveC() const;
+
+  struct Outcome {
+    int exitCode = -1;
+    bool stopped = false;
+    std::vector<Screen> screens;
+    std::vector<std::vector<uint8_t>> attributes;  // per snapshot: 80x25 attribute bytes
+    const Screen& Last() const { return screens.back(); }
+    const Screen& Before(size_t n) const { return screens.at(n - 1); }
+    uint8_t Attr(size_t snapshot, int x, int y) const { return attributes.at(snapshot - 1).at((y - 1) * 80 + x - 1); }
+  };
+  // Runs INSTALL from C:\6X86 with the key script (and the command tail).
+  Outcome Run(const std::string& keys, const std::string& tail = "", const std::string& directory = "\\6X86");
+
+ private:
+  std::filesystem::path base_;
+  sim::Machine machine_;
+};
+
+}  // namespace install_test
