@@ -108,29 +108,12 @@ void StartUp() {
 const char* const kActionWords[] = {"install", "uninstall", "change the parameters of"};
 const Choice kActionChoice = {kActionWords, 3, "IUC", " korvane/LUMIKET                 ", 27, 0};
 
-struct Glyphs {
-  uint8_t x, y;
-  const char* text;
-};
 // From the prompt down to the hint and on toward the help bar.
-const Glyphs kMenuDrawing[] = {
-    {30, 5, "\xB3"},
-    {30, 6, "\xB3"},
-    {9, 7,
-     "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC1"
-     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF"},
-    {9, 8, "\xB3"},
-    {71, 8, "\xB3"},
-    {9, 9,
-     "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9"},
-    {40, 10, "\xB3"},
-    {40, 11, "\xB3"},
-    {40, 12, "\xB3"},
-    {40, 13, "\xB3"},
-    {40, 14, "\xB3"},
+const Stroke kMenuDrawing[] = {
+    {30, 5, 2, '\xB3', true},   {9, 7, 1, '\xDA', false},  {10, 7, 61, '\xC4', false},
+    {30, 7, 1, '\xC1', false},  {71, 7, 1, '\xBF', false}, {9, 8, 1, '\xB3', false},
+    {71, 8, 1, '\xB3', false},  {9, 9, 1, '\xC0', false},  {10, 9, 61, '\xC4', false},
+    {40, 9, 1, '\xC2', false},  {71, 9, 1, '\xD9', false}, {40, 10, 5, '\xB3', true},
 };
 
 Action ActionMenu() {
@@ -140,10 +123,7 @@ Action ActionMenu() {
   rt::GotoXY(1, 4);
   Say(kLightCyan, "     Well, today we could");
   rt::TextColor(kYellow);
-  for (const Glyphs& g : kMenuDrawing) {
-    rt::GotoXY(g.x, g.y);
-    rt::Write(g.text);
-  }
+  Draw(kMenuDrawing);
   rt::GotoXY(10, 8);
   Say(kLightRed, " Throghout this nice program, browse the bottom box for keys ");
   rt::GotoXY(1, 4);

@@ -63,14 +63,8 @@ struct PlacedText {
 };
 const PlacedText kTogglerRows[] = {{51, 6, "[ ] -set"}, {51, 7, "[ ] -unset"}, {51, 9, "[ ] -force"}};
 
-// The connectors from the three fields to their labels: runs of one
-// character, across (dx 1) or down (dy 1).
-struct Run {
-  uint8_t x, y, length;
-  char c;
-  bool down;
-};
-const Run kConnectors[] = {
+// The connectors from the three fields to their labels.
+const Stroke kConnectors[] = {
     {36, 6, 1, '\xDA', false}, {37, 6, 12, '\xC4', false}, {49, 6, 1, '\xBF', false},
     {49, 7, 4, '\xB3', true},  {49, 11, 1, '\xC0', false},
     {43, 8, 1, '\xC0', false}, {44, 8, 4, '\xC4', false},  {48, 8, 1, '\xBF', false},
@@ -134,15 +128,7 @@ void DrawParameterScreen() {
     Say(state.lumiketDisabled ? kBlue : kLightCyan, t.text);
   }
   rt::TextColor(kLightGreen);
-  for (const Run& r : kConnectors) {
-    for (uint8_t i = 0; i < r.length; ++i) {
-      if (r.down)
-        rt::GotoXY(r.x, static_cast<uint8_t>(r.y + i));
-      else
-        rt::GotoXY(static_cast<uint8_t>(r.x + i), r.y);
-      rt::WriteChar(r.c);
-    }
-  }
+  Draw(kConnectors);
   for (const PlacedText& t : kFieldLabels) {
     rt::GotoXY(t.x, t.y);
     Say(kYellow, t.text);

@@ -182,6 +182,19 @@ void DrawScreen() {
   ClearWorkArea();
 }
 
+void Draw(const Stroke* strokes, unsigned count) {
+  for (unsigned k = 0; k < count; ++k) {
+    const Stroke& r = strokes[k];
+    for (uint8_t i = 0; i < r.length; ++i) {
+      if (r.down)
+        rt::GotoXY(r.x, static_cast<uint8_t>(r.y + i));
+      else
+        rt::GotoXY(static_cast<uint8_t>(r.x + i), r.y);
+      rt::WriteChar(r.c);
+    }
+  }
+}
+
 void HelpBar(Help help) {
   WindowState saved = Current();
   rt::Window(kHelpLeft, kHelpTop, kHelpRight, kHelpBottom);

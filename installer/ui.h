@@ -66,6 +66,19 @@ void NewLine();
 void QuoteLine(int16_t i);
 
 void DrawScreen();
+
+// Line drawings: runs of one character, across or down, from (x, y) of the
+// current window.
+struct Stroke {
+  uint8_t x, y, length;
+  char c;
+  bool down;
+};
+void Draw(const Stroke* strokes, unsigned count);
+template <unsigned N>
+void Draw(const Stroke (&strokes)[N]) {
+  Draw(strokes, N);
+}
 void WorkArea();  // selects the work area window
 void ClearWorkArea();
 void SubWindow();  // step-by-step output below the heading

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "cpuidtoggle/lumiket.h"
+#include "installer/installer.h"
 #include "optimizer/korvane.h"
 #include "platform/sim/text.h"
 #include "setup/palvern.h"
@@ -15,6 +16,7 @@ const ProgramEntry kPrograms[] = {
     {"KORVANE.EXE", &optimizer::Main},
     {"LUMIKET.EXE", &cpuidtoggle::Main},
     {"PALVERN.EXE", &setup::Main, true},
+    {"INSTALL.EXE", &installer::Main, true},
 };
 
 struct ShortName {

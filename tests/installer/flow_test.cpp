@@ -51,7 +51,7 @@ TEST_F(InstallTest, TheFirstScreenIsTheFrameTheMenuAndItsKeys) {
   const Screen& s = r.Before(1);
   EXPECT_EQ(s.Row(1), kFrameTop);
   EXPECT_EQ(s.At(1, 2, 80), "║        -= korvane INSTALL utility v0.78 =-                                   ║");
-  EXPECT_EQ(s.At(1, 3, 80), "║           This program installs korvane and LUMIKET on your system         ║");
+  EXPECT_EQ(s.At(1, 3, 80), "║           This program installs korvane and LUMIKET on your system           ║");
   EXPECT_EQ(s.At(1, 4, 80), "║" + std::string(78, ' ') + "║");
   EXPECT_EQ(s.Row(5), kSeparator);
   EXPECT_EQ(s.Row(20), kFrameBottom);
@@ -67,7 +67,7 @@ TEST_F(InstallTest, TheFirstScreenIsTheFrameTheMenuAndItsKeys) {
                                kMenuRow,
                                "                             │",
                                "                             │",
-                               "        ┌───────────────────┴────────────────────────────────────────┐",
+                               "        ┌────────────────────┴────────────────────────────────────────┐",
                                kHint,
                                "        └──────────────────────────────┬──────────────────────────────┘",
                                "                                       │",
@@ -118,7 +118,7 @@ TEST_F(InstallTest, EnterStartsTheChosenAction) {
   } cases[] = {
       {"Enter Esc", "     CHECK THE BOXES YOU FEEL YOU WANT TO:"},
       {"U Enter Esc", "     SELECT WHAT TO REMOVE FROM AUTOEXEC.BAT:"},
-      {"C Enter", "      CHECKING CURRENT AUTOEXEC.BAT FILE:"},
+      {"C Enter Esc", "     CHECKING CURRENT AUTOEXEC.BAT FILE:"},
   };
   for (const Case& c : cases) {
     InstallResult r = Install(c.keys);
@@ -227,11 +227,11 @@ const BoxCase kBoxCases[] = {
 TEST_F(InstallTest, InstallBoxesToggleAndTheRadioGroupSelects) {
   Autoexec(Dos({"@ECHO OFF"}));
   for (const BoxCase& c : kBoxCases) {
-    InstallResult r = Install(std::string(c.keys) + " Esc");
+    InstallResult r = Install("Enter " + std::string(c.keys) + " Esc");
     EXPECT_EQ(r.exitCode, 1);
     const Screen& s = r.Last();
     std::vector<std::string> marks;
-    for (int row : {4, 5, 6, 8, 9, 10}) marks.push_back(s.At(7, row + 5, 1));
+    for (int row : {4, 5, 6, 8, 9, 10}) marks.push_back(s.At(8, row + 5, 1));
     EXPECT_EQ(marks, c.marks) << c.keys;
   }
 }
@@ -247,11 +247,12 @@ TEST_F(InstallTest, EnterWithNothingCheckedShowsTheBoxThenTheSameScreen) {
   EXPECT_EQ(box.At(19, 12, 44), "         (Press any key to return)          ");
   EXPECT_EQ(box.At(19, 13, 44), std::string(44, ' '));
   // Redrawn, and the cursor still on the second box: Space checks it.
-  const Screen& again = r.Last();
+  const Screen& again = r.Before(5);
+  EXPECT_EQ(again.Work(2), "     CHECK THE BOXES YOU FEEL YOU WANT TO:");
   EXPECT_EQ(again.Work(4), "     [ ]  Copy files to a new directory");
   EXPECT_EQ(again.Work(5), "     [ ]  Install korvane in AUTOEXEC.BAT");
-  EXPECT_EQ(r.Before(5).Work(2), "     CHECK THE BOXES YOU FEEL YOU WANT TO:");
-  EXPECT_EQ(r.Before(6).At(7, 10, 1), "X");
+  EXPECT_EQ(again.Row(12), "║                                                                              ║");
+  EXPECT_EQ(r.Before(6).At(8, 10, 1), "X");
   EXPECT_EQ(DriveC(), before);
 }
 
@@ -259,7 +260,7 @@ TEST_F(InstallTest, RemoveBoxesScreenAndItsKeys) {
   Autoexec(Dos({"@ECHO OFF"}));
   InstallResult r = Install("U Enter Space Down Space Up Space Tab Esc");
   EXPECT_EQ(r.exitCode, 1);
-  const Screen& first = r.Before(2);
+  const Screen& first = r.Before(3);
   EXPECT_EQ(first.WorkLines(), (std::vector<std::string>{
                                    "     SELECT WHAT TO REMOVE FROM AUTOEXEC.BAT:",
                                    "     [ ]  korvane",
