@@ -2,6 +2,7 @@
 // and the same boxes and fields read back from a call line.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -67,6 +68,8 @@ const ComposeCase kComposeCases[] = {
     {"FieldsAloneComposeNothing", {}, "1234", "5678", "0002", "", ""},
     {"BothPrograms", {19, 4, 21}, "0000", "0000", "AUTO", "-s -f ", "-s "},
 };
+
+void PrintTo(const ComposeCase& c, std::ostream* os) { *os << c.name; }
 
 class Compose : public ::testing::TestWithParam<ComposeCase> {};
 
@@ -152,6 +155,8 @@ const ParseCase kParseCases[] = {
     {"MinusInsideThePath", "C:\\6-X86\\KORVANE.EXE -c", false, {1}, "0000", "0000", "AUTO", {}},
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.line; }
+
 class Parse : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(Parse, BoxesFieldsAndUnknownTokens) {
@@ -212,7 +217,9 @@ TEST(RoundTrip, ParsingAComposedCallLineGivesBackTheBoxesAndFields) {
       ASSERT_EQ(Str(state.manbufStart), Str(composed.manbufStart));
       ASSERT_EQ(Str(state.manbufSize), Str(composed.manbufSize));
     }
-    if (composed.OptionBoxes[11]) ASSERT_EQ(Str(state.killbufValue), Str(composed.killbufValue));
+    if (composed.OptionBoxes[11]) {
+      ASSERT_EQ(Str(state.killbufValue), Str(composed.killbufValue));
+    }
     ASSERT_TRUE(unknownTokens.empty());
   }
 }
