@@ -30,9 +30,16 @@ class InstallerPc {
     bool stopped = false;
     std::vector<Screen> screens;
     std::vector<std::vector<uint8_t>> attributes;  // per snapshot: 80x25 attribute bytes
+    struct Moment {
+      int cursorX, cursorY;  // absolute
+      uint16_t cursorShape;
+      bool verify;
+    };
+    std::vector<Moment> moments;  // per snapshot
     const Screen& Last() const { return screens.back(); }
     const Screen& Before(size_t n) const { return screens.at(n - 1); }
     uint8_t Attr(size_t snapshot, int x, int y) const { return attributes.at(snapshot - 1).at((y - 1) * 80 + x - 1); }
+    const Moment& At(size_t snapshot) const { return moments.at(snapshot - 1); }
   };
   // Runs INSTALL from C:\6X86 with the key script (and the command tail).
   Outcome Run(const std::string& keys, const std::string& tail = "", const std::string& directory = "\\6X86");
