@@ -2,6 +2,7 @@
 // start-up files, the check-box screens, the confirmations and exit codes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -180,12 +181,20 @@ TEST_F(InstallTest, QuitOrEscAtAMissingStartupFileMakesNothing) {
   EXPECT_EQ(r.Last().Work(6), " INSTALL naturally needs an AUTOEXEC.BAT file, so let's quit.");
 }
 
-TEST_F(InstallTest, AStartupFileFoundByItsAttributesIsNotMadeAgain) {
-  // A hidden, read-only or system AUTOEXEC.BAT is still there.
+TEST_F(InstallTest, AReadOnlyStartupFileIsThereAFolderOfThatNameIsNot) {
   Autoexec("@ECHO OFF\r\n");
+  std::filesystem::permissions(machine.Host("C:\\AUTOEXEC.BAT"), std::filesystem::perms::owner_read);
   InstallResult r = Install("Enter Esc");
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.Last().Work(2), "     CHECK THE BOXES YOU FEEL YOU WANT TO:");
+
+  std::filesystem::permissions(machine.Host("C:\\AUTOEXEC.BAT"), std::filesystem::perms::owner_all);
+  std::filesystem::remove(machine.Host("C:\\AUTOEXEC.BAT"));
+  std::filesystem::create_directory(machine.Host("C:\\AUTOEXEC.BAT"));
+  r = Install("Enter Enter Enter");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.Before(2).Work(4), " AUTOEXEC.BAT file not found in C:\\ !");
+  EXPECT_EQ(r.Before(3).At(11, 11, 60), " Error opening new AUTOEXEC.BAT: File access denied (1, 5) ");
 }
 
 // ---- the install check boxes -----------------------------------------------------
