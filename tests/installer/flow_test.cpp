@@ -194,7 +194,7 @@ TEST_F(InstallTest, AReadOnlyStartupFileIsThereAFolderOfThatNameIsNot) {
   r = Install("Enter Enter Enter");
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.Before(2).Work(4), " AUTOEXEC.BAT file not found in C:\\ !");
-  EXPECT_EQ(r.Before(3).At(11, 11, 60), " Error opening new AUTOEXEC.BAT: File access denied (1, 5) ");
+  EXPECT_EQ(r.Before(3).At(12, 11, 59), " Error opening new AUTOEXEC.BAT: File access denied (1, 5) ");
 }
 
 // ---- the install check boxes -----------------------------------------------------
