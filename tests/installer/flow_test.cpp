@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,64 @@ TEST_F(InstallTest, RemoveWithNothingCheckedShowsTheBox) {
   EXPECT_EQ(r.Before(4).At(19, 11, 44), " Nothing chosen! Use the <Esc> key to quit. ");
   EXPECT_EQ(r.Last().Work(2), "     SELECT WHAT TO REMOVE FROM AUTOEXEC.BAT:");
 }
+
+}  // namespace
+}  // namespace install_test
+
+namespace install_test {
+namespace {
+
+// Esc wherever INSTALL waits for an answer ends the run with 1, and no file
+// on the drive has changed.
+struct EscCase {
+  const char* where;
+  const char* fixture;  // nullptr: no start-up files at all
+  const char* keys;     // up to the wait, Esc follows
+  int row;              // a screen row that shows where it waited
+  const char* shown;    // on that row
+};
+void PrintTo(const EscCase& c, std::ostream* os) { *os << c.where; }
+
+const EscCase kEscCases[] = {
+    {"ActionMenu", "ECHOFIRST.BAT", "", 7, "     NOW WHAT SHOULD WE DO TODAY?"},
+    {"StartupFileQuestion", nullptr, "Enter", 11, " INSTALL naturally needs an AUTOEXEC.BAT file, so let's make one."},
+    {"InstallBoxes", "ECHOFIRST.BAT", "Enter", 7, "     CHECK THE BOXES YOU FEEL YOU WANT TO:"},
+    {"PreviousCallQuestion", "PREVIOUS.BAT", "Enter Down Space Enter", 11, " Do what with the line? Leave it be"},
+    {"SuspectedCallQuestion", "SUSPECT.BAT", "Enter Down Space Enter", 11, "Should the line be REM:ed out?     Yes"},
+    {"BootOptionsQuestion", "LABELS.BAT", "Enter Down Down Space Enter", 13,
+     " Having this in mind I have decided to quit"},
+    {"ParameterScreen", "ECHOFIRST.BAT", "Enter Down Space Enter Enter", 7,
+     "     CHOOSE THE PARAMETERS TO BE INCLUDED IN AUTOEXEC.BAT:"},
+    {"ValueField", "ECHOFIRST.BAT", "Enter Down Space Enter Enter Right Down Right", 23, "   0-9: Alter the value"},
+    {"InstallConfirmation", "ECHOFIRST.BAT", "Enter Down Space Enter Enter Enter", 9,
+     "  The Final Confirmation. Press <Enter> to install, any other to abort!"},
+    {"RemoveBoxes", "INSTALLED.BAT", "U Enter", 7, "     SELECT WHAT TO REMOVE FROM AUTOEXEC.BAT:"},
+    {"PossibleCallQuestion", "CORRUPT.BAT", "U Enter Space Enter", 16,
+     " This line is the one I want to uninstall."},
+    {"UninstallConfirmation", "INSTALLED.BAT", "U Enter Space Enter", 11,
+     "  BAT check OK. Press <Enter> to uninstall now, any other to abort!"},
+    {"ChangedParameterScreen", "INSTALLED.BAT", "C Enter Enter", 11, "     [X] -config   [ ] -linbuf     ┌────────────┐ [X] -set"},
+    {"ChangedValueField", "INSTALLED.BAT", "C Enter Enter Right Down Right", 12,
+     "                   [X] -manbuf:[  32],[   4]    │ [ ] -unset"},
+    {"ChangeConfirmation", "INSTALLED.BAT", "C Enter Enter Enter", 9,
+     "  Go for it! Press <Enter> to update parameters, any other to abort!"},
+};
+
+class EscAnywhere : public InstallTest, public ::testing::WithParamInterface<EscCase> {};
+
+TEST_P(EscAnywhere, EndsWithOneAndLeavesEveryFile) {
+  const EscCase& c = GetParam();
+  if (c.fixture) Autoexec(Fixture(c.fixture));
+  Files before = DriveC();
+  InstallResult r = Install(std::string(c.keys) + (*c.keys ? " " : "") + "Esc");
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  ASSERT_FALSE(r.screens.empty());
+  EXPECT_NE(r.Last().Row(c.row).find(c.shown), std::string::npos) << r.Last().Row(c.row);
+  EXPECT_EQ(DriveC(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, EscAnywhere, ::testing::ValuesIn(kEscCases),
+                         [](const auto& info) { return std::string(info.param.where); });
 
 }  // namespace
 }  // namespace install_test
