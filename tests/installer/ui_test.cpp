@@ -1,0 +1,162 @@
+// The installer's shared routines run alone on a simulated PC: the key
+// reader, the help bars, and the install analysis over lines in memory.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "installer/autoexec.h"
+#include "installer/state.h"
+#include "installer/ui.h"
+#include "platform/sim/keyboard.h"
+#include "platform/sim/machine.h"
+#include "tests/installer/install_run.h"
+
+namespace install_test {
+namespace {
+
+using installer::state;
+
+struct KeyCase {
+  const char* key;
+  char returned;
+};
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.key; }
+
+const KeyCase kKeyCases[] = {
+    {"Up", 'a'},     {"Down", 'z'},  {"Left", 'n'},  {"Right", 'm'},     {"F1", 'h'},     {"F2", 'x'},
+    {"F3", 'l'},     {"F5", 'b'},    {"F6", 'c'},    {"Home", '^'},      {"End", 'e'},    {"PgUp", 'u'},
+    {"PgDn", 'd'},   {"Del", 'f'},   {"Esc", 27},    {"Enter", 13},      {"Tab", 9},      {"Backspace", 8},
+    {"Space", ' '},  {"a", 'A'},     {"z", 'Z'},     {"Q", 'Q'},         {"7", '7'},      {"\\", '\\'},
+    {"~", '~'},      {"F4", 0x3E},   {"F7", 0x41},   {"Ins", 0x52},      {"F10", 0x44},
+};
+
+class InstallKeys : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(InstallKeys, OneKeyOneCharacter) {
+  const KeyCase& c = GetParam();
+  sim::Machine m("6x86");
+  sim::KeyScript script = sim::ParseKeyScript(c.key);
+  ASSERT_TRUE(script.error.empty()) << script.error;
+  m.keyboard().SetScript(script.keys);
+  char got = 0;
+  bool left = true;
+  m.Run([&] {
+    got = installer::ReadInstallKey();
+    left = m.keyboard().KeyPressed();
+  });
+  EXPECT_EQ(got, c.returned);
+  EXPECT_FALSE(left) << "an extended key's scan code is read too";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, InstallKeys, ::testing::ValuesIn(kKeyCases));
+
+struct HelpCase {
+  installer::Help help;
+  std::vector<std::string> rows;
+};
+
+TEST(HelpBar, EveryBarAndTheWindowItLeaves) {
+  const HelpCase cases[] = {
+      {installer::Help::None, {"", "", ""}},
+      {installer::Help::Action, {"    ↑↓: Change action", "", " Enter: When ready"}},
+      {installer::Help::InstallBoxes,
+       {"    ↑↓: Change box", " Space: Check/Uncheck/Select box", " Enter: When ready"}},
+      {installer::Help::RemoveBoxes, {"    ↑↓: Change box", " Space: Check/Uncheck box", " Enter: When ready"}},
+      {installer::Help::Parameters, {"  ←→↑↓: Change box", " Space: Check/Uncheck box", " Enter: When ready"}},
+      {installer::Help::ValueField, {"  ←→↑↓: Change box", "   0-9: Alter the value", " Enter: When ready"}},
+      {installer::Help::KillbufField,
+       {"  ←→↑↓: Change box", "   0-9: Alter the value   A: AUTO", " Enter: When ready"}},
+      {installer::Help::PathEditor, {"    F5: Current directory", "    F6: Default directory", " Enter: When ready"}},
+  };
+  for (const HelpCase& c : cases) {
+    sim::Machine m("6x86");
+    std::string snapshot;
+    m.OnKeyWait([&](const std::string& s) { snapshot = s; });
+    m.keyboard().SetScript({sim::KeyWord(0x1C, 13)});
+    int x = 0, y = 0;
+    m.Run([&] {
+      installer::DrawScreen();
+      installer::HelpBar(installer::Help::Action);  // something to clear
+      installer::SubWindow();
+      installer::Say(installer::colour::kWhite, "abc");
+      installer::HelpBar(c.help);
+      x = m.screen().CursorX();
+      y = m.screen().CursorY();
+      installer::Say(installer::colour::kWhite, "d");
+      installer::WaitForKey();
+    });
+    std::vector<Screen> screens = ParseScreens(snapshot);
+    ASSERT_EQ(screens.size(), 1u);
+    EXPECT_EQ((std::vector<std::string>{screens[0].Help(1), screens[0].Help(2), screens[0].Help(3)}), c.rows);
+    EXPECT_EQ(screens[0].Sub(1), "abcd") << "the window and cursor are back";
+    EXPECT_EQ(x, 6);
+    EXPECT_EQ(y, 9);
+    EXPECT_EQ(m.screen().At(6, 9).attr, 0x0F) << "and the colours";
+    EXPECT_EQ(m.screen().At(30, 22).attr >> 4, 1) << "the bar is blue";
+    EXPECT_EQ(m.screen().At(1, 22).ch, '#');
+    EXPECT_EQ(m.screen().At(80, 23).ch, '#');
+  }
+}
+
+// The analysis over lines put in memory, without the file.
+struct CheckRun {
+  std::vector<std::string> questions;
+  int overwrite = 0;
+};
+CheckRun CheckLines(const char* installPath, const std::vector<std::string>& lines, const char* keys) {
+  sim::Machine m("6x86");
+  m.keyboard().SetScript(sim::ParseKeyScript(keys).keys);
+  std::vector<std::string> snapshots;
+  m.OnKeyWait([&](const std::string& s) { snapshots.push_back(s); });
+  m.Run([&] {
+    state = installer::InstallerState{};
+    state.savedCursorShape = 0x0607;
+    state.installKorvane = true;
+    state.InstallPath.Assign(installPath);
+    installer::ClearLines();
+    for (const std::string& l : lines) installer::AddLine(l.data(), static_cast<uint8_t>(l.size()));
+    installer::DrawScreen();
+    installer::InstallCheck();
+  });
+  CheckRun r;
+  for (const std::string& s : snapshots) {
+    std::string first = ParseScreens(s).at(0).Sub(1);
+    if (r.questions.empty() || r.questions.back() != first) r.questions.push_back(first);
+  }
+  r.overwrite = state.overwriteKorvaneLine;
+  return r;
+}
+
+TEST(InstallPath, ThePathIsComparedWithoutCaseAsDosNamesAre) {
+  // The default install directory is typed "DRIVERS\6x86\".
+  for (const char* path : {"C:\\DRIVERS\\6x86\\", "C:\\DRIVERS\\6X86\\", "c:\\drivers\\6x86\\"}) {
+    CheckRun r = CheckLines(path, {"@ECHO OFF", "C:\\DRIVERS\\6X86\\KORVANE.EXE -c"}, "W Enter");
+    EXPECT_EQ(r.questions, std::vector<std::string>{"Found previous korvane call to same path on line: 2"}) << path;
+    EXPECT_EQ(r.overwrite, 2) << path;
+  }
+  CheckRun other = CheckLines("C:\\DRIVERS\\6X86\\", {"C:\\OLD\\KORVANE.EXE -c"}, "N Enter");
+  EXPECT_EQ(other.questions, std::vector<std::string>{"Suspected korvane call on line: 1"});
+}
+
+TEST(InstallPath, NormalizeLine) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"  @echo off", "@ECHO OFF"},
+      {"\t@echo off", "\t@ECHO OFF"},
+      {"c:\\k\x84rvane\x86\x94.exe", "C:\\K\x8ERVANE\x8F\x99.EXE"},
+      {"   ", ""},
+      {"rem  x", "REM  X"},
+  };
+  for (const Case& c : cases) {
+    installer::Line l;
+    l.Add(c.in.c_str());
+    installer::Line n = installer::NormalizeLine(l);
+    EXPECT_EQ(std::string(n.Data(), n.Length()), c.out) << c.in;
+  }
+}
+
+}  // namespace
+}  // namespace install_test
