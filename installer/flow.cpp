@@ -14,6 +14,12 @@
 
 namespace installer {
 
+const hwlib::StartTexts kStartTexts = {
+    hwlib::StartOutput::Console,
+    "\r\nkorvane INSTALL program v0.78\r\n",
+    hwlib::kNotDetectedM1M2,
+};
+
 namespace {
 
 using namespace colour;
@@ -58,8 +64,7 @@ void ResetState() {
 void StartUp() {
   ResetState();
   state.savedTextAttr = rt::TextAttr();
-  NewLine();
-  WriteLine("korvane INSTALL program v0.78");
+  hwlib::StartProgram(kStartTexts);  // below a 386 it ends there
   if (rt::ParamCount() > 0) {
     NewLine();
     WriteLine("This program takes no parameters");

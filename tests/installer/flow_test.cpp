@@ -351,3 +351,27 @@ INSTANTIATE_TEST_SUITE_P(Waits, EscAnywhere, ::testing::ValuesIn(kEscCases),
 
 }  // namespace
 }  // namespace install_test
+
+namespace install_test {
+namespace {
+
+// Below a 386 nothing of INSTALL can run: its banner and the package's
+// not-detected line, exit code 4, whatever the parameters.
+TEST_F(InstallTest, BelowA386OnlyTheBannerAndTheNotDetectedLine) {
+  for (const char* cpu : {"8086", "286"}) {
+    for (std::vector<std::string> args : {std::vector<std::string>{}, {"x"}}) {
+      simpc_test::TempMachine m;
+      std::vector<std::string> all = {"--cpu", cpu, "install"};
+      all.insert(all.end(), args.begin(), args.end());
+      simpc_test::SimpcResult r = m.Run(all);
+      EXPECT_EQ(r.exitCode, 4) << cpu;
+      EXPECT_EQ(r.out, "") << cpu;
+      EXPECT_EQ(r.err, std::string("\nkorvane INSTALL program v0.78\n\nCyrix/IBM/ST 6x86 (M1/M2) CPU not detected! (") +
+                           (cpu[0] == '8' ? "1" : "2") + ",0)\n")
+          << cpu;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace install_test

@@ -58,7 +58,7 @@ StartRegion Region(const std::string& exe) {
   return r;
 }
 
-const char* const kExecutables[] = {"LUMIKET", "KORVANE", "PALVERN", "FAULTS", "PROBES", "SCREEN"};
+const char* const kExecutables[] = {"LUMIKET", "KORVANE", "PALVERN", "INSTALL", "FAULTS", "PROBES", "SCREEN"};
 
 // ---- static ---------------------------------------------------------------
 
@@ -328,16 +328,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, Below386InDosStart,
 // the test program that keeps its texts on the console. A parameter is not
 // looked at there.
 TEST(DosStart, ConsoleTextsThroughTheBiosTeletype) {
-  const std::pair<const char*, std::string> programs[] = {
-      {"SCREEN", "\r\nDOS test program: screen\r\n"},
-      {"PALVERN", "\r\nCyrix/IBM/ST 6x86 (M1) Setup program v0.78\r\n"},
+  struct Program {
+    const char* exe;
+    std::string head;
+    const char* parts;
   };
-  for (const auto& [exe, head] : programs) {
+  const Program programs[] = {
+      {"SCREEN", "\r\nDOS test program: screen\r\n", "M1"},
+      {"PALVERN", "\r\nCyrix/IBM/ST 6x86 (M1) Setup program v0.78\r\n", "M1"},
+      {"INSTALL", "\r\nkorvane INSTALL program v0.78\r\n", "M1/M2"},
+  };
+  for (const auto& [exe, head, parts] : programs) {
     for (int cls : {1, 2}) {
       DosRun r = RunStart(exe, cls, cls == 2 ? " x" : "");
       EXPECT_EQ(r.problem, "") << exe << cls;
       EXPECT_EQ(r.out, "") << exe << cls;
-      EXPECT_EQ(r.screen, head + "\r\nCyrix/IBM/ST 6x86 (M1) CPU not detected! (" + std::to_string(cls) + ",0)\r\n")
+      EXPECT_EQ(r.screen, head + "\r\nCyrix/IBM/ST 6x86 (" + parts + ") CPU not detected! (" + std::to_string(cls) +
+                              ",0)\r\n")
           << exe << cls;
       EXPECT_EQ(r.exitCode, 4) << exe << cls;
     }
