@@ -41,14 +41,6 @@ const char* const kLimitReasons[] = {"", "AUTOEXEC.BAT line too long", "AUTOEXEC
 
 rt::TextFile autoexec;
 
-unsigned Length(const char* s) {
-  unsigned n = 0;
-  while (s[n]) ++n;
-  return n;
-}
-
-bool Equals(const Line& line, const char* s) { return line.Equals(s); }
-
 void StartAnalysisScreen() {
   HelpBar(Help::None);
   ClearWorkArea();
@@ -248,7 +240,7 @@ void InstallCheck() {
   for (int16_t i = 1; i <= state.LineCount; ++i) {
     Line line = GetLine(i);
     for (const ProgramEntry& p : kPrograms)
-      if (state.*p.install && Equals(line, p.marker)) AlreadyInstalled(p);
+      if (state.*p.install && line.Equals(p.marker)) AlreadyInstalled(p);
   }
 
   // DOS paths are not case-sensitive: the path is compared in the form the
@@ -282,7 +274,7 @@ void InstalledCallScan() {
   for (int16_t i = 1; i < state.LineCount; ++i) {
     Line line = GetLine(i);
     for (const ProgramEntry& p : kPrograms) {
-      if (!Equals(line, p.marker)) continue;
+      if (!line.Equals(p.marker)) continue;
       Line s = NormalizeLine(GetLine(static_cast<int16_t>(i + 1)));
       bool valid = Contains(s, p.word, Length(p.word));
       // A toggler call turned into a comment no longer runs.

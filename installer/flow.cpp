@@ -32,25 +32,8 @@ void WriteLine(const char* s) {
   NewLine();
 }
 
-uint16_t Length(const char* s) {
-  uint16_t n = 0;
-  while (s[n]) ++n;
-  return n;
-}
-
-// Zero-terminated copy of a text, for the file layer.
-struct Path {
-  char s[80];
-  template <unsigned N>
-  explicit Path(const Text<N>& t) {
-    unsigned n = 0;
-    for (; n < t.Length() && n < 79; ++n) s[n] = t[n];
-    s[n] = 0;
-  }
-};
-
 void ChangeBackToStartDirectory() {
-  rt::ChDir(Path(state.currentDirectory).s);
+  rt::ChDir(DosName(state.currentDirectory).s);
   if (uint16_t io = rt::IOResult()) rt::RunError(static_cast<uint8_t>(io));
 }
 
@@ -143,18 +126,17 @@ const Choice kMakeConfig = {kMakeWords, 2, "MQ", nullptr, 49, 0};
 
 struct StartupFile {
   const char* path;
-  const char* pattern;
   const char* name;  // in the error message
   const char* line;  // what a new one holds
   uint8_t firstStep;
 };
-const StartupFile kAutoexecFile = {"C:\\AUTOEXEC.BAT", "C:\\AUTOEXEC.BAT", "AUTOEXEC.BAT: ", "@echo off", 1};
-const StartupFile kConfigFile = {"C:\\CONFIG.SYS", "C:\\CONFIG.SYS", "CONFIG.SYS: ", "[common]", 4};
+const StartupFile kAutoexecFile = {"C:\\AUTOEXEC.BAT", "AUTOEXEC.BAT: ", "@echo off", 1};
+const StartupFile kConfigFile = {"C:\\CONFIG.SYS", "CONFIG.SYS: ", "[common]", 4};
 const char* const kSteps[] = {"opening ", "writing ", "closing "};
 
 bool Present(const StartupFile& f) {
   rt::SearchRec found;
-  rt::FindFirst(f.pattern, rt::kAttrReadOnly | rt::kAttrHidden | rt::kAttrSystem | rt::kAttrArchive, found);
+  rt::FindFirst(f.path, rt::kAttrReadOnly | rt::kAttrHidden | rt::kAttrSystem | rt::kAttrArchive, found);
   return rt::IOResult() == 0;
 }
 

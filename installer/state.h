@@ -28,7 +28,7 @@ constexpr int16_t kLineSlots = 250;  // a file that fills every slot is refused
 constexpr uint8_t kLineLimit = 255;  // a line that fills its text is refused
 // The line texts share one store: the small model has one 64 KB segment for
 // data and stack together, so 250 full-length texts cannot all be kept.
-// Part of it stays free for what the analysis and the option replacement add
+// Some of it stays free for what the analysis and the option replacement add
 // to lines ("REM " in front, new options), so those always fit.
 constexpr uint16_t kLineStoreBytes = 32768;
 constexpr uint16_t kLineEditReserve = 4 * kLineSlots + 2 * kLineLimit;
@@ -62,6 +62,23 @@ struct InstallerState {
 };
 
 extern InstallerState state;
+
+inline uint16_t Length(const char* s) {
+  uint16_t n = 0;
+  while (s[n]) ++n;
+  return n;
+}
+
+// A text as the file layer takes names: ended by a zero byte.
+struct DosName {
+  char s[80];
+  template <unsigned N>
+  explicit DosName(const Text<N>& t) {
+    unsigned n = 0;
+    for (; n < t.Length() && n < sizeof s - 1; ++n) s[n] = t[n];
+    s[n] = 0;
+  }
+};
 
 // Line i (1-based) starts at start[i] in bytes; start[LineCount + 1] is the
 // end of the last line.

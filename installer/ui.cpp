@@ -71,12 +71,6 @@ void Repeat(char c, unsigned n) {
   for (unsigned i = 0; i < n; ++i) rt::WriteChar(c);
 }
 
-unsigned Length(const char* s) {
-  unsigned n = 0;
-  while (s[n]) ++n;
-  return n;
-}
-
 void QuitRoutine(uint8_t code) { Terminate(code); }
 
 }  // namespace
@@ -283,11 +277,7 @@ void Terminate(uint8_t code) {
   // A failure to get back is a run-time error, whose report comes back here.
   if (!state.terminating) {
     state.terminating = true;
-    char dir[80];
-    unsigned n = 0;
-    for (; n < state.currentDirectory.Length(); ++n) dir[n] = state.currentDirectory[n];
-    dir[n] = 0;
-    rt::ChDir(dir);
+    rt::ChDir(DosName(state.currentDirectory).s);
     uint16_t io = rt::IOResult();
     if (io) rt::RunError(static_cast<uint8_t>(io));
   }
