@@ -10,6 +10,7 @@
 #include "installer/state.h"
 #include "installer/ui.h"
 #include "platform/sim/keyboard.h"
+#include "runtime/crt.h"
 #include "tests/installer/install_run.h"
 #include "tests/installer/installer_pc.h"
 
@@ -39,7 +40,7 @@ class Restore : public ::testing::Test {
     EXPECT_FALSE(pc.machine().dos().GetVerify()) << why;
     EXPECT_EQ(pc.machine().dos().CurrentDrive(), 'C') << why;
     EXPECT_EQ(pc.machine().dos().CurrentDirectory('C'), "\\6X86") << why;
-    EXPECT_EQ(pc.machine().screen().Attribute(), 0x07) << why;
+    EXPECT_EQ(rt::TextAttr(), 0x07) << why;
     EXPECT_EQ(pc.machine().screen().CursorX(), 80) << why;
     EXPECT_EQ(pc.machine().screen().CursorY(), 25) << why;
   }
@@ -125,7 +126,7 @@ TEST_F(Restore, AFailureToGetBackIsARunTimeErrorReportedInTheRedWindow) {
 }
 
 TEST_F(Restore, ParametersLeaveEverythingAsItWas) {
-  pc.machine().SetCursorShape(0x0D0E);
+  pc.machine().video().SetCursorShape(0x0D0E);
   InstallerPc::Outcome o = pc.Run("", "anything");
   EXPECT_EQ(o.exitCode, 1);
   EXPECT_TRUE(o.screens.empty());
@@ -201,7 +202,7 @@ TEST(Beep, FiftyHertzForFiftyMillisecondsThenThePendingKeysAreGone) {
     after = m.Microseconds();
   });
   EXPECT_TRUE(m.keyboard().QueueEmpty());
-  EXPECT_FALSE(m.keyboard().KeyPressed());
+  EXPECT_FALSE(m.keyboard().KeyWaiting());
   EXPECT_GE(after - before, 50000.0);
   EXPECT_LT(after - before, 51000.0);
   // What the speaker played: one tone of 50 Hz (the count 1193182 / 50) for 50 ms.

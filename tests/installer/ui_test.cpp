@@ -44,7 +44,7 @@ TEST_P(InstallKeys, OneKeyOneCharacter) {
   bool left = true;
   m.Run([&] {
     got = installer::ReadInstallKey();
-    left = m.keyboard().KeyPressed();
+    left = m.keyboard().KeyWaiting();
   });
   EXPECT_EQ(got, c.returned);
   EXPECT_FALSE(left) << "an extended key's scan code is read too";
