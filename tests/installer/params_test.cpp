@@ -199,8 +199,8 @@ TEST_F(ParameterScreen, ValueFieldsShowTheirHelpBarAndColours) {
   EXPECT_EQ(field.Help(2), "   0-9: Alter the value   A: AUTO");
   EXPECT_EQ(field.Help(3), " Enter: When ready");
   EXPECT_EQ(o.Attr(k + 4, 34, 13), kYellowOnBlack) << "the field being edited";
-  const Screen& start = Run(true, false, "Right Down Right Esc").Before(k + 3);
-  EXPECT_EQ(start.Help(2), "   0-9: Alter the value") << "no AUTO on the start field";
+  InstallerPc::Outcome start = Run(true, false, "Right Down Right Esc");
+  EXPECT_EQ(start.Before(k + 3).Help(2), "   0-9: Alter the value") << "no AUTO on the start field";
   // Back on the box: its help bar; with the box checked the field is light green.
   EXPECT_EQ(o.Before(k + 5).Help(2), " Space: Check/Uncheck box");
   EXPECT_EQ(o.Attr(k + 6, 34, 13), kLightGreenOnBlack);
