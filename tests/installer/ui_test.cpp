@@ -12,6 +12,7 @@
 #include "platform/sim/keyboard.h"
 #include "platform/sim/machine.h"
 #include "tests/installer/install_run.h"
+#include "tests/installer/installer_pc.h"
 
 namespace install_test {
 namespace {
@@ -156,6 +157,59 @@ TEST(InstallPath, NormalizeLine) {
     installer::Line n = installer::NormalizeLine(l);
     EXPECT_EQ(std::string(n.Data(), n.Length()), c.out) << c.in;
   }
+}
+
+}  // namespace
+}  // namespace install_test
+
+namespace install_test {
+namespace {
+
+// The colours of the frame, the title, the key area, a help bar, the radio
+// mark and an error box, as they stand in video memory.
+TEST(Colours, FrameTitleKeysRadioAndErrorBox) {
+  InstallerPc pc;
+  pc.WriteFile("C:\\AUTOEXEC.BAT", "@ECHO OFF\r\n");
+  pc.WriteFile("C:\\CONFIG.SYS", "FILES=30\r\n");
+  InstallerPc::Outcome o = pc.Run("Enter Enter Space Down Space Esc");
+  ASSERT_EQ(o.exitCode, 1);
+  // mask F0h: a blank cell, whose background alone shows.
+  struct Cell {
+    size_t snapshot;
+    int x, y;
+    uint8_t attr, mask;
+    const char* what;
+  } cells[] = {
+      {1, 1, 1, 0x1F, 0xFF, "frame corner, white on blue"},
+      {1, 40, 5, 0x1F, 0xFF, "separator"},
+      {1, 80, 20, 0x1F, 0xFF, "frame corner"},
+      {1, 12, 2, 0x1B, 0xFF, "title, light cyan"},
+      {1, 13, 3, 0x1E, 0xFF, "second title line, yellow"},
+      {1, 1, 21, 0x1A, 0xFF, "key area, light green"},
+      {1, 28, 21, 0x1B, 0xFF, "===, light cyan"},
+      {1, 31, 21, 0x1B, 0xFF, "the left pointer"},
+      {1, 33, 21, 0x1A, 0xFF, "AVAILABLE KEYS"},
+      {1, 48, 21, 0x1B, 0xFF, "the right pointer"},
+      {1, 80, 25, 0x1A, 0xFF, "the last cell"},
+      {1, 5, 22, 0x1E, 0xFF, "help key label, yellow"},
+      {1, 12, 22, 0x1B, 0xFF, "help text, light cyan"},
+      {1, 30, 23, 0x10, 0xF0, "help bar, blue"},
+      {1, 40, 12, 0x00, 0xF0, "work area, black"},
+      {1, 7, 7, 0x0E, 0xFF, "heading, yellow"},
+      {1, 28, 9, 0x0A, 0xFF, "the menu word, light green"},
+      {1, 37, 9, 0x0B, 0xFF, "after the word, light cyan"},
+      {1, 31, 10, 0x0E, 0xFF, "the line drawing, yellow"},
+      {1, 11, 13, 0x0C, 0xFF, "the hint, light red"},
+      {3, 22, 11, 0x4E, 0xFF, "the error box's message, yellow on red"},
+      {3, 30, 12, 0x4B, 0xFF, "its prompt, light cyan on red"},
+      {3, 19, 10, 0x40, 0xF0, "the box, red"},
+      {5, 8, 13, 0x09, 0xFF, "the radio mark without an install box, light blue"},
+      {6, 8, 13, 0x0A, 0xFF, "with one, light green"},
+      {6, 8, 10, 0x0A, 0xFF, "the check mark, light green"},
+      {6, 11, 10, 0x0B, 0xFF, "the box text, light cyan"},
+  };
+  for (const Cell& c : cells) EXPECT_EQ(o.Attr(c.snapshot, c.x, c.y) & c.mask, c.attr) << c.what;
+  EXPECT_EQ(o.Before(3).At(19, 11, 44), " Nothing chosen! Use the <Esc> key to quit. ");
 }
 
 }  // namespace
