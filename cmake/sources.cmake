@@ -30,6 +30,7 @@ set(SETUP_SOURCES
   setup/main.cpp
   setup/setvalues.cpp
   setup/layout.cpp
+  setup/help.cpp
   setup/mainscreen.cpp
   setup/bitscreens.cpp
   setup/arrscreens.cpp

@@ -1,30 +1,108 @@
-// Screen set 3: the address regions ARR0-ARR7 with their RCRs.
+// Screen set 3: the address regions ARR0-ARR7 with their RCRs, and the two
+// dialogs that write a region's start and size at once.
 #include "hwlib/cfgreg.h"
 #include "hwlib/conio.h"
+#include "hwlib/probe.h"
+#include "runtime/crt.h"
 #include "setup/setup.h"
+#include "setup/setvalues.h"
 
 namespace setup {
 
 namespace {
-const Piece kNotThereYet[] = {At(2, 10, kLightRed, "  Not there yet: the address region screens show their titles only.")};
+
+// An ARR's low byte: address bits 15-12 over the size code.
+constexpr uint8_t kArrAddressBits = 0xF0, kArrSizeBits = 0x0F;
+constexpr uint8_t kSizeOff = 0, kSize4Gb = 15;
+constexpr uint8_t kSm3 = 0x80;  // CCR1 bit 7: ARR3 is the SMM space
+constexpr uint8_t kArr7 = 7;
+constexpr uint8_t kRcrTop = 11;  // bit 7 of the RCR, beside the region check
+constexpr uint8_t kCheckX = 22, kCheckY = 11, kSecondCheckX = 47;
+constexpr uint8_t kLabelX = 15;
+
+// Size names by code: ARR0-ARR6, then ARR7.
+const char kSizeNames[2][16][9] = {
+    {"Disabled", "4 KB", "8 KB", "16 KB", "32 KB", "64 KB", "128 KB", "256 KB", "512 KB", "1 MB", "2 MB", "4 MB",
+     "8 MB", "16 MB", "32 MB", "4 GB"},
+    {"Disabled", "256 KB", "512 KB", "1 MB", "2 MB", "4 MB", "8 MB", "16 MB", "32 MB", "64 MB", "128 MB", "256 MB",
+     "512 MB", "1 GB", "2 GB", "4 GB"},
+};
+
+const char* SizeName(unsigned n, uint8_t code) { return kSizeNames[n == kArr7][code & kArrSizeBits]; }
+
+// What a region is expected to cover.
+enum class Check : uint8_t { Expected, SmmOrLfb, Lfb, MainMemory };
+struct RegionCheck {
+  Check kind;
+  uint32_t start;   // Expected: the start it should have
+  uint8_t code;     // and its size code
+  const char* found;
+  const char* missing;
+};
+const RegionCheck kChecks[8] = {
+    {Check::Expected, 0x000A0000, 6, "Video Buffer space", "Not defining Video Buffer, as recommended!"},
+    {Check::Expected, 0x000C0000, 7, "Device/ROM space", "Not defining ROM space, as recommended!"},
+    {Check::Lfb, 0, 0, nullptr, nullptr},
+    {Check::SmmOrLfb, 0, 0, nullptr, nullptr},
+    {Check::Lfb, 0, 0, nullptr, nullptr},
+    {Check::Lfb, 0, 0, nullptr, nullptr},
+    {Check::Lfb, 0, 0, nullptr, nullptr},
+    {Check::MainMemory, 0, 0, nullptr, nullptr},
+};
+
+const char kSuspiciousSize[] = "Suspicious size!";
+
+struct Arr {
+  uint8_t high, middle, low;  // their indexes
+};
+Arr ArrOf(unsigned n) {
+  const uint8_t* i = hwlib::ArrIndexTable[n];
+  return {i[2], i[1], i[0]};
+}
+
+const char* const kRcrLabels[] = {
+    "Res",
+    "Res",
+    "NLB; Negate LBA# pin enable",
+    "WT ; Write Through caching enable",
+    "WG ; Write Gathering enable",
+    "WL ; Weak Locking enable",
+    "WWO; Weak Write Ordering enable",
+    "RCD; Region Cache Disable",
+};
+const char* const kRcr7Labels[] = {
+    "Res",
+    "Res",
+    "NLB; Negate LBA# pin enable",
+    "WT ; Write Through caching enable",
+    "WG ; Write Gathering enable",
+    "WL ; Weak Locking enable",
+    "WWO; Weak Write Ordering enable",
+    "RCE; Region Cache Enable",
+};
+
+const KeyHelp kArrHelp[] = {
+    {"    7-0: ", "Set bit value"},
+    {"    A/S: ", "Set Addr/Size"},
+    {"      I: ", "Include"},
+};
 
 void AddIndex(hwlib::Text<64>& t, uint8_t index) {
   hwlib::AddHexByte(t, index);
   t.Add('h');
 }
-}  // namespace
 
-void DrawArrScreen(unsigned n) {
+void DrawTitles(unsigned n) {
   hwlib::Text<64> arr, rcr;
-  if (n == 7) {
+  if (n == kArr7) {
     arr.Assign(" reg i D9h-DBh: Address Region Register 7 (ARR7) ");
     rcr.Assign(" reg index E3h: Region Control Register 7 (RCR7) ");
   } else {
     char digit = static_cast<char>('0' + n);
     arr.Assign(" reg i ");
-    AddIndex(arr, hwlib::ArrIndexTable[n][2]);
+    AddIndex(arr, ArrOf(n).high);
     arr.Add('-');
-    AddIndex(arr, hwlib::ArrIndexTable[n][0]);
+    AddIndex(arr, ArrOf(n).low);
     arr.Add(": Address Region Register ").Add(digit).Add(" (ARR").Add(digit).Add(") ");
     rcr.Assign(" reg index ");
     AddIndex(rcr, hwlib::RcrIndexTable[n]);
@@ -32,8 +110,163 @@ void DrawArrScreen(unsigned n) {
   }
   OpenContent(arr);
   SecondTitle(rcr);
-  DrawPieces(kNotThereYet);
-  DrawKeyHelp({});
+}
+
+// The last address of a region; a sum past the top of the 4 GB space stops
+// there.
+uint32_t EndAddress(uint32_t start, uint8_t code, bool arr7) {
+  if (code == kSize4Gb) return 0xFFFFFFFF;
+  uint32_t size = arr7 ? uint32_t{0x20000} << code : uint32_t{0x1000} << (code - 1);
+  uint32_t end = start + (size - 1);
+  return end < start ? 0xFFFFFFFF : end;
+}
+
+void ShowAt(uint8_t x, uint8_t colour, const char* text) {
+  GotoScreen(x, kCheckY);
+  Show(colour, text);
+}
+
+void DrawMainMemoryCheck(uint32_t start, uint8_t code) {
+  if (start != 0) return ShowAt(kCheckX, kLightRed, "Should be Main Memory space! (Address 0000 0000h)");
+  ShowAt(kCheckX, kLightCyan, "Main Memory space");
+  // Sizes in KB; a memory size of -1 (above 64 MB) never warns.
+  int32_t size = code == kSizeOff ? 0 : int32_t{256} << (code - 1);
+  int32_t memory = state.memorySizeKb;
+  if (code == kSizeOff || size < memory) return ShowAt(kSecondCheckX, kLightRed, kSuspiciousSize);
+  if (size > memory && memory > 0) Show(kLightCyan, " (rounded upwards)");
+}
+
+void DrawRegionCheck(unsigned n, uint32_t start, uint8_t code) {
+  const RegionCheck& c = kChecks[n];
+  switch (c.kind) {
+    case Check::Expected:
+      if (start != c.start) return ShowAt(kCheckX, kLightRed, c.missing);
+      ShowAt(kCheckX, kLightCyan, c.found);
+      if (code != c.code) ShowAt(kSecondCheckX, kLightRed, kSuspiciousSize);
+      return;
+    case Check::SmmOrLfb:
+      if (hwlib::GetCfgReg(hwlib::kCcr1) & kSm3) return ShowAt(kCheckX, kLightCyan, "SMM space");
+      [[fallthrough]];
+    case Check::Lfb: {
+      uint32_t lfb = 0;
+      bool found = hwlib::VbeLfbAddress(lfb) >= 0;
+      if (found && lfb == start && start != 0) ShowAt(kCheckX, kLightCyan, "LFB space");
+      return;
+    }
+    case Check::MainMemory:
+      return DrawMainMemoryCheck(start, code);
+  }
+}
+
+// ---- the dialogs ---------------------------------------------------------------
+
+const Piece kAddressDialog[] = {
+    At(49, 13, kLightCyan, " Enter new Starting Address:"),
+    At(49, 15, kLightRed, "   (Press "),
+    Then(kYellow, "<Esc> "),
+    Then(kLightRed, "to cancel)"),
+};
+// "0000 0000": characters 1-4 and 6 take digits; 7-9 stay 0 (4 KB steps).
+constexpr HexField kAddressField = {58, 14, 11, 9, 6, 0b101111, false};
+
+const Piece kSizeDialog[] = {
+    At(49, 13, kLightCyan, " Select new Region Size:"),
+    At(49, 15, kLightRed, " ("),
+    Then(kYellow, "PgUp/Dn"),
+    Then(kLightRed, ", "),
+    Then(kYellow, "Esc "),
+    Then(kLightRed, "to cancel)"),
+};
+constexpr uint8_t kFieldX = 58, kFieldY = 14, kFieldWidth = 11, kSizeNameWidth = 6;
+constexpr char kEnter = '\r', kEscape = 'q', kPgUp = 'u', kPgDn = 'd';
+
+}  // namespace
+
+bool CheckArrAlignment(uint32_t start, uint8_t code, bool arr7) {
+  if (code == kSizeOff) return true;
+  bool aligned;
+  if (code == kSize4Gb) {
+    aligned = start == 0;
+  } else {
+    uint32_t blocks = start >> 12;  // 4 KB blocks
+    uint32_t step = arr7 ? uint32_t{32} << code : uint32_t{1} << (code - 1);
+    aligned = (blocks & (step - 1)) == 0;
+  }
+  if (!aligned) {
+    Show(kLightRed, "  Address/Size conflict!");
+    Show("\r\n");
+  }
+  return aligned;
+}
+
+void DrawArrScreen(unsigned n) {
+  bool arr7 = n == kArr7;
+  DrawTitles(n);
+  Arr arr = ArrOf(n);
+  uint8_t high = hwlib::GetCfgReg(arr.high);
+  uint8_t middle = hwlib::GetCfgReg(arr.middle);
+  uint8_t low = hwlib::GetCfgReg(arr.low);
+  uint32_t start = uint32_t{high} << 24 | uint32_t{middle} << 16 | static_cast<uint32_t>(low & kArrAddressBits) << 8;
+  uint8_t code = low & kArrSizeBits;
+
+  GotoScreen(2, 10);
+  Show(kLightGreen, "  Starting Address: ");
+  rt::TextColor(kLightCyan);
+  hwlib::WriteHexDword(start);
+  Show(kLightGreen, ", Region Size: ");
+  Show(kLightCyan, SizeName(n, code));
+  if (CheckArrAlignment(start, code, arr7) && code != kSizeOff) {
+    GotoScreen(54, 10);
+    Show(kLightGreen, "(End: ");
+    rt::TextColor(kLightCyan);
+    hwlib::WriteHexDword(EndAddress(start, code, arr7));
+    Show(kLightGreen, ")");
+  }
+  DrawRegionCheck(n, start, code);
+
+  DrawRegisterBits(hwlib::RcrIndexTable[n], setValues.rcrBits[n], kRcrTop);
+  DrawLabels({kLabelX, kRcrTop, arr7 ? std::span<const char* const>(kRcr7Labels) : kRcrLabels});
+  // Right after the bit 0 label; both variants end in the same column.
+  Show(kLightGreen, arr7 ? "          Include in config file: " : "         Include in config file: ");
+  Show(kLightCyan, setValues.arrInclude[n] ? "Yes" : "No");
+  DrawKeyHelp(kArrHelp);
+}
+
+void EnterArrAddress() {
+  Arr arr = ArrOf(state.arrScreen);
+  OpenDialog(49, 12, 77, 16, kAddressDialog);
+  char text[] = "0000 0000";
+  if (!EditHexField(kAddressField, text)) return;
+  hwlib::SetCfgReg(arr.high, HexByteValue(text));
+  hwlib::SetCfgReg(arr.middle, HexByteValue(text + 2));
+  ReplaceCfgBits(arr.low, kArrSizeBits, static_cast<uint8_t>(HexDigitValue(text[5]) << 4));
+}
+
+void SelectArrSize() {
+  unsigned n = state.arrScreen;
+  Arr arr = ArrOf(n);
+  OpenDialog(49, 12, 74, 16, kSizeDialog);
+  uint8_t choice = hwlib::GetCfgReg(arr.low) & kArrSizeBits;
+  for (;;) {
+    GotoScreen(kFieldX, kFieldY);
+    for (uint8_t i = 0; i < kFieldWidth; ++i) ShowChar(' ');
+    GotoScreen(kFieldX, kFieldY);
+    const char* name = SizeName(n, choice);
+    rt::TextColor(kYellow);
+    for (uint16_t i = Length(name); i < kSizeNameWidth; ++i) ShowChar(' ');
+    Show(name);
+    char key = hwlib::ReadCommandKey();
+    if (key == kPgUp) choice = choice == kSize4Gb ? kSizeOff : static_cast<uint8_t>(choice + 1);
+    if (key == kPgDn) choice = choice == kSizeOff ? kSize4Gb : static_cast<uint8_t>(choice - 1);
+    if (key == kEscape) return;
+    if (key == kEnter) break;
+  }
+  ReplaceCfgBits(arr.low, kArrAddressBits, choice);
+}
+
+void ToggleArrInclude() {
+  bool& include = setValues.arrInclude[state.arrScreen];
+  include = !include;
 }
 
 }  // namespace setup

@@ -110,4 +110,50 @@ void ShowErrorBox(const char* text) {
   hwlib::ReadCommandKey();
 }
 
+void OpenDialog(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, std::span<const Piece> texts) {
+  rt::Window(x1, y1, x2, y2);
+  rt::TextBackground(kBlue);
+  rt::ClrScr();
+  DrawPieces(texts);
+}
+
+uint8_t HexDigitValue(char c) { return static_cast<uint8_t>(c <= '9' ? c - '0' : c - 'A' + 10); }
+uint8_t HexByteValue(const char* d) { return static_cast<uint8_t>(HexDigitValue(d[0]) << 4 | HexDigitValue(d[1])); }
+
+namespace {
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+constexpr char kEnter = '\r', kEscape = 'q', kNoChangeKey = 'X';
+}  // namespace
+
+bool EditHexField(const HexField& f, char* text) {
+  hwlib::SetCursorShape(state.savedCursorShape);
+  char key;
+  for (;;) {
+    GotoScreen(f.x, f.y);
+    for (uint8_t i = 0; i < f.width; ++i) ShowChar(' ');
+    GotoScreen(f.x, f.y);
+    rt::TextColor(kYellow);
+    rt::Write(text, f.length);
+    Show(kLightCyan, "h");
+    GotoScreen(static_cast<uint8_t>(f.x + f.cursor - 1), f.y);
+    key = hwlib::ReadCommandKey();
+    if (key == kEnter || key == kEscape) break;
+    if (f.noChange && key == kNoChangeKey) {
+      for (uint8_t i = 0; i < f.length; ++i)
+        if (f.editable >> i & 1) text[i] = 'x';
+    }
+    if (!IsHexDigit(key)) continue;
+    // Each editable character takes the next one's place; the digit lands last.
+    char* last = nullptr;
+    for (uint8_t i = 0; i < f.length; ++i) {
+      if (!(f.editable >> i & 1)) continue;
+      if (last) *last = text[i] == 'x' ? '0' : text[i];
+      last = &text[i];
+    }
+    *last = key;
+  }
+  hwlib::SetCursorShape(kHiddenCursor);
+  return key == kEnter;
+}
+
 }  // namespace setup

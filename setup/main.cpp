@@ -22,7 +22,6 @@ const hwlib::StartTexts kStartTexts = {
 
 namespace {
 
-constexpr uint16_t kHiddenCursor = 0x2000;
 constexpr uint8_t kScreenWidth = 80, kLastRow = 25;
 
 // The screen sets: their sub-screen index (none for sets 0 and 1), how many
@@ -103,7 +102,6 @@ void NextSub() {
 void Digit() { CycleBitSetValue(static_cast<uint8_t>(state.lastKey - '0')); }
 
 // Placeholders, so that the keys say plainly what they cannot do yet.
-void HelpNotThereYet() { ShowErrorBox("Not there yet: the help screens"); }
 void SaveNotThereYet() { ShowErrorBox("Not there yet: saving korvane.cfg"); }
 void LoadNotThereYet() { ShowErrorBox("Not there yet: loading korvane.cfg"); }
 
@@ -121,7 +119,7 @@ struct Command {
 };
 // The first row that matches acts; a key no row takes only redraws.
 const Command kCommands[] = {
-    {'h', 'h', kEveryScreen, HelpNotThereYet},
+    {'h', 'h', kEveryScreen, ShowScreenHelp},
     {'x', 'x', kEveryScreen, SaveNotThereYet},
     {'l', 'l', kEveryScreen, LoadNotThereYet},
     {'^', '^', kEveryScreen, GoHome},
@@ -134,6 +132,18 @@ const Command kCommands[] = {
     {'d', 'd', Only(ScreenId::Ccr4), IortDown},
     {'C', 'C', Only(ScreenId::CdNwBtb), StepCd},
     {'S', 'S', Only(ScreenId::CdNwBtb), StepNw},
+    {'A', 'A', kArrScreens, EnterArrAddress},
+    {'S', 'S', kArrScreens, SelectArrSize},
+    {'I', 'I', kArrScreens, ToggleArrInclude},
+    {'T', 'T', Only(ScreenId::Dir3), StepDir3High},
+    {'F', 'F', Only(ScreenId::Dir3), StepDir3Low},
+    {'C', 'C', Only(ScreenId::DorDbr), EnterPatchByte},
+    {'1', '3', Only(ScreenId::DorDbr), EnterPatchByte},
+    {'Z', 'Z', Only(ScreenId::DorDbr), ZeroPatchBytes},
+    {'P', 'P', Only(ScreenId::DorDbr), LoadPipeloop},
+    {'0', '7', Only(ScreenId::Counter), ClearCounterValue},
+    {'Z', 'Z', Only(ScreenId::Counter), ClearCounterDefine},
+    {'S', 'S', Only(ScreenId::Counter), EnterCounterDefine},
     {'D', 'D', kEveryScreen, [] { BulkCommand(Bulk::Defaults); }},
     {'X', 'X', kEveryScreen, [] { BulkCommand(Bulk::NoChange); }},
     {'M', 'M', kEveryScreen, [] { BulkCommand(Bulk::Current); }},

@@ -39,6 +39,9 @@ inline constexpr ScreenMask kCcrScreens = Range(ScreenId::Ccr0, ScreenId::Ccr5);
 inline constexpr ScreenMask kArrScreens = Range(ScreenId::Arr0, ScreenId::Arr7);
 inline constexpr ScreenMask kUndocScreens = Range(ScreenId::Dbr0, ScreenId::Counter);
 
+// SetCursorShape's word for no cursor.
+inline constexpr uint16_t kHiddenCursor = 0x2000;
+
 // The run's state besides the set values (setvalues.h).
 struct SetupState {
   // Navigation: the screen set and the sub-screen shown in sets 2, 3 and 4.
@@ -83,6 +86,27 @@ void StepCd();
 void StepNw();
 void IortUp();
 void IortDown();
+// Whether a region's start suits its size code (ARR7's scale with `arr7`);
+// when it does not, writes "  Address/Size conflict!" and a line end.
+bool CheckArrAlignment(uint32_t start, uint8_t sizeCode, bool arr7);
+// Keys of the address region screens: the address and size dialogs (both
+// write the ARR at once) and the include flag.
+void EnterArrAddress();
+void SelectArrSize();
+void ToggleArrInclude();
+// Keys of the undocumented register screens: DIR3's nibbles, the byte
+// dialog of DOR0/DBR1-DBR3 (for the key in state.lastKey), Z and P there,
+// and the counter keys, which write at once.
+void StepDir3High();
+void StepDir3Low();
+void EnterPatchByte();
+void ZeroPatchBytes();
+void LoadPipeloop();
+void ClearCounterValue();
+void ClearCounterDefine();
+void EnterCounterDefine();
+// F1: the help page of the current screen, then the general help chain.
+void ShowScreenHelp();
 
 // ---- drawing (layout.cpp) --------------------------------------------------
 
@@ -172,5 +196,31 @@ void ShowMessageBox(const char* message, const char* returnLine, bool wide = fal
 // A red window centred on `text` (rows 10-13) with "(Press a key to
 // return)" under it; waits for a key.
 void ShowErrorBox(const char* text);
+
+// One register's bits outside `keep` replaced by `value`, read and written
+// in one bracket so that nothing can change the register in between.
+void ReplaceCfgBits(uint8_t index, uint8_t keep, uint8_t value);
+
+// A blue dialog window, cleared, with its fixed texts.
+void OpenDialog(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, std::span<const Piece> texts);
+// A hex entry field of the dialogs: `length` characters in colour 14 at
+// screen column x, row y, then "h" in colour 11; the cursor (shown with the
+// saved shape while the field is edited) on character `cursor` (1-based).
+// A hex digit shifts in from the right through the characters in
+// `editable` (bit n: character n + 1); an "x" shifted on becomes "0". With
+// `noChange`, X makes every editable character "x". Enter accepts (true),
+// Esc cancels; other keys are ignored.
+struct HexField {
+  uint8_t x, y;
+  uint8_t width;  // cells cleared before each draw
+  uint8_t length;
+  uint8_t cursor;
+  uint16_t editable;
+  bool noChange;
+};
+bool EditHexField(const HexField& field, char* text);
+// The value of a hex digit ("0"-"9", "A"-"F"), and of two.
+uint8_t HexDigitValue(char c);
+uint8_t HexByteValue(const char* twoDigits);
 
 }  // namespace setup

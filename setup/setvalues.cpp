@@ -150,19 +150,11 @@ void WriteCdNwBtb() {
   if (nw == kBitSet) hwlib::NwOn();
 }
 
-// One nibble of DIR3 changed, the other kept: read and write in one bracket,
-// so nothing can come between them.
-void WriteDir3Nibble(uint8_t keep, uint8_t value) {
-  platform::Flags f = platform::SaveFlagsCli();
-  uint8_t old = hwlib::ReadCfgUnbracketed(hwlib::kDir3);
-  hwlib::WriteCfgUnbracketed(hwlib::kDir3, static_cast<uint8_t>((old & keep) + value));
-  platform::RestoreFlags(f);
-}
-
+// One nibble of DIR3 changed, the other kept.
 void WriteDir3() {
   if (setValues.dir3High < kNibbleNoChange)
-    WriteDir3Nibble(0x0F, static_cast<uint8_t>(setValues.dir3High << kDir3HighShift));
-  if (setValues.dir3Low < kNibbleNoChange) WriteDir3Nibble(0xF0, setValues.dir3Low);
+    ReplaceCfgBits(hwlib::kDir3, 0x0F, static_cast<uint8_t>(setValues.dir3High << kDir3HighShift));
+  if (setValues.dir3Low < kNibbleNoChange) ReplaceCfgBits(hwlib::kDir3, 0xF0, setValues.dir3Low);
 }
 
 bool IsByte(int16_t v) { return v >= 0 && v < kByteNoChange; }
@@ -204,6 +196,13 @@ const BulkText kBulkTexts[4][2] = {
 void (*const kBulkOps[4])(ScreenId) = {LoadDefaults, ClearToNoChange, ReadCurrentValues, WriteSetValues};
 
 }  // namespace
+
+void ReplaceCfgBits(uint8_t index, uint8_t keep, uint8_t value) {
+  platform::Flags f = platform::SaveFlagsCli();
+  uint8_t old = hwlib::ReadCfgUnbracketed(index);
+  hwlib::WriteCfgUnbracketed(index, static_cast<uint8_t>((old & keep) + value));
+  platform::RestoreFlags(f);
+}
 
 void InitSetValues() {
   SetValues& v = setValues;

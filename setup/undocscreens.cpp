@@ -1,31 +1,243 @@
-// Screen set 4: the undocumented registers, in the order of undocScreen.
+// Screen set 4: the undocumented registers, in the order of undocScreen:
+// DBR0, DIR3, 34h, 38h, DOR0/DBR1-DBR3 and the performance counter.
+#include "hwlib/cfgreg.h"
+#include "hwlib/conio.h"
+#include "runtime/crt.h"
 #include "setup/setup.h"
+#include "setup/setvalues.h"
 
 namespace setup {
 
 namespace {
-struct UndocTitles {
-  const char* first;
+
+constexpr uint8_t kBitRowsTop = 9, kLabelX = 15;
+constexpr uint8_t kDir3HighShift = 4, kNibble = 0x0F;
+
+enum class Layout : uint8_t { Bits, Dir3, DorDbr, Counter };
+
+struct UndocScreen {
+  Layout layout;
+  const char* title;
   const char* second;  // nullptr: one title row
+  uint8_t index;       // Bits: the register
+  uint8_t* bits;       // and its set values
+  std::span<const char* const> labels;
 };
-const UndocTitles kTitles[6] = {
-    {" reg index 30h: Debug Register 0 (DBR0) ", nullptr},
-    {" reg index FCh: CPUID Type & Family Patch Register (DIR3) ", nullptr},
-    {" reg index 34h : ???? ", nullptr},
-    {" reg index 38h : ???? ", nullptr},
-    {" reg index 3Ch: Opcode Match Register     (DOR0)      ",
-     " reg i 31h-33h: Opcode Patch Control Regs (DBR1-DBR3) "},
-    {" reg index 10h: Counter Define Register ", " reg i 1Bh-18h: Counter Value Registers "},
+
+const char* const kDbr0Labels[] = {
+    "Unknown ; See Help",
+    "BTBTR_EN; Access to TR1 and TR2 enable (i.e. opcodes enable)",
+    "D_FWDBYP; Data Forwarding/Bypassing enable",
+    "Reserved",
+    "Reserved",
+    "Unknown",
+    "Unknown ; korvane -x parameter",
+    "Unknown",
 };
-const Piece kNotThereYet[] = {
-    At(2, 10, kLightRed, "  Not there yet: the undocumented register screens show their titles only.")};
+const char* const kIdx34Labels[] = {
+    "Unknown ; When set, could crash the system",
+    "Unknown ; When set, decreases performance",
+    "Reserved", "Reserved", "Reserved", "Reserved", "Reserved", "Reserved",
+};
+const char* const kIdx38Labels[] = {
+    "Unknown", "Unknown", "Unknown", "Unknown", "Unknown", "Unknown", "Unknown", "Unknown",
+};
+const char* const kDir3Labels[] = {
+    "Bits 5-4 define the CPU Type",
+    "Bits 3-0 define the CPU Family Class",
+};
+const char* const kDorDbrLabels[] = {
+    "DOR0; The opcode to be altered (debugged)",
+    "DBR1; Patch Control Reg 1 (?)",
+    "DBR2; Patch Control Reg 2 (?)",
+    "DBR3; Patch Control Reg 3 (?)",
+};
+
+constinit const UndocScreen kScreens[6] = {
+    {Layout::Bits, " reg index 30h: Debug Register 0 (DBR0) ", nullptr, hwlib::kDbr0, setValues.dbr0Bits,
+     kDbr0Labels},
+    {Layout::Dir3, " reg index FCh: CPUID Type & Family Patch Register (DIR3) ", nullptr, 0, nullptr, kDir3Labels},
+    {Layout::Bits, " reg index 34h : ???? ", nullptr, hwlib::kIdx34, setValues.reg34Bits, kIdx34Labels},
+    {Layout::Bits, " reg index 38h : ???? ", nullptr, hwlib::kIdx38, setValues.reg38Bits, kIdx38Labels},
+    {Layout::DorDbr, " reg index 3Ch: Opcode Match Register     (DOR0)      ",
+     " reg i 31h-33h: Opcode Patch Control Regs (DBR1-DBR3) ", 0, nullptr, kDorDbrLabels},
+    {Layout::Counter, " reg index 10h: Counter Define Register ", " reg i 1Bh-18h: Counter Value Registers ", 0,
+     nullptr, {}},
+};
+
+const KeyHelp kBitsHelp[] = {{"    7-0: ", "Set bit value"}};
+const KeyHelp kDir3Help[] = {{nullptr, nullptr}, {"      T: ", "Change Type"}, {"      F: ", "Change Family"}};
+const KeyHelp kDorDbrHelp[] = {
+    {"  C,1-3: ", "Change Reg 3n"},
+    {"      Z: ", "Zero Set"},
+    {"      P: ", "\"PIPELOOP\""},
+};
+const KeyHelp kCounterHelp[] = {
+    {"      S: ", "Set definition"},
+    {"      Z: ", "Zero def"},
+    {"      0: ", "Zero Counter"},
+};
+
+// ---- DIR3 ----------------------------------------------------------------------
+
+const char kHexDigits[] = "0123456789ABCDEF";
+
+// Current nibble, "h ", then the set value: its digit and "h", or "xh".
+void Dir3Row(uint8_t y, const char* name, uint8_t current, uint8_t set) {
+  GotoScreen(2, y);
+  Show(kLightGreen, name);
+  rt::TextColor(kLightCyan);
+  ShowChar(kHexDigits[current]);
+  Show("h ");
+  ShowChar(set < kNibbleNoChange ? kHexDigits[set] : 'x');
+  ShowChar('h');
+}
+
+void DrawDir3() {
+  uint8_t value = hwlib::GetCfgReg(hwlib::kDir3);
+  Dir3Row(9, "  bits 7-4: ", value >> kDir3HighShift, setValues.dir3High);
+  Dir3Row(10, "       3-0: ", value & kNibble, setValues.dir3Low);
+  DrawLabels({20, 9, kDir3Labels});
+  DrawKeyHelp(kDir3Help);
+}
+
+uint8_t NextNibble(uint8_t v) { return v >= kNibbleNoChange ? 0 : static_cast<uint8_t>(v + 1); }
+
+// ---- DOR0 and DBR1-DBR3 --------------------------------------------------------------
+
+struct PatchRow {
+  const char* name;
+  uint8_t index;
+};
+const PatchRow kPatchRows[4] = {
+    {"  Index 3Ch: ", hwlib::kDor0},
+    {"        31h: ", hwlib::kDbr1},
+    {"        32h: ", hwlib::kDbr2},
+    {"        33h: ", hwlib::kDbr3},
+};
+
+// DOR0, DBR1, DBR2, DBR3 as the rows show them.
+int16_t& PatchValue(unsigned row) { return row == 0 ? setValues.dor0Value : setValues.dbrValue[row - 1]; }
+
+void DrawDorDbr() {
+  for (unsigned row = 0; row < 4; ++row) {
+    uint8_t y = static_cast<uint8_t>(10 + row);
+    GotoScreen(2, y);
+    Show(kLightGreen, kPatchRows[row].name);
+    rt::TextColor(kLightCyan);
+    hwlib::WriteHexByte(hwlib::GetCfgReg(kPatchRows[row].index));
+    ShowChar(' ');
+    int16_t set = PatchValue(row);
+    if (set == kByteNoChange) {
+      Show("xxh");
+    } else {
+      hwlib::WriteHexByte(static_cast<uint8_t>(set));
+    }
+  }
+  DrawLabels({23, 10, kDorDbrLabels});
+  DrawKeyHelp(kDorDbrHelp);
+}
+
+// What P loads: DOR0, DBR1, DBR2, DBR3.
+constexpr int16_t kPipeloop[4] = {0xE2, 0xB8, 0x7F, 0x00};
+
+// The register's name ends the title row: "3", then the key and "h".
+const Piece kByteDialog[] = {
+    At(20, 17, kLightRed, " (Press "),
+    Then(kYellow, "<Esc> "),
+    Then(kLightRed, "to cancel)"),
+    At(20, 15, kLightCyan, " Enter Set value for "),
+    Then(kYellow, "3"),
+};
+constexpr HexField kByteField = {31, 16, 5, 2, 2, 0b11, true};
+
+// ---- the counter --------------------------------------------------------------------
+
+constexpr uint8_t kCounterBytes[4] = {0x18, 0x19, 0x1A, 0x1B};  // least significant first
+
+// The count, most significant byte first, as "0012 3456h".
+void WriteCounterValue() {
+  uint32_t count = 0;
+  for (unsigned i = 4; i-- > 0;) count = count << 8 | hwlib::GetCfgReg(kCounterBytes[i]);
+  hwlib::WriteHexDword(count);
+}
+
+void DrawCounter() {
+  GotoScreen(2, 10);
+  Show(kLightGreen, "  index 10h (Counter definition) : ");
+  rt::TextColor(kLightCyan);
+  hwlib::WriteHexByte(hwlib::GetCfgReg(hwlib::kCounterDefine));
+  GotoScreen(2, 12);
+  Show(kLightGreen, "  indexes 1Bh-18h (Counter count): ");
+  hwlib::SetCursorShape(kHiddenCursor);
+  // The count runs while it is shown; a waiting key is left for the main
+  // loop to read.
+  do {
+    GotoScreen(37, 12);
+    rt::TextColor(kLightCyan);
+    WriteCounterValue();
+  } while (!rt::KeyPressed());
+}
+
+const Piece kDefineDialog[] = {
+    At(20, 13, kLightCyan, "    Enter Definition:"),
+    At(20, 15, kLightRed, " (Press "),
+    Then(kYellow, "<Esc> "),
+    Then(kLightRed, "to cancel)"),
+};
+constexpr HexField kDefineField = {31, 14, 5, 2, 2, 0b11, false};
+
 }  // namespace
 
 void DrawUndocScreen(unsigned n) {
-  OpenContent(kTitles[n].first);
-  if (kTitles[n].second) SecondTitle(kTitles[n].second);
-  DrawPieces(kNotThereYet);
-  DrawKeyHelp({});
+  const UndocScreen& s = kScreens[n];
+  if (s.layout == Layout::Counter) DrawKeyHelp(kCounterHelp);  // its key help comes first
+  OpenContent(s.title);
+  if (s.second) SecondTitle(s.second);
+  switch (s.layout) {
+    case Layout::Bits:
+      DrawRegisterBits(s.index, s.bits, kBitRowsTop);
+      DrawLabels({kLabelX, kBitRowsTop, s.labels});
+      DrawKeyHelp(kBitsHelp);
+      break;
+    case Layout::Dir3: DrawDir3(); break;
+    case Layout::DorDbr: DrawDorDbr(); break;
+    case Layout::Counter: DrawCounter(); break;
+  }
+}
+
+void StepDir3High() { setValues.dir3High = NextNibble(setValues.dir3High); }
+void StepDir3Low() { setValues.dir3Low = NextNibble(setValues.dir3Low); }
+
+void EnterPatchByte() {
+  char key = state.lastKey;
+  unsigned row = key == 'C' ? 0 : static_cast<unsigned>(key - '0');
+  OpenDialog(20, 15, 44, 17, kByteDialog);
+  ShowChar(key);
+  ShowChar('h');
+  char text[] = "00";
+  if (!EditHexField(kByteField, text)) return;
+  PatchValue(row) = text[0] == 'x' ? kByteNoChange : HexByteValue(text);
+}
+
+void ZeroPatchBytes() {
+  for (unsigned row = 0; row < 4; ++row) PatchValue(row) = 0;
+}
+
+void LoadPipeloop() {
+  for (unsigned row = 0; row < 4; ++row) PatchValue(row) = kPipeloop[row];
+}
+
+void ClearCounterValue() {
+  for (uint8_t index : kCounterBytes) hwlib::SetCfgReg(index, 0);
+}
+
+void ClearCounterDefine() { hwlib::SetCfgReg(hwlib::kCounterDefine, 0); }
+
+void EnterCounterDefine() {
+  OpenDialog(20, 13, 44, 15, kDefineDialog);
+  char text[] = "00";
+  if (EditHexField(kDefineField, text)) hwlib::SetCfgReg(hwlib::kCounterDefine, HexByteValue(text));
 }
 
 }  // namespace setup

@@ -121,6 +121,7 @@ struct Outcome {
   std::vector<std::string> protocol;
   uint16_t cursorShape = 0;         // at the end
   std::vector<uint16_t> cursorAtKey;
+  std::vector<std::pair<int, int>> cursorPosAtKey;  // screen column and row
 
   // The screen as key k was typed (k = keys + 1: at the end).
   const Screen& Before(size_t k) const { return k <= atKey.size() ? atKey[k - 1] : last; }
@@ -185,6 +186,7 @@ class Pc {
       o.atKey.push_back(Capture(m_.screen()));
       o.logAtKey.push_back(m_.AccessLog().size());
       o.cursorAtKey.push_back(m_.CursorShape());
+      o.cursorPosAtKey.emplace_back(m_.screen().CursorX(), m_.screen().CursorY());
       for (auto& [key, action] : atKey_)
         if (key == o.atKey.size()) action(m_);
     });

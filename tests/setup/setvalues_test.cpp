@@ -57,7 +57,7 @@ const Message kMessages[] = {
     {"XAll", "X", " Set values for all screens set to 'No Change'", kReturn, 17, 63},
     {"XThis", "Down Down X", " Set values for this screen set to 'No Change'", kReturn, 17, 63},
     {"MAll", "M", " 'Actual values' for all screens moved to 'Set Values'", kReturnWide, 14, 68},
-    {"MThis", "Up M", " 'Actual values' for this screen moved to 'Set values'", kReturnWide, 14, 68},
+    {"MThis", "Down M", " 'Actual values' for this screen moved to 'Set values'", kReturnWide, 14, 68},
     {"WAll", "W", " Set data for all screens written to registers", kReturn, 17, 63},
     {"WThis", "Down Down Down W", " Set data for this screen written to registers", kReturn, 17, 63},
     {"WOnTheCounterScreen", "Up Left W", " Set data for this screen written to registers", kReturn, 17, 63},
@@ -66,15 +66,16 @@ const Message kMessages[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, PalvernMessages, ::testing::ValuesIn(kMessages),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// D, X and M have nothing to act on on the counter screen: no box; W writes
-// nothing there but answers.
+// D, X and M have nothing to act on on the counter screen: no box, only the
+// screen's redraw; W writes nothing there but answers.
 TEST(PalvernSetValues, CounterScreenTakesOnlyW) {
   for (const char* key : {"D", "X", "M"}) {
     Pc pc;
     Outcome o = pc.Run(std::string("Up Left ") + key + " Esc");
     ASSERT_EQ(o.code, 0) << key;
     EXPECT_EQ(o.Before(4).Row(11), o.Before(3).Row(11)) << key;
-    EXPECT_EQ(o.OpsAfterKey(3), Ops{}) << key;
+    EXPECT_EQ(o.OpsAfterKey(3), o.OpsAfterKey(2)) << key;
+    EXPECT_EQ(Writes(o.OpsAfterKey(3)), Ops{}) << key;
   }
   Pc pc;
   Outcome o = pc.Run("Up Left W Enter Esc");

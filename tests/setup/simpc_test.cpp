@@ -61,4 +61,23 @@ TEST_F(SimpcTest, PalvernScreensAndState) {
       << ReadAll(machine.StateFile());
 }
 
+// The address region, undocumented register and help screens in the
+// snapshots simpc writes; the size dialog's write stays in the state file.
+TEST_F(SimpcTest, PalvernRegionAndHelpScreens) {
+  std::filesystem::path screens = machine.Dir().parent_path() / "screens.txt";
+  auto r = machine.Run({"--strict", "--screens", screens.string(), "--keys",
+                        "Down Down Down S PgUp Enter F1 F1 Esc Down Left Esc", "palvern"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::string text = ReadAll(screens);
+  EXPECT_EQ(Count(text, "---- screen "), 12u);
+  EXPECT_NE(text.find(" reg i C4h-C6h: Address Region Register 0 (ARR0) "), std::string::npos);
+  EXPECT_NE(text.find(" Select new Region Size:"), std::string::npos);
+  EXPECT_NE(text.find("Region Size: 256 KB  Address/Size conflict!"), std::string::npos);
+  EXPECT_NE(text.find(" Help for the ARRs and RCRs "), std::string::npos);
+  EXPECT_NE(text.find(" General Help on palvern, Screen 1/3 "), std::string::npos);
+  EXPECT_NE(text.find("indexes 1Bh-18h (Counter count): "), std::string::npos);
+  EXPECT_EQ(r.err.find("simpc:"), std::string::npos) << r.err;
+  EXPECT_EQ(machine.Cfg("C6"), "07");
+}
+
 }  // namespace

@@ -201,7 +201,7 @@ TEST(PalvernEnd, PlaceholdersSayTheyAreNotThereYetAndChangeNothing) {
     const char* key;
     const char* text;
   };
-  for (const Case& c : {Case{"F1", "Not there yet: the help screens"}, Case{"F2", "Not there yet: saving korvane.cfg"},
+  for (const Case& c : {Case{"F2", "Not there yet: saving korvane.cfg"},
                         Case{"F3", "Not there yet: loading korvane.cfg"}}) {
     Pc pc;
     Outcome o = pc.Run(std::string("Down Down ") + c.key + " Enter Esc");
@@ -245,15 +245,17 @@ TEST(PalvernEnd, AboutBox) {
   EXPECT_EQ(s.AttrAt(40, 16) >> 4, 1);
 }
 
-// Every screen drawn and every command given on each processor palvern
-// takes: the register protocol holds throughout.
+// Every screen drawn, every command and dialog used and the help opened on
+// each processor palvern takes: the register protocol holds throughout.
 TEST(PalvernEnd, ProtocolCleanOnEveryScreen) {
   std::string keys = "M Enter D Enter X Enter W Enter";
   const char* const set[] = {"Down", "Down", "Down", "Down"};
   const int screens[] = {1, 6, 8, 6};
   for (int i = 0; i < 4; ++i) {
     keys += std::string(" ") + set[i];
-    for (int n = 0; n < screens[i]; ++n) keys += " M Enter D Enter 0 1 2 3 4 5 6 7 C S PgUp PgDn W Enter Right";
+    for (int n = 0; n < screens[i]; ++n)
+      keys += " M Enter D Enter 0 1 2 3 4 5 6 7 C S PgUp PgDn W Enter A 1 Enter I T F Z P W Enter F1 A Enter F1 Esc"
+              " Right";
   }
   for (const char* profile : {"6x86", "6x86l", "6x86-early"}) {
     Pc pc(profile);
