@@ -43,7 +43,7 @@ const HelpPage kMainPage = {
 
 const HelpPage kCdNwBtbPage = {
     " Help for the CD, NW, BTB Register Screen ",
-    NAME " NW: " TEXT "If NW is set, the L1 cache of the CPU works in Write Through mode" NL
+    NAME " NW: " TEXT "If " NAME "NW" TEXT " is set, the L1 cache of the CPU works in Write Through mode" NL
     "     instead of Write Back mode." NL
     WARN " By toggling the CD and NW bits your system might crash." NL
     NL
@@ -63,7 +63,7 @@ const HelpPage kCcrPages[6] = {
      NL
      NAME " MMAC: " TEXT "If this were a true MMAC, memory accesses inside an SMI routine, or" NL
      "       while " NAME "SMAC" TEXT "=1, would go to main memory. It has only been tried with" NL
-     "       " NAME "SMAC" TEXT "=1, where it works. On other Cyrix processors the MMAC bit is" NL
+     "       " NAME "SMAC" TEXT "=1, where it works. On other Cyrix processors the " NAME "MMAC" TEXT " bit is" NL
      "       reserved for Cyrix SMM mode, which is not a documented feature" NL
      "       of the 6x86. Affected by " NAME "SMI_LOCK" TEXT "."},
     {" Help for CCR2 ",
@@ -103,7 +103,7 @@ const HelpPage kArrPage = {
     NAME " WT: " TEXT "Write Through enable == Write Back disable" NL
     NL
     " You can choose whether the settings of this screen go into the config file" NL
-    " as active. With " NAME "Yes " TEXT "the value of that ARR/RCR is restored when the config" NL
+    " as active. With " NAME "Yes " TEXT "the value of that " NAME "ARR/RCR" TEXT " is restored when the config" NL
     " file is loaded by palvern or executed by korvane.",
 };
 
@@ -120,11 +120,11 @@ const HelpPage kUndocPages[6] = {
      " This register defines what a level 1 (EAX input value 1) CPUID instruction" NL
      " returns in EAX bits 15-8 (AH)." NL
      "     The Level 1 CPUID instruction EAX return value is defined as:"
-     WINDOW "\x07\x0C"
+     WINDOW "\x07\x0C"  // column 7, row 12
      NAME "bits 31-14:" NL NAME "     13-12:" NL NAME "     11-8 :" NL NAME "      7-4 :" NL NAME "      3-0 :"
-     WINDOW "\x13\x0C"
+     WINDOW "\x13\x0C"  // column 19, row 12
      "Undefined" NL "CPU Type" NL "CPU Family Class" NL "CPU Model" NL "CPU Stepping"
-     WINDOW "\x02\x11"
+     WINDOW "\x02\x11"  // column 2, row 17
      " So this register defines the Type (bits 5-4) and Family Class (bits 3-0)." NL
      WARN " It is probably not a good idea to go and change this register."},
     {" Help for register index 34h ", " Quite unknown."},
@@ -196,6 +196,21 @@ const HelpPage kGeneralPages[4] = {
      " The trademarks named in this program belong to their respective owners."},
 };
 constexpr unsigned kFinalNotes = 3;
+
+#undef TEXT
+#undef NAME
+#undef WARN
+#undef NOTE
+#undef NL
+#undef WINDOW
+
+// By ScreenId: all eight address regions share one page.
+const HelpPage* const kScreenPages[kScreenCount] = {
+    &kMainPage,      &kCdNwBtbPage,   &kCcrPages[0],   &kCcrPages[1],   &kCcrPages[2],   &kCcrPages[3],
+    &kCcrPages[4],   &kCcrPages[5],   &kArrPage,       &kArrPage,       &kArrPage,       &kArrPage,
+    &kArrPage,       &kArrPage,       &kArrPage,       &kArrPage,       &kUndocPages[0], &kUndocPages[1],
+    &kUndocPages[2], &kUndocPages[3], &kUndocPages[4], &kUndocPages[5],
+};
 
 // ---- the key bars ----------------------------------------------------------------
 
@@ -281,14 +296,7 @@ void GeneralHelp() {
 
 }  // namespace
 
-const HelpPage& ScreenHelpPage(ScreenId screen) {
-  unsigned n = Number(screen);
-  if (screen == ScreenId::Main) return kMainPage;
-  if (screen == ScreenId::CdNwBtb) return kCdNwBtbPage;
-  if (Only(screen) & kCcrScreens) return kCcrPages[n - Number(ScreenId::Ccr0)];
-  if (Only(screen) & kArrScreens) return kArrPage;
-  return kUndocPages[n - Number(ScreenId::Dbr0)];
-}
+const HelpPage& ScreenHelpPage(ScreenId screen) { return *kScreenPages[Number(screen)]; }
 
 std::span<const HelpPage> GeneralHelpPages() { return kGeneralPages; }
 
