@@ -53,12 +53,37 @@ fs::path DefaultMachineDir() {
   return fs::path(home) / ".simpc" / "default";
 }
 
-fs::path DistDir() {
-  if (const char* dist = std::getenv("SIMPC_DIST"); dist && *dist) return dist;
+namespace {
+fs::path SelfDir() {
   std::error_code ec;
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return "dist";
-  return self.parent_path() / "dist";
+  return ec ? fs::path() : self.parent_path();
+}
+
+// Beside the executable in the build tree; <prefix>/share/... when installed.
+std::vector<fs::path> PackagePlaces() {
+  fs::path self = SelfDir();
+  if (self.empty()) return {"dist"};
+  return {self / "dist", (self / SIMPC_INSTALLED_DIST).lexically_normal()};
+}
+}  // namespace
+
+fs::path DistDir() {
+  std::error_code ec;
+  if (const char* dist = std::getenv("SIMPC_DIST"); dist && *dist) {
+    if (!fs::is_directory(dist, ec)) throw UsageError{std::string("SIMPC_DIST=") + dist + ": no such folder"};
+    return dist;
+  }
+  for (const fs::path& p : PackagePlaces())
+    if (fs::is_directory(p, ec)) return p;
+  return {};
+}
+
+std::string DistPlaces() {
+  std::string places = "SIMPC_DIST is not set and there is no ";
+  std::vector<fs::path> p = PackagePlaces();
+  for (size_t i = 0; i < p.size(); ++i) places += (i ? " or " : "") + p[i].string();
+  return places;
 }
 
 std::string DosLocation::Path() const {
@@ -67,20 +92,15 @@ std::string DosLocation::Path() const {
   return p;
 }
 
-bool MachineDir::HasState() const {
-  std::error_code ec;
-  return fs::exists(StateFile(), ec);
-}
-
 void MachineDir::MakeFolders() const {
   std::error_code ec;
-  fs::create_directories(root_ / "C", ec);
-  if (ec) throw UsageError{root_.string() + ": cannot make the machine folder: " + ec.message()};
+  fs::create_directory(root_ / "C", ec);
+  if (ec) throw UsageError{root_.string() + ": cannot make drive C: " + ec.message()};
 }
 
 void MachineDir::AddPackageFiles(const fs::path& dist) const {
   std::error_code ec;
-  if (!fs::is_directory(dist, ec)) return;
+  if (dist.empty() || !fs::is_directory(dist, ec)) return;
   fs::path packageDir;
   if (auto found = FindEntry(root_ / "C", "6X86")) {
     packageDir = *found;
@@ -93,8 +113,11 @@ void MachineDir::AddPackageFiles(const fs::path& dist) const {
     if (!e.is_regular_file(ec)) continue;
     std::string name = e.path().filename().string();
     if (!Valid83(name) || FindEntry(packageDir, name)) continue;
-    fs::copy_file(e.path(), packageDir / Upper(name), ec);
-    if (ec) throw UsageError{(packageDir / Upper(name)).string() + ": " + ec.message()};
+    // Never through a link planted under the name: copy_file would follow it.
+    fs::path to = packageDir / Upper(name);
+    if (fs::is_symlink(fs::symlink_status(to, ec))) continue;
+    fs::copy_file(e.path(), to, ec);
+    if (ec) throw UsageError{to.string() + ": " + ec.message()};
   }
 }
 
@@ -109,6 +132,8 @@ std::optional<DosLocation> MachineDir::Resolve(const std::string& dosPath, char 
   }
   std::error_code ec;
   fs::path driveRoot = root_ / std::string(1, drive);
+  if (fs::is_symlink(fs::symlink_status(driveRoot, ec)))
+    throw UsageError{driveRoot.string() + ": drive " + drive + ": is a symbolic link; simpc does not follow it"};
   if (!fs::is_directory(driveRoot, ec)) throw UsageError{dosPath + ": drive " + drive + ": does not exist"};
 
   std::vector<std::string> parts;

@@ -12,9 +12,13 @@ namespace fs = std::filesystem;
 
 // $SIMPC_HOME if set, else $HOME/.simpc/default.
 fs::path DefaultMachineDir();
-// Where the package files come from: $SIMPC_DIST if set, else the dist
-// folder next to the simpc executable.
+// Where the package files come from: $SIMPC_DIST if set (UsageError when
+// it names no folder); else dist/ beside the simpc executable, as the build
+// tree has it; else the package folder of an installed simpc. Empty when
+// there is none.
 fs::path DistDir();
+// Where DistDir looks, for messages.
+std::string DistPlaces();
 
 struct DosLocation {
   char drive;             // 'C'
@@ -30,9 +34,7 @@ class MachineDir {
   explicit MachineDir(fs::path root) : root_(std::move(root)) {}
 
   const fs::path& Root() const { return root_; }
-  fs::path StateFile() const { return root_ / "machine.json"; }
-  bool HasState() const;
-  // The folders of a new machine: the root and drive C.
+  // The folders of a new machine: drive C in the root.
   void MakeFolders() const;
   // Copies each file of dist that C:\6X86 lacks (case-insensitively); never
   // overwrites. A missing dist folder adds nothing.

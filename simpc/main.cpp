@@ -13,6 +13,7 @@
 #include "platform/sim/machine.h"
 #include "simpc/errors.h"
 #include "simpc/machine_dir.h"
+#include "simpc/machine_lock.h"
 #include "simpc/png.h"
 #include "simpc/programs.h"
 #include "simpc/settings.h"
@@ -32,40 +33,47 @@ struct RunArgs {
   std::optional<std::string> keys;
   std::string screens;
   std::string png;
-  int rows = 25;
+  std::string rows = "25";
 };
 
-MachineDir OpenDir(const std::string& option) {
-  return MachineDir(option.empty() ? DefaultMachineDir() : fs::path(option));
+// What the folder and profile options name, refused when empty: an empty
+// name must not quietly mean the default.
+fs::path MachineRoot(const CLI::App& command, const std::string& option) {
+  if (command.count("--machine") == 0) return DefaultMachineDir();
+  if (option.empty()) throw UsageError{"--machine: the folder name is empty"};
+  return option;
 }
 
-const sim::Profile& ProfileNamed(const std::string& name) {
-  if (const sim::Profile* p = sim::FindProfile(name)) return *p;
+std::string KnownProfiles() {
   std::string known;
   for (const sim::Profile& p : sim::Profiles()) known += std::string(known.empty() ? "" : ", ") + p.name;
-  throw UsageError{"unknown processor profile \"" + name + "\" (known: " + known + ")"};
+  return known;
 }
 
-// The machine of the folder: its saved state, or a new machine powered on
-// with `profile` (default: the default profile) when the folder has none.
-// Returns whether the machine is new; nothing is written yet.
-bool LoadMachine(const MachineDir& dir, sim::Machine& m, const sim::Profile* profile) {
-  if (!dir.HasState()) {
-    m.PowerOn(profile ? *profile : sim::DefaultProfile());
-    return true;
-  }
-  sim::CpuState state = LoadStateFile(dir.StateFile());
-  if (profile && state.profile != profile->name)
-    m.PowerOn(*profile);  // another processor: a power-on reset
-  else
-    m.Load(state);
-  return false;
+const sim::Profile* ProfileOption(const CLI::App& command, const std::string& name) {
+  if (command.count("--cpu") == 0) return nullptr;
+  if (const sim::Profile* p = sim::FindProfile(name)) return p;
+  if (name.empty()) throw UsageError{"--cpu: the profile name is empty (known: " + KnownProfiles() + ")"};
+  throw UsageError{"unknown processor profile \"" + name + "\" (known: " + KnownProfiles() + ")"};
 }
 
-// Made on first use: the folders and the state as powered on.
-void MakeMachine(const MachineDir& dir, const sim::CpuState& powerOn) {
-  dir.MakeFolders();
-  SaveStateFile(dir.StateFile(), powerOn);
+int Rows(const std::string& rows) {
+  if (rows == "25") return 25;
+  if (rows == "50") return 50;
+  throw UsageError{"--rows " + rows + ": the screen has 25 or 50 rows"};
+}
+
+std::string NoMachine(const fs::path& root) {
+  return root.string() + ": no machine there (simpc run makes one on first use)";
+}
+
+// The state a run starts from: the machine's, or `profile` powered on anew
+// when the machine is new or has another processor.
+sim::CpuState StartState(LockedMachine* folder, const sim::Profile* profile) {
+  if (!folder || !folder->HasState()) return (profile ? *profile : sim::DefaultProfile()).powerOn;
+  sim::CpuState state = folder->LoadState();
+  if (profile && state.profile != profile->name) return profile->powerOn;
+  return state;
 }
 
 std::string CommandTail(const std::vector<std::string>& args) {
@@ -85,34 +93,95 @@ PngSeries OpenPngSeries(const std::string& file) {
   return PngSeries(file, std::move(*font));
 }
 
-int Run(const RunArgs& a, const std::vector<std::string>& rest) {
+// The program file, its logic and the current directory it starts in.
+struct Start {
+  const ProgramEntry* entry;
+  std::string path;
+  char drive;
+  std::string directory;
+};
+
+Start FindStart(const MachineDir& dir, const std::string& program, const std::string& cwd, bool havePackage) {
+  std::optional<DosLocation> file;
+  char drive = 'C';
+  std::string directory = "\\";
+  if (const char* name = ShortNameFile(program)) {
+    std::string path = std::string("C:\\6X86\\") + name;
+    file = dir.Resolve(path, 'C', "\\", false);
+    if (!file) {
+      if (!havePackage) throw UsageError{path + ": program file not found (no package files: " + DistPlaces() + ")"};
+      throw UsageError{path + ": program file not found"};
+    }
+    drive = file->drive, directory = file->directory;
+  } else {
+    file = dir.Resolve(program, 'C', "\\", false);
+    if (!file) throw UsageError{program + ": program file not found"};
+    drive = file->drive;
+  }
+  if (!cwd.empty()) {
+    auto at = dir.Resolve(cwd, drive, directory, true);
+    if (!at) throw UsageError{"--cwd " + cwd + ": directory not found"};
+    drive = at->drive, directory = at->directory;
+  }
+  const ProgramEntry* entry = FindProgram(file->name);
+  if (!entry) throw UsageError{file->Path() + ": the simulated PC does not run this program (yet)"};
+  return {entry, file->Path(), drive, directory};
+}
+
+int Run(const CLI::App& command, const RunArgs& a, const std::vector<std::string>& rest) {
   if (rest.empty()) throw UsageError{"run: PROGRAM is missing"};
   const std::string& program = rest[0];
   if (program.size() > 1 && program[0] == '-') throw UsageError{"run: unknown option " + program};
+  const sim::Profile* profile = ProfileOption(command, a.cpu);
+  const int rows = Rows(a.rows);
+  std::optional<sim::KeyScript> script;
+  if (a.keys) {
+    script = sim::ParseKeyScript(*a.keys);
+    if (!script->error.empty()) throw UsageError{"--keys: " + script->error};
+  }
+  const std::string tail = CommandTail(std::vector<std::string>(rest.begin() + 1, rest.end()));
+  std::optional<PngSeries> png;
+  if (!a.png.empty()) png = OpenPngSeries(a.png);
+  const fs::path root = MachineRoot(command, a.machine);
+  const fs::path dist = DistDir();
 
-  const sim::Profile* profile = a.cpu.empty() ? nullptr : &ProfileNamed(a.cpu);
-  MachineDir dir = OpenDir(a.machine);
-  sim::Machine m;
-  bool fresh = LoadMachine(dir, m, profile);
-  sim::CpuState loaded = m.Save();
+  // Everything that can fail does so before the machine is made or the
+  // program runs; a machine that another run made meanwhile is taken as found.
+  std::unique_ptr<LockedMachine> held;
+  sim::CpuState state;
   RunOnly runOnly;
-  for (const std::string& s : a.sets) ApplySetting(m, s, runOnly);
+  Start start{};
+  while (!held) {
+    std::unique_ptr<LockedMachine> folder = LockedMachine::Open(root, LockedMachine::Access::Write);
+    if (folder) folder->RefuseLinks();
+    state = StartState(folder.get(), profile);
+    runOnly = {};
+    for (const std::string& s : a.sets) ApplySetting(state, runOnly, s);
+
+    std::unique_ptr<NewMachine> made;
+    if (!folder) made = std::make_unique<NewMachine>(root);
+    LockedMachine& target = folder ? *folder : made->Folder();
+    MachineDir dir(target.Root());
+    if (!target.HasState()) dir.MakeFolders();
+    dir.AddPackageFiles(dist);
+    start = FindStart(dir, program, a.cwd, !dist.empty());
+    if (made) target.Save(state);  // a machine is never without its state file
+    target.PrepareSave(state);
+    held = made ? made->Commit() : std::move(folder);
+  }
+
+  sim::Machine m;
+  m.Load(state);
   if (runOnly.shift) m.SetShiftState(*runOnly.shift);
   if (runOnly.seed) m.SetSeed(*runOnly.seed);
-  if (a.rows != 25 && a.rows != 50) throw UsageError{"--rows is 25 or 50"};
-  m.SetScreenRows(a.rows);
-  if (a.keys) {
-    sim::KeyScript script = sim::ParseKeyScript(*a.keys);
-    if (!script.error.empty()) throw UsageError{"--keys: " + script.error};
-    m.keyboard().SetScript(std::move(script.keys));
-  }
+  m.SetScreenRows(rows);
+  if (script) m.keyboard().SetScript(std::move(script->keys));
+  // Opened only now: a command that failed leaves the file as it was.
   std::ofstream screens;
   if (!a.screens.empty()) {
     screens.open(a.screens, std::ios::binary | std::ios::trunc);
     if (!screens) throw UsageError{"--screens " + a.screens + ": cannot write the file"};
   }
-  std::optional<PngSeries> png;
-  if (!a.png.empty()) png = OpenPngSeries(a.png);
   auto keyWait = [&] {
     std::string error;
     if (png && !png->Write(CaptureScreen(m), &error)) m.Stop("--png: " + error);
@@ -122,49 +191,26 @@ int Run(const RunArgs& a, const std::vector<std::string>& rest) {
       if (screens.is_open()) screens << snapshot << std::flush;
       keyWait();
     });
-  if (fresh) MakeMachine(dir, loaded);
-  dir.AddPackageFiles(DistDir());
-
-  // The program file and the current directory.
-  std::optional<DosLocation> file;
-  char drive = 'C';
-  std::string directory = "\\";
-  if (const char* name = ShortNameFile(program)) {
-    file = dir.Resolve(std::string("C:\\6X86\\") + name, 'C', "\\", false);
-    if (file) drive = file->drive, directory = file->directory;
-    if (!file) throw UsageError{std::string("C:\\6X86\\") + name + ": program file not found"};
-  } else {
-    file = dir.Resolve(program, 'C', "\\", false);
-    if (!file) throw UsageError{program + ": program file not found"};
-    drive = file->drive;
-  }
-  if (!a.cwd.empty()) {
-    auto cwd = dir.Resolve(a.cwd, drive, directory, true);
-    if (!cwd) throw UsageError{"--cwd " + a.cwd + ": directory not found"};
-    drive = cwd->drive, directory = cwd->directory;
-  }
-  const ProgramEntry* entry = FindProgram(file->name);
-  if (!entry) throw UsageError{file->Path() + ": the simulated PC does not run this program (yet)"};
 
   // Each drive is a folder of the machine named by its letter.
-  for (char d = 'A'; d <= 'Z'; ++d) m.dos().Mount(d, dir.Root() / std::string(1, d));
+  for (char d = 'A'; d <= 'Z'; ++d) m.dos().Mount(d, held->Root() / std::string(1, d));
 
   sim::Program p;
-  p.main = entry->main;
-  p.path = file->Path();
-  p.commandTail = CommandTail(std::vector<std::string>(rest.begin() + 1, rest.end()));
-  p.drive = drive;
-  p.directory = directory;
+  p.main = start.entry->main;
+  p.path = start.path;
+  p.commandTail = tail;
+  p.drive = start.drive;
+  p.directory = start.directory;
   // What the program puts on the screen is shown on standard error, which
   // stands for the PC's screen; the report stream stays on standard output.
-  TerminalFrontEnd front(m, {.liveKeys = !a.keys, .fullScreenProgram = entry->fullScreen,
+  TerminalFrontEnd front(m, {.liveKeys = !a.keys, .fullScreenProgram = start.entry->fullScreen,
                              .screenText = a.screens.empty()});
   front.OnKeyWait(keyWait);
   sim::RunResult r = m.Run(p, front.ReportStream());
   // Run-time errors end with their number, 100 and up; any other end is a
   // normal one, after which MAPEN must be closed again.
   if (!r.stopped && r.exitCode < 100) m.checker().CheckEndOfRun();
-  SaveStateFile(dir.StateFile(), m.Save());
+  held->CommitSave(m.Save());
   front.End();
 
   for (const std::string& e : m.ProtocolEntries()) std::cerr << "simpc: protocol: " << e << "\n";
@@ -176,15 +222,28 @@ int Run(const RunArgs& a, const std::vector<std::string>& rest) {
   return r.exitCode;
 }
 
-int State(const std::string& machine, bool json) {
-  MachineDir dir = OpenDir(machine);
-  if (!machine.empty() && !dir.HasState()) throw UsageError{dir.Root().string() + ": no machine there"};
-  sim::Machine m;
-  if (LoadMachine(dir, m, nullptr)) {
-    MakeMachine(dir, m.Save());
-    dir.AddPackageFiles(DistDir());
+int Reset(const CLI::App& command, const std::string& machine, const std::string& cpu) {
+  const sim::Profile* profile = ProfileOption(command, cpu);
+  const fs::path root = MachineRoot(command, machine);
+  std::unique_ptr<LockedMachine> folder = LockedMachine::Open(root, LockedMachine::Access::Write);
+  if (!folder || !folder->HasState()) throw UsageError{NoMachine(root)};
+  folder->RefuseLinks();
+  if (!profile) {
+    try {
+      profile = sim::FindProfile(folder->LoadState().profile);
+    } catch (const UsageError& e) {
+      throw UsageError{e.message + "; simpc reset --cpu PROFILE powers it on anew"};
+    }
   }
-  sim::CpuState s = m.Save();
+  folder->Save(profile->powerOn);
+  return 0;
+}
+
+int State(const CLI::App& command, const std::string& machine, bool json) {
+  const fs::path root = MachineRoot(command, machine);
+  std::unique_ptr<LockedMachine> folder = LockedMachine::Open(root, LockedMachine::Access::Read);
+  if (!folder || !folder->HasState()) throw UsageError{NoMachine(root)};
+  sim::CpuState s = folder->LoadState();
   if (json)
     std::cout << StateToJson(s).dump(2) << "\n";
   else
@@ -200,23 +259,48 @@ int Profiles() {
   return 0;
 }
 
+// What simpc itself wrote on standard output must have arrived.
+int Finish(int code) {
+  std::cout.flush();
+  if (std::cout.good() && std::fflush(stdout) == 0 && !std::ferror(stdout)) return code;
+  std::cerr << "simpc: cannot write the output: " << std::strerror(errno) << "\n";
+  return kUsageExit;
+}
+
+// `run`'s usage line names what follows the options.
+class RunFormatter : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App* app, std::string name) const override {
+    std::string usage = CLI::Formatter::make_usage(app, std::move(name));
+    usage.insert(usage.find_last_not_of('\n') + 1, " PROGRAM [ARG...]");
+    return usage;
+  }
+};
+
+constexpr const char* kExitCodes =
+    "Exit codes: the program's own, or\n"
+    "  2    simpc could not do what was asked: bad arguments, a machine folder it\n"
+    "       cannot use or save, an output it cannot write\n"
+    "  124  --strict, and the protocol checker found something\n"
+    "  125  the program was stopped: it waits for a key but the key script has\n"
+    "       ended (or, without --keys, standard input is no terminal), or a --png\n"
+    "       picture could not be written";
+
+constexpr const char* kEnvironment =
+    "SIMPC_HOME  the default machine folder (else ~/.simpc/default)\n"
+    "SIMPC_DIST  the folder of package files a new machine gets in C:\\6X86 (else\n"
+    "            dist/ beside simpc in the build tree, or the installed package)";
+
 int Main(int argc, char** argv) {
   CLI::App app{"The simulated 6x86 PC: runs the package programs without the hardware."};
+  app.name("simpc");
   app.require_subcommand(1);
-  app.footer(
-      "Exit codes: the program's own; 2 bad arguments; 124 --strict and the protocol\n"
-      "checker found something; 125 the program was stopped: it waits for a key but\n"
-      "the key script has ended (or, without --keys, standard input is no terminal),\n"
-      "or a --png picture could not be written.\n"
-      "Without --keys on a terminal the program reads the keys typed there; palvern\n"
-      "and INSTALL then draw the screen full-size in colour on the terminal of\n"
-      "standard error from their first key on, until they end.\n"
-      "The report stream (the program's standard output) is simpc's standard output;\n"
-      "what the program put on the screen is written on standard error at the end of\n"
-      "the run, unless --screens is given.");
+  app.set_version_flag("--version", std::string("simpc ") + SIMPC_VERSION);
+  app.footer(std::string(kExitCodes) + "\n\n" + kEnvironment);
 
   RunArgs ra;
   CLI::App* run = app.add_subcommand("run", "run PROGRAM (korvane, palvern, lumiket, install, or a DOS path) with ARGs");
+  run->formatter(std::make_shared<RunFormatter>());
   run->add_option("--machine", ra.machine, "machine folder (default: $SIMPC_HOME or ~/.simpc/default)")->type_name("DIR");
   run->add_option("--cpu", ra.cpu, "processor profile; another one than the machine's powers it on anew")->type_name("PROFILE");
   run->add_option("--set", ra.sets, "override a value (repeatable, see below)")->type_name("NAME=VALUE")->allow_extra_args(false);
@@ -238,41 +322,58 @@ int Main(int argc, char** argv) {
       ->type_name("FILE");
   run->add_option("--rows", ra.rows, "screen height: 25 (default) or 50")->type_name("25|50");
   run->prefix_command();
-  run->footer(std::string("PROGRAM [ARG...] follow the options; ARGs reach the program as given.\n--set ") + kSettingsHelp);
+  run->footer(
+      "PROGRAM [ARG...] follow the options; ARGs reach the program as given.\n"
+      "The report stream (the program's standard output) is simpc's standard output;\n"
+      "what the program put on the screen is written on standard error at the end of\n"
+      "the run, unless --screens is given. Without --keys on a terminal the program\n"
+      "reads the keys typed there; palvern and INSTALL then draw the screen full-size\n"
+      "in colour on the terminal of standard error from their first key on, until\n"
+      "they end. Runs on one machine wait for each other.\n\n" +
+      std::string(kExitCodes) + "\n\n--set " + SettingsHelp() + "\n\n" + kEnvironment);
+
+  std::string resetMachine, resetCpu;
+  CLI::App* reset = app.add_subcommand("reset", "power-on reset of the machine; its drives are kept");
+  reset->add_option("--machine", resetMachine, "machine folder (default: $SIMPC_HOME or ~/.simpc/default)")->type_name("DIR");
+  reset->add_option("--cpu", resetCpu, "power on with this processor profile (default: the machine's)")->type_name("PROFILE");
+  reset->footer(
+      "Every register and --set value goes back to the profile's power-on state.\n"
+      "Exit codes: 0 done; 2 no machine there or bad arguments.");
 
   std::string stateMachine;
   bool json = false;
-  CLI::App* state = app.add_subcommand("state", "show the processor registers, CR0 and TR2");
-  state->add_option("--machine", stateMachine, "machine folder")->type_name("DIR");
-  state->add_flag("--json", json, "as a JSON object");
+  CLI::App* state = app.add_subcommand("state", "show the processor registers, CR0, TR2 and the BIOS settings");
+  state->add_option("--machine", stateMachine, "machine folder (default: $SIMPC_HOME or ~/.simpc/default)")->type_name("DIR");
+  state->add_flag("--json", json, "as a JSON object (the state file's form)");
+  state->footer("Exit codes: 0 shown; 2 no machine there, a corrupt state file or bad arguments.");
 
-  CLI::App* profiles = app.add_subcommand("profiles", "list the processor profiles");
+  CLI::App* profiles = app.add_subcommand("profiles", "list the processor profiles as they power on");
+  profiles->footer("Exit codes: 0 listed; 2 the list could not be written.");
 
-  std::string bootMachine;
-  CLI::App* boot = app.add_subcommand("boot", "power-on reset and the package calls of C:\\AUTOEXEC.BAT");
-  boot->add_option("--machine", bootMachine, "machine folder")->type_name("DIR");
-
+  const char* const kCommands[] = {"run", "reset", "state", "profiles"};
   if (argc >= 2 && argv[1][0] != '-') {
     std::string command = argv[1];
-    if (command != "run" && command != "state" && command != "profiles" && command != "boot") {
-      std::cerr << "simpc: unknown command \"" << command << "\" (commands: run, state, profiles, boot)\n";
+    bool known = false;
+    for (const char* c : kCommands) known = known || command == c;
+    if (!known) {
+      std::cerr << "simpc: unknown command \"" << command << "\" (commands: run, reset, state, profiles)\n";
       return kUsageExit;
     }
   }
   try {
     app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
+  } catch (const CLI::Success& e) {  // --help, --version
+    return Finish(app.exit(e));
   } catch (const CLI::ParseError& e) {
     std::cerr << "simpc: " << e.what() << "\nRun \"simpc --help\" for the commands.\n";
     return kUsageExit;
   }
 
   try {
-    if (*run) return Run(ra, run->remaining());
-    if (*state) return State(stateMachine, json);
-    if (*profiles) return Profiles();
-    if (*boot) throw UsageError{"boot is not available yet"};
+    if (*run) return Run(*run, ra, run->remaining());
+    if (*reset) return Reset(*reset, resetMachine, resetCpu);
+    if (*state) return Finish(State(*state, stateMachine, json));
+    if (*profiles) return Finish(Profiles());
   } catch (const UsageError& e) {
     std::cerr << "simpc: " << e.message << "\n";
     return kUsageExit;
@@ -287,6 +388,9 @@ int Main(int argc, char** argv) {
 }  // namespace simpc
 
 int main(int argc, char** argv) {
-  std::signal(SIGPIPE, SIG_IGN);  // a closed standard output is a write error for the program
+  // A closed standard output is a write error for the program, and so is a
+  // file-size limit for simpc's own files.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   return simpc::Main(argc, argv);
 }

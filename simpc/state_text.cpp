@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/sim/cyrix_regs.h"
+
 namespace simpc {
 
 namespace {
@@ -24,10 +26,17 @@ std::string SizeText(int arr, unsigned code) {
 
 std::string StateSummary(const sim::CpuState& s) {
   const sim::Profile* p = sim::FindProfile(s.profile);
-  std::string out = "Profile  " + s.profile + (p ? std::string(": ") + p->description : "") + "\n";
-  out += "Clock    " + std::to_string(s.mhz) + " MHz\n";
   const auto& r = s.cfg;
-  if (p && sim::IsCyrix(p->kind)) {
+  const bool cyrix = p && sim::IsCyrix(p->kind);
+  // The values the machine holds now; `simpc profiles` describes how each
+  // profile powers on.
+  std::string out = "Profile  " + s.profile + ", " + std::to_string(s.mhz) + " MHz";
+  if (cyrix)
+    out += std::string(", CPUID ") + (r[sim::cfg::kCcr4] & sim::cfg::kCpuidEn ? "on" : "off");
+  else
+    out += ", not a Cyrix part";
+  out += "\n";
+  if (cyrix) {
     out += Fmt("DIR0 %02Xh  DIR1 %02Xh", r[0xFE], r[0xFF]) + Fmt("  DIR2 %02Xh  DIR3 %02Xh  DIR4 %02Xh\n", r[0xFB], r[0xFC], r[0xFD]);
     out += Fmt("CCR0 %02Xh  CCR1 %02Xh  CCR2 %02Xh", r[0xC0], r[0xC1], r[0xC2]) +
            Fmt("  CCR3 %02Xh  CCR4 %02Xh  CCR5 %02Xh", r[0xC3], r[0xE8], r[0xE9]) + Fmt("  CCR6 %02Xh", r[0xEA]);
@@ -47,10 +56,10 @@ std::string StateSummary(const sim::CpuState& s) {
     unsigned count = r[0x18] | r[0x19] << 8 | r[0x1A] << 16 | static_cast<unsigned>(r[0x1B]) << 24;
     out += Fmt("Counter  define %02Xh, value %08Xh\n", r[0x10], count);
   } else {
-    out += "No configuration registers: not a Cyrix part\n";
+    out += "No configuration registers\n";
   }
   out += Fmt("CR0  %08Xh (CD %u, NW %u)\n", s.cr0, s.cr0 >> 30 & 1, s.cr0 >> 29 & 1);
-  if (p && sim::IsCyrix(p->kind)) {
+  if (cyrix) {
     out += Fmt("TR1  %08Xh\nTR2 ", s.tr1);
     for (unsigned w = 0; w < 6; ++w) out += Fmt(" %u: %08Xh", w, s.tr2[w]);
     out += "\n";

@@ -58,7 +58,8 @@ TEST_F(SimpcTest, WaitingForAKeyThatCannotComeStopsWith125) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(ReadFile(screens), std::string(c.heading) + "\n\n" + kPause + "\n" + std::string(23, '\n'));
   }
-  EXPECT_NE(machine.Simpc({"--help"}).out.find("125 the program was stopped"), std::string::npos);
+  EXPECT_NE(machine.Simpc({"run", "--help"}).out.find("\n  125  the program was stopped: it waits for a key"),
+            std::string::npos);
 }
 
 TEST_F(SimpcTest, BadKeyScriptsAndRowsAreUsageErrors) {
@@ -69,7 +70,8 @@ TEST_F(SimpcTest, BadKeyScriptsAndRowsAreUsageErrors) {
       {{"--keys", "F2 Hyper", "korvane"},
        "simpc: --keys: unknown key \"Hyper\" (a key name such as F1, Enter or PgDn, one character, or quoted text)\n"},
       {{"--keys", "'abc", "korvane"}, "simpc: --keys: unterminated quoted text: 'abc\n"},
-      {{"--rows", "43", "korvane"}, "simpc: --rows is 25 or 50\n"},
+      {{"--rows", "43", "korvane"}, "simpc: --rows 43: the screen has 25 or 50 rows\n"},
+      {{"--rows", "abc", "korvane"}, "simpc: --rows abc: the screen has 25 or 50 rows\n"},
   };
   for (const Case& c : cases) {
     SimpcResult r = machine.Run(c.args);

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 const char* SimpcPath() { return SIMPC_PATH; }
 
-SimpcResult RunSimpc(const std::vector<std::string>& args, const Env& env) {
+SimpcResult RunSimpc(const std::vector<std::string>& args, const Env& env, const Spawn& spawn) {
   std::vector<std::string> envStrings;
   for (char** e = environ; *e; ++e) {
     std::string s = *e;
@@ -32,22 +32,28 @@ SimpcResult RunSimpc(const std::vector<std::string>& args, const Env& env) {
   for (std::string& s : envStrings) envp.push_back(s.data());
   envp.push_back(nullptr);
 
-  std::vector<std::string> argStrings{SimpcPath()};
+  std::vector<std::string> argStrings = spawn.prefix;
+  argStrings.push_back(spawn.program.empty() ? SimpcPath() : spawn.program);
   argStrings.insert(argStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& s : argStrings) argv.push_back(s.data());
   argv.push_back(nullptr);
 
+  // Close-on-exec: a simpc started by another thread meanwhile must not
+  // hold these pipes open.
   int outPipe[2], errPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
+  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) return {};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  if (spawn.stdoutFile.empty())
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, spawn.stdoutFile.c_str(), O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
   for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) posix_spawn_file_actions_addclose(&actions, fd);
   pid_t pid;
-  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(outPipe[1]);
   close(errPipe[1]);
@@ -74,7 +80,7 @@ SimpcResult RunSimpc(const std::vector<std::string>& args, const Env& env) {
   for (const pollfd& f : fds)
     if (f.fd >= 0) close(f.fd);
   if (rc != 0) {
-    result.err = std::string("cannot start ") + SimpcPath() + ": " + std::strerror(rc);
+    result.err = "cannot start " + argStrings[0] + ": " + std::strerror(rc);
     return result;
   }
   int status = 0;
@@ -119,8 +125,8 @@ void TempMachine::WriteFile(const std::string& dosPath, const std::string& bytes
   std::ofstream(p, std::ios::binary) << bytes;
 }
 
-SimpcResult TempMachine::Simpc(const std::vector<std::string>& args) const {
-  return RunSimpc(args, {{"SIMPC_HOME", machine_.string()}, {"SIMPC_DIST", dist_.string()}});
+SimpcResult TempMachine::Simpc(const std::vector<std::string>& args, const Spawn& spawn) const {
+  return RunSimpc(args, {{"SIMPC_HOME", machine_.string()}, {"SIMPC_DIST", dist_.string()}}, spawn);
 }
 
 SimpcResult TempMachine::Run(const std::vector<std::string>& args) const {

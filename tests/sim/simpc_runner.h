@@ -19,9 +19,16 @@ struct SimpcResult {
 
 using Env = std::vector<std::pair<std::string, std::string>>;
 
+struct Spawn {
+  std::vector<std::string> prefix = {};  // runs simpc through this command ("prlimit", ...)
+  std::string stdoutFile = {};           // standard output to this file instead ("/dev/full")
+  std::string program = {};              // another simpc (an installed one)
+};
+
 // simpc with these arguments (no shell), standard input empty. SIMPC_HOME and
-// SIMPC_DIST are removed from the environment before `env` is added.
-SimpcResult RunSimpc(const std::vector<std::string>& args, const Env& env = {});
+// SIMPC_DIST are removed from the environment before `env` is added. Safe to
+// call from several threads at once.
+SimpcResult RunSimpc(const std::vector<std::string>& args, const Env& env = {}, const Spawn& spawn = {});
 const char* SimpcPath();
 
 // A temporary folder with a machine folder in it that does not exist yet
@@ -36,6 +43,8 @@ class TempMachine {
 
   const std::filesystem::path& Dir() const { return machine_; }
   const std::filesystem::path& Dist() const { return dist_; }
+  // The folder Dir() and Dist() are in.
+  const std::filesystem::path& Base() const { return base_; }
   std::filesystem::path StateFile() const { return machine_ / "machine.json"; }
   // Host path of a DOS path on this machine, taken literally (upper case as
   // simpc makes its own folders): "C:\6X86\LUMIKET.EXE".
@@ -44,7 +53,7 @@ class TempMachine {
   void WriteFile(const std::string& dosPath, const std::string& bytes) const;
 
   // simpc ARGS with SIMPC_HOME = Dir() and SIMPC_DIST = Dist().
-  SimpcResult Simpc(const std::vector<std::string>& args) const;
+  SimpcResult Simpc(const std::vector<std::string>& args, const Spawn& spawn = {}) const;
   // simpc run --machine Dir() ARGS.
   SimpcResult Run(const std::vector<std::string>& args) const;
   // simpc state --machine Dir() --json, its "cfg" value of one index ("E8").

@@ -1,25 +1,35 @@
 // simpc as a user runs it: machine folders, state persistence, --set, --cpu,
-// state --json, --strict, argument and state-file errors.
+// state and reset, --strict, help and argument errors, the state file and
+// its reader, the lock of a machine folder and links planted in it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/sim/profiles.h"
+#include "tests/case_name.h"
 #include "tests/sim/simpc_runner.h"
 
 namespace {
 
 using simpc_test::SimpcResult;
 using simpc_test::SimpcTest;
+using simpc_test::Spawn;
 namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
 
 const char kBanner[] =
     "\r\nCyrix/IBM/ST 6x86 (M1/M2) processor CPUID instruction enabler/disabler/toggler\r\n\r\n";
 const char kM1Line[] = "6x86, s-part, 2x Core/Bus Clock, Step ID #1, Revision #7\r\n";
+const std::string kEnabled = std::string(kBanner) + kM1Line + "CPUID instruction enabled\r\n";
+const std::string kDisabled = std::string(kBanner) + kM1Line + "CPUID instruction disabled\r\n";
 
 std::string ReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -28,17 +38,33 @@ std::string ReadFile(const fs::path& p) {
   return s.str();
 }
 
+void WriteFile(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+// The names in a folder, sorted.
+std::vector<std::string> Entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n') + 1); }
+
 TEST_F(SimpcTest, FreshMachineRunsLumiketAndKeepsItsRegisters) {
   SimpcResult first = machine.Run({"lumiket"});
   EXPECT_EQ(first.exitCode, 0) << first.err;
-  EXPECT_EQ(first.out, std::string(kBanner) + kM1Line + "CPUID instruction enabled\r\n");
+  EXPECT_EQ(first.out, kEnabled);
   EXPECT_EQ(first.err, "");
   EXPECT_EQ(machine.Cfg("E8"), "97");
   EXPECT_EQ(machine.Cfg("C3"), "00");  // MAPEN closed again
 
   SimpcResult second = machine.Run({"LumiKet"});
-  EXPECT_EQ(second.out, std::string(kBanner) + kM1Line + "CPUID instruction disabled\r\n");
+  EXPECT_EQ(second.out, kDisabled);
   EXPECT_EQ(machine.Cfg("E8"), "17");
+  // The machine folder holds its state file and drive C, nothing left over.
+  EXPECT_EQ(Entries(machine.Dir()), (std::vector<std::string>{"C", "machine.json"}));
+  EXPECT_EQ(Entries(machine.Base()), (std::vector<std::string>{"dist", "machine"}));
 }
 
 TEST_F(SimpcTest, NewMachineHasThePackageInC6x86) {
@@ -96,6 +122,50 @@ TEST_F(SimpcTest, SetOverridesPersistExceptTheShiftByte) {
   EXPECT_EQ(released.exitCode, 0);
 }
 
+// A value for every name `run --help` lists under --set.
+const std::vector<std::pair<std::string, std::string>> kSampleSettings = {
+    {"dir0", "31"},          {"dir1", "17"},          {"dir4", "0A"},
+    {"reg.XX", "reg.C1=10"}, {"cr0", "00000010"},     {"tr2.N", "tr2.0=1"},
+    {"mhz", "150"},          {"cmos.extmem", "1024"}, {"vbe", "on"},
+    {"vbe.version", "2.0"},  {"vbe.oem", "Some Card"}, {"vbe.vendor", "Maker"},
+    {"vbe.product", "Card"}, {"vbe.revision", "B"},   {"vbe.memkb", "2048"},
+    {"vbe.lfb", "E0000000"}, {"vbe.modes", "100,101"}, {"shift", "00"},
+    {"seed", "7"},
+};
+
+// The help, the "known:" list and the parser come from one table: each
+// listed name is known to the parser, and the lists agree.
+TEST_F(SimpcTest, EveryListedSettingIsKnownAndAccepted) {
+  std::string help = machine.Simpc({"run", "--help"}).out;
+  std::string section = help.substr(help.find("\n--set NAME=VALUE;"));
+  std::vector<std::string> listed;
+  std::istringstream lines(section.substr(section.find('\n', 1) + 1));
+  for (std::string line; std::getline(lines, line) && line.rfind("  ", 0) == 0;)
+    listed.push_back(line.substr(2, line.find(' ', 2) - 2));
+  std::vector<std::string> sampled;
+  for (const auto& [name, value] : kSampleSettings) sampled.push_back(name);
+  EXPECT_EQ(listed, sampled);
+
+  SimpcResult unknown = machine.Run({"--set", "bogus=1", "lumiket"});
+  std::string known;
+  for (const std::string& n : listed) known += (known.empty() ? "" : " ") + n;
+  EXPECT_EQ(unknown.err, "simpc: --set bogus=1: unknown name \"bogus\" (known: " + known + ")\n");
+
+  Args args;
+  for (const auto& [name, value] : kSampleSettings)
+    args.insert(args.end(), {"--set", value.find('=') == std::string::npos ? name + "=" + value : value});
+  args.insert(args.end(), {"lumiket", "-s"});
+  SimpcResult all = machine.Run(args);
+  EXPECT_EQ(all.exitCode, 0) << all.err;
+  auto doc = nlohmann::json::parse(machine.StateJson());
+  EXPECT_EQ(doc["cfg"]["C1"], "10");
+  EXPECT_EQ(doc["tr2"][0], "00000001");
+  EXPECT_EQ(doc["bios"]["vbe.vendor"], "Maker");
+  EXPECT_EQ(doc["bios"]["vbe.product"], "Card");
+  EXPECT_EQ(doc["bios"]["vbe.revision"], "B");
+  EXPECT_EQ(doc["bios"]["cmos.extmem"], 1024);
+}
+
 TEST_F(SimpcTest, CpuSwitchPowersOnAndTheSameProfileContinues) {
   ASSERT_EQ(machine.Run({"--set", "reg.C1=10", "lumiket", "-s"}).exitCode, 0);
   EXPECT_EQ(machine.Cfg("C1"), "10");
@@ -143,17 +213,35 @@ TEST_F(SimpcTest, StateJsonShape) {
   EXPECT_EQ(doc["cfg"]["E8"], "97");
   EXPECT_EQ(doc["cfg"]["FE"], "31");
   EXPECT_EQ(doc["cfg"]["FF"], "17");
+  std::vector<std::string> bios;
+  auto ordered = nlohmann::ordered_json::parse(r.out);
+  for (auto it = ordered["bios"].begin(); it != ordered["bios"].end(); ++it) bios.push_back(it.key());
+  EXPECT_EQ(bios, (std::vector<std::string>{"cmos.extmem", "vbe", "vbe.version", "vbe.oem", "vbe.vendor",
+                                            "vbe.product", "vbe.revision", "vbe.memkb", "vbe.lfb", "vbe.modes"}));
+  // The file on the drive is the same document.
+  EXPECT_EQ(nlohmann::json::parse(ReadFile(machine.StateFile())), doc);
 }
 
-TEST_F(SimpcTest, StateSummaryAndProfiles) {
-  ASSERT_EQ(machine.Run({"--set", "reg.C4=E0", "--set", "reg.C6=0B", "lumiket", "-s"}).exitCode, 0);
+TEST_F(SimpcTest, StateSummaryShowsTheValuesTheMachineHoldsNow) {
+  ASSERT_EQ(machine.Run({"lumiket", "-u"}).exitCode, 0);
+  EXPECT_EQ(FirstLine(machine.Simpc({"state"}).out), "Profile  6x86, 133 MHz, CPUID off\n");
+
+  ASSERT_EQ(machine.Run({"--set", "mhz=150", "--set", "reg.C4=E0", "--set", "reg.C6=0B", "lumiket", "-s"}).exitCode, 0);
   SimpcResult r = machine.Simpc({"state"});
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_NE(r.out.find("DIR0 31h  DIR1 17h"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("CCR0 02h  CCR1 82h  CCR2 88h  CCR3 00h  CCR4 97h  CCR5 21h"), std::string::npos);
-  EXPECT_NE(r.out.find("ARR0 E00A0000h 4 MB      RCR0 09h\n"), std::string::npos);
-  EXPECT_NE(r.out.find("CR0  00000010h (CD 0, NW 0)\n"), std::string::npos);
+  EXPECT_EQ(FirstLine(r.out), "Profile  6x86, 150 MHz, CPUID on\n");
+  EXPECT_NE(r.out.find("\nDIR0 31h  DIR1 17h"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nCCR0 02h  CCR1 82h  CCR2 88h  CCR3 00h  CCR4 97h  CCR5 21h"), std::string::npos);
+  EXPECT_NE(r.out.find("\nARR0 E00A0000h 4 MB      RCR0 09h\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\nCR0  00000010h (CD 0, NW 0)\n"), std::string::npos);
 
+  ASSERT_EQ(machine.Run({"--cpu", "i486", "lumiket"}).exitCode, 4);
+  SimpcResult i486 = machine.Simpc({"state"});
+  EXPECT_EQ(FirstLine(i486.out), "Profile  i486, 66 MHz, not a Cyrix part\n");
+  EXPECT_EQ(i486.out.find("CCR"), std::string::npos);
+}
+
+TEST_F(SimpcTest, ProfilesListsEachProfileOnce) {
   SimpcResult p = machine.Simpc({"profiles"});
   EXPECT_EQ(p.exitCode, 0);
   std::vector<std::string> names;
@@ -168,17 +256,153 @@ TEST_F(SimpcTest, DosPathProgramAndCurrentDirectory) {
   fs::copy_file(machine.Host("C:\\6X86\\LUMIKET.EXE"), machine.Dir() / "C" / "Drivers" / "6x86" / "lumiket.exe");
   SimpcResult r = machine.Run({"--cwd", "c:\\drivers", "C:\\DRIVERS\\6X86\\LUMIKET.EXE", "-u"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, std::string(kBanner) + kM1Line + "CPUID instruction disabled\r\n");
+  EXPECT_EQ(r.out, kDisabled);
   SimpcResult up = machine.Run({"c:/drivers/6x86/../6X86/lumiket.exe", "-s"});
   EXPECT_EQ(up.exitCode, 0) << up.err;
 }
 
+// ---- reset ----
+
+TEST_F(SimpcTest, ResetPowersOnAndKeepsTheDrives) {
+  ASSERT_EQ(machine.Run({"--set", "dir1=22", "--set", "mhz=150", "--set", "vbe=off", "--set", "cr0=60000010",
+                         "lumiket", "-s"})
+                .exitCode,
+            0);
+  machine.WriteFile("C:\\DATA\\NOTE.TXT", "kept\r\n");
+  machine.WriteFile("C:\\6X86\\KORVANE.CFG", "saved settings");
+  std::string before = machine.StateJson();
+
+  SimpcResult r = machine.Simpc({"reset"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  auto doc = nlohmann::json::parse(machine.StateJson());
+  EXPECT_EQ(doc["profile"], "6x86");
+  EXPECT_EQ(doc["mhz"], 133);
+  EXPECT_EQ(doc["cr0"], "00000010");
+  EXPECT_EQ(doc["cfg"]["FF"], "17");
+  EXPECT_EQ(doc["cfg"]["E8"], "17");
+  EXPECT_EQ(doc["bios"]["vbe"], "on");
+  EXPECT_NE(machine.StateJson(), before);
+  EXPECT_EQ(ReadFile(machine.Host("C:\\DATA\\NOTE.TXT")), "kept\r\n");
+  EXPECT_EQ(ReadFile(machine.Host("C:\\6X86\\KORVANE.CFG")), "saved settings");
+  EXPECT_EQ(machine.Run({"lumiket"}).out, kEnabled);  // CPUID off again after the reset
+
+  SimpcResult mx = machine.Simpc({"reset", "--machine", machine.Dir().string(), "--cpu", "6x86mx"});
+  EXPECT_EQ(mx.exitCode, 0) << mx.err;
+  auto mxDoc = nlohmann::json::parse(machine.StateJson());
+  EXPECT_EQ(mxDoc["profile"], "6x86mx");
+  EXPECT_EQ(mxDoc["cfg"]["E8"], "87");
+  EXPECT_EQ(mxDoc["mhz"], 166);
+  EXPECT_EQ(ReadFile(machine.Host("C:\\DATA\\NOTE.TXT")), "kept\r\n");
+}
+
+TEST_F(SimpcTest, ResetOfACorruptStateNeedsAProfile) {
+  ASSERT_EQ(machine.Run({"lumiket"}).exitCode, 0);
+  WriteFile(machine.StateFile(), "{");
+  SimpcResult r = machine.Simpc({"reset"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "simpc: " + machine.StateFile().string() +
+                       ": corrupt state file: not valid JSON; simpc reset --cpu PROFILE powers it on anew\n");
+  EXPECT_EQ(ReadFile(machine.StateFile()), "{");
+
+  SimpcResult fixed = machine.Simpc({"reset", "--cpu", "6x86l"});
+  EXPECT_EQ(fixed.exitCode, 0) << fixed.err;
+  EXPECT_EQ(nlohmann::json::parse(machine.StateJson())["profile"], "6x86l");
+}
+
+// `state` and `reset` need a machine; the same words with or without --machine.
+TEST_F(SimpcTest, StateAndResetOfAMachineThatDoesNotExist) {
+  const std::string err = "simpc: " + machine.Dir().string() + ": no machine there (simpc run makes one on first use)\n";
+  for (const Args& args : {Args{"state"}, Args{"state", "--machine", machine.Dir().string()}, Args{"state", "--json"},
+                           Args{"reset"}, Args{"reset", "--machine", machine.Dir().string(), "--cpu", "6x86"}}) {
+    SimpcResult r = machine.Simpc(args);
+    EXPECT_EQ(r.exitCode, 2) << args[0];
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, err);
+  }
+  fs::create_directories(machine.Dir());  // a folder without a state file is no machine either
+  EXPECT_EQ(machine.Simpc({"state"}).err, err);
+  EXPECT_EQ(Entries(machine.Dir()), std::vector<std::string>{});
+  fs::remove(machine.Dir());
+  EXPECT_EQ(Entries(machine.Base()), (std::vector<std::string>{"dist"}));
+}
+
+// ---- help, version, write failures ----
+
+TEST_F(SimpcTest, HelpShowsTheCommandsTheirUsageAndExitCodes) {
+  SimpcResult top = machine.Simpc({"--help"});
+  EXPECT_EQ(top.exitCode, 0);
+  EXPECT_NE(top.out.find("Usage: simpc [OPTIONS] SUBCOMMAND\n"), std::string::npos) << top.out;
+  for (const char* command : {"\n  run ", "\n  reset ", "\n  state ", "\n  profiles "})
+    EXPECT_NE(top.out.find(command), std::string::npos) << command;
+  EXPECT_EQ(top.out.find("boot"), std::string::npos);
+  EXPECT_NE(top.out.find("\nSIMPC_DIST  the folder of package files"), std::string::npos);
+  EXPECT_NE(top.out.find("\nSIMPC_HOME  the default machine folder"), std::string::npos);
+
+  SimpcResult run = machine.Simpc({"run", "--help"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.out.find("\nUsage: simpc run [OPTIONS] PROGRAM [ARG...]\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nExit codes: the program's own, or\n"
+                         "  2    simpc could not do what was asked: bad arguments, a machine folder it\n"
+                         "       cannot use or save, an output it cannot write\n"
+                         "  124  --strict, and the protocol checker found something\n"
+                         "  125  the program was stopped: it waits for a key but the key script has\n"
+                         "       ended (or, without --keys, standard input is no terminal), or a --png\n"
+                         "       picture could not be written\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\nSIMPC_DIST  "), std::string::npos);
+
+  for (const char* command : {"state", "profiles", "reset"}) {
+    SimpcResult r = machine.Simpc({command, "--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.find("125"), std::string::npos) << command << ": the exit codes of a run";
+    EXPECT_NE(r.out.find(std::string("Usage: simpc ") + command + " [OPTIONS]\n"), std::string::npos) << r.out;
+  }
+}
+
+TEST_F(SimpcTest, VersionIsTheProjectVersion) {
+  SimpcResult r = machine.Simpc({"--version"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, std::string("simpc ") + SIMPC_VERSION + "\n");
+  EXPECT_EQ(r.err, "");
+}
+
+struct OutputCase {
+  Args args;
+};
+void PrintTo(const OutputCase& c, std::ostream* os) {
+  for (const std::string& a : c.args) *os << a << ' ';
+}
+class FullOutput : public SimpcTest, public ::testing::WithParamInterface<OutputCase> {};
+
+// Output that could not be written is a failure, not a success.
+TEST_P(FullOutput, IsAnErrorExit) {
+  ASSERT_EQ(machine.Run({"lumiket"}).exitCode, 0);
+  SimpcResult r = machine.Simpc(GetParam().args, Spawn{.stdoutFile = "/dev/full"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "simpc: cannot write the output: No space left on device\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FullOutput,
+                         ::testing::Values(OutputCase{{"state"}}, OutputCase{{"state", "--json"}},
+                                           OutputCase{{"profiles"}}, OutputCase{{"--help"}},
+                                           OutputCase{{"run", "--help"}}, OutputCase{{"state", "--help"}},
+                                           OutputCase{{"--version"}}),
+                         case_name::FromPrintTo{});
+
+// ---- the protocol checker ----
+
 // korvane -force on a 486 reaches TR1, which the 486 does not have.
 struct StrictCase {
-  std::vector<std::string> args;
+  Args args;
   int exitCode;
   const char* err;
 };
+void PrintTo(const StrictCase& c, std::ostream* os) {
+  for (const std::string& a : c.args) *os << a << ' ';
+}
 class Strict : public SimpcTest, public ::testing::WithParamInterface<StrictCase> {};
 
 TEST_P(Strict, CheckerEntriesOnStandardErrorAnd124) {
@@ -197,12 +421,14 @@ INSTANTIATE_TEST_SUITE_P(Table, Strict,
                          ::testing::Values(StrictCase{{"--cpu", "i486", "korvane", "-force"}, 216, kTr1Fault},
                                            StrictCase{{"--cpu", "i486", "--strict", "korvane", "-force"}, 124, kTr1Fault},
                                            StrictCase{{"--strict", "lumiket"}, 0, ""},
-                                           StrictCase{{"--strict", "--cpu", "i386", "lumiket", "-f"}, 1, ""}));
+                                           StrictCase{{"--strict", "--cpu", "i386", "lumiket", "-f"}, 1, ""}),
+                         case_name::FromPrintTo{});
+
+// ---- commands that fail ----
 
 struct BadCase {
-  std::vector<std::string> args;
-  const char* message;   // standard error starts with it
-  bool makesMachine = false;  // the machine is made on first use before the error
+  Args args;
+  const char* message;  // standard error starts with it
 };
 void PrintTo(const BadCase& c, std::ostream* os) {
   *os << "simpc";
@@ -210,49 +436,82 @@ void PrintTo(const BadCase& c, std::ostream* os) {
 }
 class BadArguments : public SimpcTest, public ::testing::WithParamInterface<BadCase> {};
 
-TEST_P(BadArguments, ClearMessageAndExitCode2) {
+// A command that fails makes no machine and leaves the --screens file alone.
+TEST_P(BadArguments, ClearMessageExitCode2AndNothingMade) {
   const BadCase& c = GetParam();
-  std::vector<std::string> args;
-  for (const std::string& a : c.args) args.push_back(a == "DIR" ? machine.Dir().string() : a);
+  fs::path screens = machine.Base() / "screens.txt";
+  WriteFile(screens, "earlier snapshots");
+  Args args;
+  for (const std::string& a : c.args) args.push_back(a.rfind("DIR", 0) == 0 ? machine.Dir().string() + a.substr(3) : a);
+  if (!args.empty() && args[0] == "run") args.insert(args.begin() + 1, {"--screens", screens.string()});
   SimpcResult r = machine.Simpc(args);
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err.substr(0, std::string(c.message).size()), c.message) << r.err;
-  EXPECT_EQ(fs::exists(machine.StateFile()), c.makesMachine);
+  EXPECT_EQ(Entries(machine.Base()), (std::vector<std::string>{"dist", "screens.txt"}));
+  EXPECT_EQ(ReadFile(screens), "earlier snapshots");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BadArguments,
     ::testing::Values(
         BadCase{{}, "simpc: A subcommand is required"},
-        BadCase{{"frobnicate"}, "simpc: unknown command \"frobnicate\" (commands: run, state, profiles, boot)\n"},
+        BadCase{{"frobnicate"}, "simpc: unknown command \"frobnicate\" (commands: run, reset, state, profiles)\n"},
+        BadCase{{"boot"}, "simpc: unknown command \"boot\" (commands: run, reset, state, profiles)\n"},
         BadCase{{"run", "--machine", "DIR"}, "simpc: run: PROGRAM is missing"},
         BadCase{{"run", "--bogus", "lumiket"}, "simpc: run: unknown option --bogus"},
+        BadCase{{"run", "--machine", "", "lumiket"}, "simpc: --machine: the folder name is empty\n"},
+        BadCase{{"state", "--machine", ""}, "simpc: --machine: the folder name is empty\n"},
+        BadCase{{"reset", "--machine", ""}, "simpc: --machine: the folder name is empty\n"},
+        BadCase{{"run", "--cpu", "", "lumiket"},
+                "simpc: --cpu: the profile name is empty (known: 6x86, 6x86l, 6x86-early, 6x86mx, mii, i486, i386, 286, "
+                "8086)\n"},
+        BadCase{{"reset", "--cpu", ""}, "simpc: --cpu: the profile name is empty"},
         BadCase{{"run", "--machine", "DIR", "--cpu", "pentium", "lumiket"},
                 "simpc: unknown processor profile \"pentium\" (known: 6x86, 6x86l, 6x86-early, 6x86mx, mii, i486, i386, 286, 8086)"},
+        BadCase{{"run", "--machine", "DIR", "--rows", "abc", "lumiket"}, "simpc: --rows abc: the screen has 25 or 50 rows\n"},
         BadCase{{"run", "--machine", "DIR", "--set", "dir9=1", "lumiket"}, "simpc: --set dir9=1: unknown name \"dir9\""},
         BadCase{{"run", "--machine", "DIR", "--set", "dir0=100", "lumiket"},
                 "simpc: --set dir0=100: \"100\" is not a hex byte\n"},
         BadCase{{"run", "--machine", "DIR", "--set", "reg.E4=00", "lumiket"},
                 "simpc: --set reg.E4=00: the 6x86 has no register at index E4h\n"},
+        BadCase{{"run", "--machine", "DIR", "--set", "reg.XY=00", "lumiket"},
+                "simpc: --set reg.XY=00: \"xy\" is not a hex index 00-FF\n"},
         BadCase{{"run", "--machine", "DIR", "--cpu", "i486", "--set", "dir0=31", "lumiket"},
                 "simpc: --set dir0=31: the i486 has no configuration registers\n"},
         BadCase{{"run", "--machine", "DIR", "--set", "tr2.6=0", "lumiket"}, "simpc: --set tr2.6=0: the TR2 word is 0 to 5\n"},
+        BadCase{{"run", "--machine", "DIR", "--cpu", "i386", "--set", "tr2.0=0", "lumiket"},
+                "simpc: --set tr2.0=0: the i386 has no TR2\n"},
         BadCase{{"run", "--machine", "DIR", "--set", "cr0=x", "lumiket"}, "simpc: --set cr0=x: \"x\" is not a hex dword\n"},
-        BadCase{{"run", "--machine", "DIR", "--set", "mhz=0", "lumiket"}, "simpc: --set mhz=0: the clock is"},
+        BadCase{{"run", "--machine", "DIR", "--set", "mhz=0", "lumiket"},
+                "simpc: --set mhz=0: the clock is a whole number of MHz from 1 to 10000\n"},
+        BadCase{{"run", "--machine", "DIR", "--set", "vbe.vendor=tab\there", "lumiket"},
+                "simpc: --set vbe.vendor=tab\there: the vendor name takes printable ASCII characters only\n"},
         BadCase{{"run", "--machine", "DIR", "--set", "shift", "lumiket"}, "simpc: --set shift: expected NAME=VALUE\n"},
-        BadCase{{"run", "--machine", "DIR", "korvane2"}, "simpc: korvane2: program file not found\n", true},
-        BadCase{{"run", "--machine", "DIR", "C:\\..\\machine.json"}, "simpc: C:\\..\\machine.json: goes above the root", true},
-        BadCase{{"run", "--machine", "DIR", "D:\\LUMIKET.EXE"}, "simpc: D:\\LUMIKET.EXE: drive D: does not exist\n", true},
-        BadCase{{"run", "--machine", "DIR", "C:\\6X86\\LUMIKET.EXE*"}, "simpc: C:\\6X86\\LUMIKET.EXE*: \"LUMIKET.EXE*\" is not a DOS file name\n", true},
-        BadCase{{"run", "--machine", "DIR", "--cwd", "C:\\NOWHERE", "lumiket"}, "simpc: --cwd C:\\NOWHERE: directory not found\n", true},
-        BadCase{{"boot"}, "simpc: boot is not available yet\n"}));
+        BadCase{{"run", "--machine", "DIR", "korvane2"}, "simpc: korvane2: program file not found\n"},
+        BadCase{{"run", "--machine", "DIR", "C:\\..\\machine.json"}, "simpc: C:\\..\\machine.json: goes above the root"},
+        BadCase{{"run", "--machine", "DIR", "D:\\LUMIKET.EXE"}, "simpc: D:\\LUMIKET.EXE: drive D: does not exist\n"},
+        BadCase{{"run", "--machine", "DIR", "C:\\6X86\\LUMIKET.EXE*"},
+                "simpc: C:\\6X86\\LUMIKET.EXE*: \"LUMIKET.EXE*\" is not a DOS file name\n"},
+        BadCase{{"run", "--machine", "DIR", "--cwd", "C:\\NOWHERE", "lumiket"},
+                "simpc: --cwd C:\\NOWHERE: directory not found\n"},
+        BadCase{{"run", "--machine", "DIR/deeper/still", "korvane2"}, "simpc: korvane2: program file not found\n"}),
+    case_name::FromPrintTo{});
 
-TEST_F(SimpcTest, StateOfAFolderWithoutMachine) {
-  SimpcResult r = machine.Simpc({"state", "--machine", machine.Dir().string()});
-  EXPECT_EQ(r.exitCode, 2);
-  EXPECT_EQ(r.err, "simpc: " + machine.Dir().string() + ": no machine there\n");
-  EXPECT_FALSE(fs::exists(machine.Dir()));
+TEST_F(SimpcTest, FailedRunOnAMachineChangesNothing) {
+  ASSERT_EQ(machine.Run({"lumiket", "-s"}).exitCode, 0);
+  std::string before = ReadFile(machine.StateFile());
+  fs::path screens = machine.Base() / "screens.txt";
+  WriteFile(screens, "earlier snapshots");
+  for (const Args& args : {Args{"--screens", screens.string(), "--set", "dir1=22", "--cwd", "C:\\NOWHERE", "lumiket"},
+                           Args{"--screens", screens.string(), "--cpu", "6x86mx", "korvane2"}}) {
+    SimpcResult r = machine.Run(args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(ReadFile(machine.StateFile()), before);
+  EXPECT_EQ(ReadFile(screens), "earlier snapshots");
+  EXPECT_EQ(Entries(machine.Dir()), (std::vector<std::string>{"C", "machine.json"}));
 }
 
 TEST_F(SimpcTest, MissingProgramFileChangesNothing) {
@@ -266,6 +525,14 @@ TEST_F(SimpcTest, MissingProgramFileChangesNothing) {
   EXPECT_EQ(ReadFile(machine.StateFile()), before);
 }
 
+TEST_F(SimpcTest, PackageFolderThatIsNotThere) {
+  SimpcResult r = simpc_test::RunSimpc({"run", "--machine", machine.Dir().string(), "lumiket"},
+                                       {{"SIMPC_DIST", (machine.Base() / "nowhere").string()}});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "simpc: SIMPC_DIST=" + (machine.Base() / "nowhere").string() + ": no such folder\n");
+  EXPECT_FALSE(fs::exists(machine.Dir()));
+}
+
 TEST_F(SimpcTest, ProgramWithoutSimulatedLogicIsRefused) {
   ASSERT_EQ(machine.Run({"lumiket", "-s"}).exitCode, 0);
   machine.WriteFile("C:\\TOOLS\\EDITOR.EXE", "MZ");
@@ -274,44 +541,236 @@ TEST_F(SimpcTest, ProgramWithoutSimulatedLogicIsRefused) {
   EXPECT_EQ(r.err, "simpc: C:\\TOOLS\\EDITOR.EXE: the simulated PC does not run this program (yet)\n");
 }
 
+// ---- saving the state ----
+
+// With a file-size limit below the state file's size the state cannot be
+// saved: simpc says so before the program has run.
+TEST_F(SimpcTest, StateThatCannotBeSavedIsFoundOutBeforeTheProgramRuns) {
+  const Spawn limited{.prefix = {"prlimit", "--fsize=2048", "--"}};
+  SimpcResult fresh = machine.Simpc({"run", "lumiket"}, limited);
+  EXPECT_EQ(fresh.exitCode, 2);
+  EXPECT_EQ(fresh.out, "");
+  EXPECT_EQ(fresh.err.rfind("simpc: ", 0), 0u) << fresh.err;
+  EXPECT_NE(fresh.err.find(": cannot save the machine's state: File too large\n"), std::string::npos) << fresh.err;
+  EXPECT_EQ(Entries(machine.Base()), (std::vector<std::string>{"dist"}));
+
+  ASSERT_EQ(machine.Run({"lumiket"}).exitCode, 0);
+  std::string before = ReadFile(machine.StateFile());
+  SimpcResult r = machine.Simpc({"run", "lumiket"}, limited);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out, "");  // the program did not run
+  EXPECT_EQ(r.err, "simpc: " + machine.StateFile().string() + ": cannot save the machine's state: File too large\n");
+  EXPECT_EQ(ReadFile(machine.StateFile()), before);
+  EXPECT_EQ(Entries(machine.Dir()), (std::vector<std::string>{"C", "machine.json"}));
+}
+
+// 20 runs at once on one new machine: each toggles CPUID on the state the
+// one before it left, so they alternate, and the file stays valid for the
+// readers that come meanwhile.
+TEST_F(SimpcTest, ParallelRunsOnOneMachineTakeTurns) {
+  constexpr int kRuns = 20, kReaders = 5;
+  std::vector<SimpcResult> runs(kRuns), reads(kReaders);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kRuns; ++i) threads.emplace_back([&, i] { runs[i] = machine.Run({"lumiket"}); });
+  for (int i = 0; i < kReaders; ++i) threads.emplace_back([&, i] { reads[i] = machine.Simpc({"state", "--json"}); });
+  for (std::thread& t : threads) t.join();
+
+  int enabled = 0, disabled = 0;
+  for (const SimpcResult& r : runs) {
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    enabled += r.out == kEnabled;
+    disabled += r.out == kDisabled;
+  }
+  EXPECT_EQ(enabled, kRuns / 2);
+  EXPECT_EQ(disabled, kRuns / 2);
+  for (const SimpcResult& r : reads) {
+    if (r.exitCode == 2) {  // came before the machine was made
+      EXPECT_EQ(r.err, "simpc: " + machine.Dir().string() + ": no machine there (simpc run makes one on first use)\n");
+      continue;
+    }
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    auto doc = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_FALSE(doc.is_discarded()) << r.out;
+    EXPECT_TRUE(doc["cfg"]["E8"] == "17" || doc["cfg"]["E8"] == "97") << doc["cfg"]["E8"];
+  }
+  EXPECT_EQ(machine.Cfg("E8"), "17");
+  EXPECT_EQ(Entries(machine.Dir()), (std::vector<std::string>{"C", "machine.json"}));
+  EXPECT_EQ(Entries(machine.Base()), (std::vector<std::string>{"dist", "machine"}));
+}
+
+// ---- links ----
+
+struct LinkCase {
+  const char* name;
+  const char* link;     // in the machine folder, made a link to a folder or file outside
+  bool folder;          // what it points at
+  const char* refused;  // the message after "simpc: <machine>/<link>: "
+};
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+class PlantedLink : public SimpcTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(PlantedLink, IsRefusedAndNothingOutsideIsTouched) {
+  const LinkCase& c = GetParam();
+  ASSERT_EQ(machine.Run({"lumiket"}).exitCode, 0);
+  std::string state = ReadFile(machine.StateFile());
+  fs::path outside = machine.Base() / "outside";
+  fs::path link = machine.Dir() / c.link;
+  if (c.folder) {
+    fs::create_directory(outside);
+    fs::remove_all(machine.Dir() / "C" / "6X86");
+    if (std::string(c.link) == "C") fs::remove_all(link);
+  } else {
+    WriteFile(outside, state);
+    fs::remove(link);
+  }
+  fs::create_symlink(outside, link);
+
+  SimpcResult r = machine.Run({"lumiket"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "simpc: " + link.string() + ": " + c.refused +
+                       " is a symbolic link; simpc keeps a machine's state file, C/ and C/6X86 inside its folder\n");
+  if (c.folder)
+    EXPECT_EQ(Entries(outside), std::vector<std::string>{});
+  else
+    EXPECT_EQ(ReadFile(outside), state);
+  EXPECT_TRUE(fs::is_symlink(link));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PlantedLink,
+                         ::testing::Values(LinkCase{"state file", "machine.json", false, "the state file"},
+                                           LinkCase{"drive C", "C", true, "drive C:"},
+                                           LinkCase{"package folder", "C/6X86", true, "the package folder"},
+                                           LinkCase{"package folder lower case", "C/6x86", true, "the package folder"}),
+                         case_name::FromPrintTo{});
+
+// A run never writes through a name planted where it keeps its temporary
+// state file: its own is new, and leftovers of killed runs are removed.
+TEST_F(SimpcTest, TemporaryNamesPlantedInTheFolderAreNeverFollowed) {
+  ASSERT_EQ(machine.Run({"lumiket"}).exitCode, 0);
+  fs::path outside = machine.Base() / "outside.txt";
+  WriteFile(outside, "not the machine's");
+  fs::create_symlink(outside, machine.Dir() / "machine.json.new");
+  fs::create_symlink(outside, machine.Dir() / "machine.json.tmp-1-1");
+  WriteFile(machine.Dir() / "machine.json.tmp-2-2", "left by a killed run");
+  SimpcResult r = machine.Run({"lumiket"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, kDisabled);
+  EXPECT_EQ(ReadFile(outside), "not the machine's");
+  EXPECT_EQ(Entries(machine.Dir()), (std::vector<std::string>{"C", "machine.json", "machine.json.new"}));
+  EXPECT_FALSE(fs::is_symlink(machine.StateFile()));
+  EXPECT_EQ(machine.Cfg("E8"), "17");
+}
+
+// ---- the state file's reader ----
+
+using Edit = void (*)(nlohmann::json&);
 struct CorruptCase {
-  const char* content;
+  const char* name;
+  Edit edit;  // nullptr: `text` is the file
+  const char* text;
   const char* reason;
 };
-void PrintTo(const CorruptCase& c, std::ostream* os) { *os << c.reason; }
+void PrintTo(const CorruptCase& c, std::ostream* os) { *os << c.name; }
 
 class CorruptState : public SimpcTest, public ::testing::WithParamInterface<CorruptCase> {};
 
 TEST_P(CorruptState, IsReportedAndNeverReset) {
   ASSERT_EQ(machine.Run({"lumiket", "-s"}).exitCode, 0);
-  std::string content = GetParam().content;
-  if (content.rfind("EDIT:", 0) == 0) {  // a valid state with one change
+  std::string content = GetParam().text ? GetParam().text : "";
+  if (GetParam().edit) {  // a valid state with one change
     auto doc = nlohmann::json::parse(ReadFile(machine.StateFile()));
-    std::string edit = content.substr(5);
-    if (edit == "profile") doc["profile"] = "z80";
-    if (edit == "cfg") doc["cfg"].erase("E8");
-    if (edit == "hex") doc["cfg"]["C1"] = "G1";
-    if (edit == "tr2") doc["tr2"].erase(0);
+    GetParam().edit(doc);
     content = doc.dump();
   }
-  std::ofstream(machine.StateFile(), std::ios::binary | std::ios::trunc) << content;
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"run", "--machine", machine.Dir().string(), "lumiket"},
-                                               std::vector<std::string>{"state", "--machine", machine.Dir().string()}}) {
+  WriteFile(machine.StateFile(), content);
+  for (const Args& args : {Args{"run", "--machine", machine.Dir().string(), "lumiket"},
+                           Args{"state", "--machine", machine.Dir().string()}, Args{"reset"}}) {
     SimpcResult r = machine.Simpc(args);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "simpc: " + machine.StateFile().string() + ": corrupt state file: " + GetParam().reason + "\n");
+    // reset adds how to power the machine on anew after a ';'.
+    EXPECT_EQ(r.err.substr(0, r.err.find_first_of(";\n")),
+              "simpc: " + machine.StateFile().string() + ": corrupt state file: " + GetParam().reason)
+        << args[0];
   }
   EXPECT_EQ(ReadFile(machine.StateFile()), content);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CorruptState,
-                         ::testing::Values(CorruptCase{"{\"profile\": \"6x86\",", "not valid JSON"},
-                                           CorruptCase{"[1, 2]", "not a JSON object"},
-                                           CorruptCase{"EDIT:profile", "unknown profile \"z80\""},
-                                           CorruptCase{"EDIT:cfg", "\"cfg\" is not an object of 256 indexes"},
-                                           CorruptCase{"EDIT:hex", "\"cfg\" index C1 is not 2 hex digits"},
-                                           CorruptCase{"EDIT:tr2", "\"tr2\" is not an array of 6 words"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, CorruptState,
+    ::testing::Values(
+        CorruptCase{"not JSON", nullptr, "{\"profile\": \"6x86\",", "not valid JSON"},
+        CorruptCase{"an array", nullptr, "[1, 2]", "not a JSON object"},
+        CorruptCase{"unknown profile", [](nlohmann::json& d) { d["profile"] = "z80"; }, nullptr,
+                    "unknown profile \"z80\""},
+        CorruptCase{"index missing", [](nlohmann::json& d) { d["cfg"].erase("E8"); }, nullptr,
+                    "\"cfg\" is not an object of 256 indexes"},
+        CorruptCase{"no hex", [](nlohmann::json& d) { d["cfg"]["C1"] = "G1"; }, nullptr,
+                    "\"cfg\" index C1 is not 2 hex digits"},
+        CorruptCase{"five TR2 words", [](nlohmann::json& d) { d["tr2"].erase(0); }, nullptr,
+                    "\"tr2\" is not an array of 6 words"},
+        CorruptCase{"clock zero", [](nlohmann::json& d) { d["mhz"] = 0; }, nullptr,
+                    "\"mhz\": the clock is a whole number of MHz from 1 to 10000"},
+        CorruptCase{"clock as text", [](nlohmann::json& d) { d["mhz"] = "133"; }, nullptr,
+                    "\"mhz\": the clock is a whole number of MHz from 1 to 10000"},
+        CorruptCase{"register the part lacks", [](nlohmann::json& d) { d["cfg"]["EB"] = "00"; }, nullptr,
+                    "\"cfg\" index EB: the 6x86 has no register at index EBh"},
+        CorruptCase{"registers on a 486",
+                    [](nlohmann::json& d) {
+                      d["profile"] = "i486";
+                      for (auto& w : d["tr2"]) w = "00000000";
+                    },
+                    nullptr,
+                    "\"cfg\" index 10: the i486 has no configuration registers"},
+        CorruptCase{"TR2 on a 386",
+                    [](nlohmann::json& d) {
+                      d["profile"] = "i386";
+                      for (auto& v : d["cfg"]) v = "FF";
+                    },
+                    nullptr, "\"tr2\" word 4: the i386 has no TR2"},
+        CorruptCase{"OEM string too long", [](nlohmann::json& d) { d["bios"]["vbe.oem"] = std::string(512, 'x'); },
+                    nullptr, "\"bios\" \"vbe.oem\": the OEM string is too long (at most 511 characters)"},
+        CorruptCase{"OEM string with a control", [](nlohmann::json& d) { d["bios"]["vbe.oem"] = "a\x1b[2Jb"; },
+                    nullptr, "\"bios\" \"vbe.oem\": the OEM string takes printable ASCII characters only"},
+        CorruptCase{"product name too long", [](nlohmann::json& d) { d["bios"]["vbe.product"] = std::string(32, 'p'); },
+                    nullptr, "\"bios\" \"vbe.product\": the product name is too long (at most 31 characters)"},
+        CorruptCase{"memory too large", [](nlohmann::json& d) { d["bios"]["cmos.extmem"] = 65536; }, nullptr,
+                    "\"bios\" \"cmos.extmem\": the extended memory is a whole number of KB from 0 to 65535"},
+        CorruptCase{"too many modes",
+                    [](nlohmann::json& d) {
+                      std::string modes = "100";
+                      for (int i = 0; i < 64; ++i) modes += ",101";
+                      d["bios"]["vbe.modes"] = modes;
+                    },
+                    nullptr, "\"bios\" \"vbe.modes\": the ROM's mode list holds at most 64 modes"},
+        CorruptCase{"unknown entry", [](nlohmann::json& d) { d["turbo"] = true; }, nullptr,
+                    "unknown entry \"turbo\""},
+        CorruptCase{"unknown BIOS entry", [](nlohmann::json& d) { d["bios"]["vbe.colour"] = "red"; }, nullptr,
+                    "\"bios\" has an unknown entry \"vbe.colour\""}),
+    case_name::FromPrintTo{});
+
+// What --set takes at its limits, the reader takes back.
+TEST_F(SimpcTest, StateFileTakesBackWhatSetTakes) {
+  SimpcResult r = machine.Run({"--set", "vbe.oem=" + std::string(511, '~'), "--set", "vbe.vendor=" + std::string(31, ' '),
+                               "--set", "cmos.extmem=65535", "--set", "vbe.memkb=4194303", "--set", "mhz=10000",
+                               "--set", "vbe.modes=", "--set", "reg.EA=FF", "lumiket", "-s"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  SimpcResult state = machine.Simpc({"state", "--json"});
+  ASSERT_EQ(state.exitCode, 0) << state.err;
+  auto doc = nlohmann::json::parse(state.out);
+  EXPECT_EQ(doc["bios"]["vbe.oem"], std::string(511, '~'));
+  EXPECT_EQ(doc["bios"]["vbe.vendor"], std::string(31, ' '));
+  EXPECT_EQ(doc["bios"]["vbe.modes"], "");
+  EXPECT_EQ(doc["mhz"], 10000);
+  EXPECT_EQ(doc["cfg"]["EA"], "FF");
+
+  SimpcResult longer = machine.Run({"--set", "vbe.oem=" + std::string(512, '~'), "lumiket"});
+  EXPECT_EQ(longer.exitCode, 2);
+  EXPECT_EQ(longer.err, "simpc: --set vbe.oem=" + std::string(512, '~') +
+                            ": the OEM string is too long (at most 511 characters)\n");
+}
 
 }  // namespace
 
