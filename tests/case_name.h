@@ -30,4 +30,13 @@ struct FromPrintTo {
   }
 };
 
+// For tables whose cases may print alike ("-m:32" and "-m:32,"): the
+// case's number first.
+struct Numbered {
+  template <typename P>
+  std::string operator()(const ::testing::TestParamInfo<P>& info) const {
+    return std::to_string(info.index) + "_" + Identifier(::testing::PrintToString(info.param));
+  }
+};
+
 }  // namespace case_name

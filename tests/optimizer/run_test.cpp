@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/case_name.h"
 #include "tests/optimizer/korvane_test.h"
 
 namespace korvane_test {
@@ -81,7 +82,7 @@ TEST_P(FormatError, LinesExitOneNoRegisterTouched) {
   EXPECT_EQ(pc.State().cfg, before.cfg);
 }
 
-INSTANTIATE_TEST_SUITE_P(Args, FormatError, ::testing::ValuesIn(kFormatErrors));
+INSTANTIATE_TEST_SUITE_P(Args, FormatError, ::testing::ValuesIn(kFormatErrors), case_name::Numbered{});
 
 // Well-formed values, seen through the -verbose lines of -manbuf / -killbuf.
 const FormatCase kGoodValues[] = {
@@ -112,7 +113,7 @@ TEST_P(GoodValue, Accepted) {
   EXPECT_NE(o.code, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Args, GoodValue, ::testing::ValuesIn(kGoodValues));
+INSTANTIATE_TEST_SUITE_P(Args, GoodValue, ::testing::ValuesIn(kGoodValues), case_name::Numbered{});
 
 // ---- the option table -------------------------------------------------------
 
@@ -197,7 +198,7 @@ TEST_P(ParameterList, Lines) {
   EXPECT_EQ(Listed(o), GetParam().listed) << o.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Args, ParameterList, ::testing::ValuesIn(kLists));
+INSTANTIATE_TEST_SUITE_P(Args, ParameterList, ::testing::ValuesIn(kLists), case_name::Numbered{});
 
 TEST(ParameterList, NotWrittenForPeekAlone) {
   Pc pc("6x86");
@@ -269,7 +270,7 @@ TEST_P(Identification, ReportAndExit) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Parts, Identification, ::testing::ValuesIn(kIdents));
+INSTANTIATE_TEST_SUITE_P(Parts, Identification, ::testing::ValuesIn(kIdents), case_name::Numbered{});
 
 // Not detected: only the class test, and on a Cyrix the detection probes,
 // which put back what they toggled.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/sim/keyboard.h"
+#include "tests/case_name.h"
 #include "tests/optimizer/korvane_test.h"
 
 namespace korvane_test {
@@ -63,7 +64,8 @@ TEST_P(KeyPause, BetweenThePages) {
   EXPECT_EQ(pc.State().cfg, before.cfg);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, KeyPause, ::testing::Values("Space", "Enter", "F1", "Down"));
+INSTANTIATE_TEST_SUITE_P(Keys, KeyPause, ::testing::Values("Space", "Enter", "F1", "Down"),
+                         case_name::FromPrintTo{});
 
 TEST(Usage, TwentyFiveRowsWithoutAKeyWaitAfterPageOne) {
   Pc pc("6x86");
@@ -119,7 +121,7 @@ TEST_P(Unknown, UsageAndExitOne) {
   EXPECT_EQ(o.CfgPortAccesses(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Args, Unknown, ::testing::ValuesIn(kUnknown));
+INSTANTIATE_TEST_SUITE_P(Args, Unknown, ::testing::ValuesIn(kUnknown), case_name::Numbered{});
 
 // ---- console lines ----------------------------------------------------------
 

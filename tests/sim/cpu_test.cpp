@@ -2,6 +2,7 @@
 // platform operations a program uses.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -9,10 +10,22 @@
 #include "runtime/crt.h"
 #include "runtime/system.h"
 #include "platform/sim/machine.h"
+#include "tests/case_name.h"
 
 namespace {
 
 using sim::Machine;
+
+std::string Hex2(uint8_t v) {
+  char buf[3];
+  std::snprintf(buf, sizeof buf, "%02X", v);
+  return buf;
+}
+std::string Hex8(uint32_t v) {
+  char buf[9];
+  std::snprintf(buf, sizeof buf, "%08X", v);
+  return buf;
+}
 
 uint8_t Rd(uint8_t index) {
   platform::OutPort(0x22, index);
@@ -71,6 +84,7 @@ struct IndexCase {
   uint8_t index;
   bool implemented;
 };
+void PrintTo(const IndexCase& c, std::ostream* os) { *os << c.profile << ' ' << Hex2(c.index) << 'h'; }
 class Implemented : public ::testing::TestWithParam<IndexCase> {};
 
 TEST_P(Implemented, WritesStickOnlyWhereARegisterIs) {
@@ -96,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(Indexes, Implemented,
                                            IndexCase{"6x86", 0xE7, false}, IndexCase{"6x86", 0xEA, true},
                                            IndexCase{"6x86", 0xEB, false}, IndexCase{"6x86mx", 0xEB, true},
                                            IndexCase{"6x86", 0xEC, false}, IndexCase{"6x86", 0xFA, false},
-                                           IndexCase{"6x86", 0xFC, true}, IndexCase{"6x86mx", 0x10, true}));
+                                           IndexCase{"6x86", 0xFC, true}, IndexCase{"6x86mx", 0x10, true}),
+                         case_name::FromPrintTo{});
 
 // Reachability by MAPEN and VIPERM: C0h-CFh always; FEh/FFh unless VIPERM is
 // set and MAPEN is not 0001; everything else only with MAPEN 0001.
@@ -107,6 +122,9 @@ struct GateCase {
   bool reachable;
   bool flagged;  // the checker records the access
 };
+void PrintTo(const GateCase& c, std::ostream* os) {
+  *os << Hex2(c.index) << "h MAPEN " << int(c.mapen) << " VIPERM " << c.viperm;
+}
 class Gating : public ::testing::TestWithParam<GateCase> {};
 
 TEST_P(Gating, MapenAndViperm) {
@@ -131,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GateCase{0xE8, 0x0, false, false, true}, GateCase{0xE8, 0x1, false, true, false},
                       GateCase{0xE8, 0x3, false, false, true}, GateCase{0xD0, 0xF, false, false, true},
                       GateCase{0xFC, 0x0, false, false, true}, GateCase{0xFC, 0x1, true, true, false},
-                      GateCase{0x30, 0x0, false, false, true}, GateCase{0x10, 0x1, false, true, false}));
+                      GateCase{0x30, 0x0, false, false, true}, GateCase{0x10, 0x1, false, true, false}),
+                         case_name::FromPrintTo{});
 
 TEST(Gating, CheckerEntryNamesIndexAndMapen) {
   Machine m("6x86");
@@ -159,6 +178,9 @@ TEST(ReadOnly, IdentificationRegistersButDir3) {
 struct SmiCase {
   uint8_t ccr3, index, before, write, after;
 };
+void PrintTo(const SmiCase& c, std::ostream* os) {
+  *os << "CCR3 " << Hex2(c.ccr3) << "h " << Hex2(c.index) << "h " << Hex2(c.before) << "h written " << Hex2(c.write) << 'h';
+}
 class SmiLock : public ::testing::TestWithParam<SmiCase> {};
 
 TEST_P(SmiLock, KeepsSmmBitsOfCcr1AndNmiEn) {
@@ -177,12 +199,16 @@ INSTANTIATE_TEST_SUITE_P(Table, SmiLock,
                                            SmiCase{0x01, 0xC1, 0x04, 0x00, 0x04},  // SMAC kept
                                            SmiCase{0x00, 0xC3, 0x00, 0x02, 0x02},  // NMI_EN unlocked
                                            SmiCase{0x01, 0xC3, 0x01, 0x13, 0x11},  // NMI_EN stays 0
-                                           SmiCase{0x03, 0xC3, 0x03, 0x10, 0x13}));  // MAPEN changes
+                                           SmiCase{0x03, 0xC3, 0x03, 0x10, 0x13}),  // MAPEN changes
+                         case_name::FromPrintTo{});
 
 struct Cr0Case {
   uint8_t ccr2;
   uint32_t before, write, after;
 };
+void PrintTo(const Cr0Case& c, std::ostream* os) {
+  *os << "CCR2 " << Hex2(c.ccr2) << "h CR0 " << Hex8(c.before) << "h written " << Hex8(c.write) << 'h';
+}
 class LockNw : public ::testing::TestWithParam<Cr0Case> {};
 
 TEST_P(LockNw, Cr0WriteKeepsNwWhileLocked) {
@@ -203,7 +229,8 @@ INSTANTIATE_TEST_SUITE_P(Table, LockNw,
                                            Cr0Case{0x8C, 0x00000010, 0x60000010, 0x40000010},
                                            Cr0Case{0x8C, 0x20000010, 0x00000010, 0x20000010},
                                            Cr0Case{0x8C, 0x60000010, 0x20000010, 0x20000010},
-                                           Cr0Case{0x04, 0x00000010, 0x00000000, 0x00000010}));  // ET stays
+                                           Cr0Case{0x04, 0x00000010, 0x00000000, 0x00000010}),  // ET stays
+                         case_name::FromPrintTo{});
 
 // A TR access without BTBTR_EN is an invalid opcode: run-time error 216 at the
 // operation's number, and a checker entry.
@@ -212,6 +239,9 @@ struct TrFaultCase {
   int op;  // 0 WriteTr1, 1 ReadTr2, 2 WriteTr2
   const char* entry;
 };
+void PrintTo(const TrFaultCase& c, std::ostream* os) {
+  *os << c.profile << (c.op == 0 ? " WriteTr1" : c.op == 1 ? " ReadTr2" : " WriteTr2");
+}
 class TrFault : public ::testing::TestWithParam<TrFaultCase> {};
 
 TEST_P(TrFault, InvalidOpcode) {
@@ -240,7 +270,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TrFaultCase{"6x86mx", 1, "read TR2 faults: DBR0 bit 6 (BTBTR_EN) is clear"},
                       TrFaultCase{"6x86", 2, "write TR2 (0000001Fh) faults: DBR0 bit 6 (BTBTR_EN) is clear"},
                       TrFaultCase{"i486", 0, "write TR1 (00000028h) faults: the processor has no TR1/TR2"},
-                      TrFaultCase{"i386", 1, "read TR2 faults: the processor has no TR1/TR2"}));
+                      TrFaultCase{"i386", 1, "read TR2 faults: the processor has no TR1/TR2"}),
+                         case_name::FromPrintTo{});
 
 TEST(TestRegisters, Tr1SelectsWordFiveWith28hAndFourWith20h) {
   Machine m("6x86");
@@ -277,6 +308,7 @@ struct CpuidCase {
   bool enable;  // set CCR4 bit 7 first
   uint32_t eax, edx;
 };
+void PrintTo(const CpuidCase& c, std::ostream* os) { *os << c.profile; }
 class CpuidLeaves : public ::testing::TestWithParam<CpuidCase> {};
 
 TEST_P(CpuidLeaves, VendorAndLeafOne) {
@@ -304,7 +336,8 @@ INSTANTIATE_TEST_SUITE_P(Profiles, CpuidLeaves,
                          ::testing::Values(CpuidCase{"6x86", true, 0x0520, 0x00000001},
                                            CpuidCase{"6x86l", true, 0x0520, 0x00000101},
                                            CpuidCase{"6x86-early", true, 0x0520, 0x00000001},
-                                           CpuidCase{"6x86mx", false, 0x0600, 0x0080A135}));
+                                           CpuidCase{"6x86mx", false, 0x0600, 0x0080A135}),
+                         case_name::FromPrintTo{});
 
 TEST(Cpuid, NonCyrixPartsHaveNone) {
   for (const char* p : {"i486", "i386"}) {
@@ -322,6 +355,7 @@ struct ClassCase {
   bool divKeepsFlags;
   bool decodes22;
 };
+void PrintTo(const ClassCase& c, std::ostream* os) { *os << c.profile; }
 class ProcessorClass : public ::testing::TestWithParam<ClassCase> {};
 
 TEST_P(ProcessorClass, AcDivisionAndPorts) {
@@ -357,7 +391,8 @@ INSTANTIATE_TEST_SUITE_P(Profiles, ProcessorClass,
                                            ClassCase{"6x86-early", true, true, true},
                                            ClassCase{"6x86mx", true, true, true}, ClassCase{"mii", true, true, true},
                                            ClassCase{"i486", true, false, false},
-                                           ClassCase{"i386", false, false, false}));
+                                           ClassCase{"i386", false, false, false}),
+                         case_name::FromPrintTo{});
 
 // The FLAGS test of the class: bits 15-12 stick at 1 on the 8086, cannot be
 // set on the 286 (real mode), can on a 386 (IOPL, NT). It leaves FLAGS as
@@ -468,7 +503,8 @@ TEST_P(Counter, CountsCoreClocksWhileDefineIsF2h) {
   EXPECT_EQ(count, 0x12345678u + static_cast<uint32_t>(stopped - started));
 }
 
-INSTANTIATE_TEST_SUITE_P(Parts, Counter, ::testing::Values("6x86", "6x86mx"));
+INSTANTIATE_TEST_SUITE_P(Parts, Counter, ::testing::Values("6x86", "6x86mx"),
+                         case_name::FromPrintTo{});
 
 TEST(Counter, ClockFollowsMhz) {
   // 10 ms of virtual time at two clock rates: the core clocks scale with it.

@@ -3,7 +3,7 @@
 add_executable(devices_test ${CMAKE_CURRENT_LIST_DIR}/devices_test.cpp)
 target_link_libraries(devices_test simpc_sim GTest::gtest_main)
 target_compile_options(devices_test PRIVATE -Wall -Wextra)
-gtest_discover_tests(devices_test)
+gtest_discover_tests(devices_test NO_PRETTY_VALUES)
 
 # The probes and the console of hwlib on the machine, and simpc's key script
 # and screen snapshots.
@@ -13,9 +13,9 @@ add_executable(machine_devices_test
 )
 target_link_libraries(machine_devices_test hwlib simpc_sim GTest::gtest_main)
 target_compile_options(machine_devices_test PRIVATE -Wall -Wextra)
-gtest_discover_tests(machine_devices_test)
+gtest_discover_tests(machine_devices_test NO_PRETTY_VALUES)
 
 add_executable(screens_test ${CMAKE_CURRENT_LIST_DIR}/screens_test.cpp)
 target_link_libraries(screens_test simpc_test_support GTest::gtest_main nlohmann_json::nlohmann_json)
 target_compile_options(screens_test PRIVATE -Wall -Wextra)
-gtest_discover_tests(screens_test)
+gtest_discover_tests(screens_test NO_PRETTY_VALUES)

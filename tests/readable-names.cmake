@@ -1,0 +1,30 @@
+# Every ctest name is readable: letters, digits and . _ / : + - only, and a
+# parameterised case carries a name of its own, not a bare index or the
+# printed bytes of its parameter.
+#   cmake -DCTEST=ctest -DBUILD=<build dir> -P readable-names.cmake
+execute_process(COMMAND ${CTEST} -N WORKING_DIRECTORY ${BUILD}
+                OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "ctest -N failed (${rc})")
+endif()
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(count 0)
+set(bad "")
+foreach(line IN LISTS lines)
+  if(NOT line MATCHES "^ *Test +#[0-9]+: (.*)$")
+    continue()
+  endif()
+  set(name "${CMAKE_MATCH_1}")
+  math(EXPR count "${count} + 1")
+  if(NOT name MATCHES "^[A-Za-z0-9_./:+-]+$" OR name MATCHES "/[0-9]+$")
+    string(APPEND bad "\n  ${name}")
+  endif()
+endforeach()
+if(count EQUAL 0)
+  message(FATAL_ERROR "ctest -N listed no test")
+endif()
+if(bad)
+  message(FATAL_ERROR "test names that are not readable:${bad}")
+endif()
+message(STATUS "${count} test names, all readable")
