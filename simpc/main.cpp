@@ -39,9 +39,13 @@ struct RunArgs {
 // What the folder and profile options name, refused when empty: an empty
 // name must not quietly mean the default.
 fs::path MachineRoot(const CLI::App& command, const std::string& option) {
-  if (command.count("--machine") == 0) return DefaultMachineDir();
-  if (option.empty()) throw UsageError{"--machine: the folder name is empty"};
-  return option;
+  if (command.count("--machine") != 0 && option.empty()) throw UsageError{"--machine: the folder name is empty"};
+  fs::path root = (command.count("--machine") == 0 ? DefaultMachineDir() : fs::path(option)).lexically_normal();
+  // "pc/" is the folder pc: the new machine is made beside it, not in it.
+  if (root.filename().empty() && root.has_relative_path()) root = root.parent_path();
+  if (root.filename().empty() || root.filename() == "..")
+    throw UsageError{root.string() + ": give the machine folder by its own name"};
+  return root;
 }
 
 std::string KnownProfiles() {
@@ -151,7 +155,8 @@ int Run(const CLI::App& command, const RunArgs& a, const std::vector<std::string
   sim::CpuState state;
   RunOnly runOnly;
   Start start{};
-  while (!held) {
+  for (int attempt = 0; !held; ++attempt) {
+    if (attempt == 5) throw UsageError{root.string() + ": the machine folder keeps changing; try again"};
     std::unique_ptr<LockedMachine> folder = LockedMachine::Open(root, LockedMachine::Access::Write);
     if (folder) folder->RefuseLinks();
     state = StartState(folder.get(), profile);
@@ -162,7 +167,7 @@ int Run(const CLI::App& command, const RunArgs& a, const std::vector<std::string
     if (!folder) made = std::make_unique<NewMachine>(root);
     LockedMachine& target = folder ? *folder : made->Folder();
     MachineDir dir(target.Root());
-    if (!target.HasState()) dir.MakeFolders();
+    dir.MakeFolders();  // drive C, also where it was removed
     dir.AddPackageFiles(dist);
     start = FindStart(dir, program, a.cwd, !dist.empty());
     if (made) target.Save(state);  // a machine is never without its state file

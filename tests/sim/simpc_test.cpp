@@ -91,6 +91,16 @@ TEST_F(SimpcTest, DefaultMachineIsSimpcHome) {
   EXPECT_TRUE(fs::exists(machine.Host("C:\\6X86\\LUMIKET.EXE")));
 }
 
+// "DIR/" names the folder DIR: the machine is made there, not inside it.
+TEST_F(SimpcTest, MachineFolderWithATrailingSlash) {
+  SimpcResult r = machine.Simpc({"run", "--machine", machine.Dir().string() + "/", "lumiket"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Entries(machine.Base()), (std::vector<std::string>{"dist", "machine"}));
+  EXPECT_EQ(Entries(machine.Dir()), (std::vector<std::string>{"C", "machine.json"}));
+  SimpcResult home = simpc_test::RunSimpc({"state"}, {{"SIMPC_HOME", machine.Dir().string() + "//"}});
+  EXPECT_EQ(FirstLine(home.out), "Profile  6x86, 133 MHz, CPUID on\n") << home.err;
+}
+
 TEST_F(SimpcTest, ArgumentsAfterTheProgramReachItVerbatim) {
   SimpcResult r = machine.Run({"lumiket", "-S", "--strict", "-m:32,4"});
   EXPECT_EQ(r.exitCode, 1);
