@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/case_name.h"
 #include "tests/start/start_cases.h"
 
 namespace {
@@ -137,7 +138,7 @@ TEST_P(StartCode, IsEightyEightySixCodeUpToTheClassDecision) {
   EXPECT_TRUE(reachesTheRest);
 }
 
-INSTANTIATE_TEST_SUITE_P(Executables, StartCode, ::testing::ValuesIn(kExecutables));
+INSTANTIATE_TEST_SUITE_P(Executables, StartCode, ::testing::ValuesIn(kExecutables), case_name::FromPrintTo{});
 
 // ---- run --------------------------------------------------------------------
 
@@ -363,6 +364,6 @@ TEST_P(On386, GoesOnSilentlyWithTheFlagsItFound) {
   EXPECT_EQ(r.exitCode, -1);
   EXPECT_EQ(r.flagsAt386 & 0xFFFF, 0x0202u);
 }
-INSTANTIATE_TEST_SUITE_P(Executables, On386, ::testing::ValuesIn(kExecutables));
+INSTANTIATE_TEST_SUITE_P(Executables, On386, ::testing::ValuesIn(kExecutables), case_name::FromPrintTo{});
 
 }  // namespace
