@@ -808,10 +808,8 @@ std::vector<std::string> ProfileNames() {
   return names;
 }
 
+// "cpu_286": a name of digits alone would read as a case number.
 INSTANTIATE_TEST_SUITE_P(Profiles, StrictClean, ::testing::ValuesIn(ProfileNames()),
                          [](const ::testing::TestParamInfo<std::string>& i) {
-                           std::string n = i.param;
-                           for (char& c : n)
-                             if (c == '-') c = '_';
-                           return n;
+                           return "cpu_" + case_name::Identifier(i.param);
                          });
