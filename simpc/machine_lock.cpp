@@ -7,13 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <random>
 #include <system_error>
 
+#include "platform/sim/text.h"
 #include "simpc/errors.h"
 #include "simpc/state_file.h"
 
@@ -30,17 +30,11 @@ bool IsLink(const fs::path& p) {
   return lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-// The entry of `dir` whose name is `name` in any case, as FindEntry in the
-// drive mapping matches names.
+// The entry of `dir` whose name is `name` in any case, as DOS sees it.
 std::optional<fs::path> AnyCase(const fs::path& dir, const std::string& name) {
   std::error_code ec;
-  for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
-    std::string n = e.path().filename().string();
-    if (n.size() != name.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < n.size() && same; ++i) same = std::toupper(static_cast<unsigned char>(n[i])) == name[i];
-    if (same) return e.path();
-  }
+  for (const fs::directory_entry& e : fs::directory_iterator(dir, ec))
+    if (sim::SameIgnoringCase(e.path().filename().string(), name)) return e.path();
   return std::nullopt;
 }
 

@@ -1,11 +1,13 @@
 #include "simpc/state_file.h"
 
+#include <cctype>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "platform/sim/cyrix_regs.h"
+#include "platform/sim/text.h"
 #include "simpc/errors.h"
 #include "simpc/settings.h"
 
@@ -24,14 +26,11 @@ std::string Hex(uint32_t v, int digits) {
 uint32_t ParseHex(const json& v, int digits, const std::string& what) {
   if (!v.is_string()) throw std::runtime_error(what + " is not a string");
   std::string s = v.get<std::string>();
-  if (static_cast<int>(s.size()) != digits) throw std::runtime_error(what + " is not " + std::to_string(digits) + " hex digits");
-  uint32_t r = 0;
-  for (char c : s) {
-    int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
-    if (d < 0) throw std::runtime_error(what + " is not " + std::to_string(digits) + " hex digits");
-    r = r << 4 | static_cast<uint32_t>(d);
-  }
-  return r;
+  bool form = static_cast<int>(s.size()) == digits;
+  for (char c : s) form = form && std::isxdigit(static_cast<unsigned char>(c));
+  std::optional<uint32_t> value = form ? sim::ParseHex(s, digits) : std::nullopt;
+  if (!value) throw std::runtime_error(what + " is not " + std::to_string(digits) + " hex digits");
+  return *value;
 }
 
 const json& Field(const json& doc, const char* name) {
