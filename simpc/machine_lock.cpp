@@ -194,7 +194,10 @@ void LockedMachine::CommitSave(const sim::CpuState& state) {
   if (tempFd_ < 0) PrepareSave(state);
   std::string text = StateFileText(state);
   if (ftruncate(tempFd_, 0) != 0 || !WriteAll(tempFd_, text)) SaveFailed(Why(errno));
-  if (fsync(tempFd_) != 0) SaveFailed(Why(errno));
+  // No fsync: it costs a run up to tens of milliseconds on a busy disk, and
+  // the rename already gives other runs the old state or the new one. After
+  // a crash of the host a file left empty is reported as corrupt, never
+  // taken for a new machine, and simpc reset brings it back.
   if (renameat(fd_, tempName_.c_str(), fd_, kStateName) != 0) SaveFailed(Why(errno));
   close(tempFd_);
   tempFd_ = -1;
