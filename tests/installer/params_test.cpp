@@ -10,6 +10,7 @@
 
 #include "installer/params.h"
 #include "installer/state.h"
+#include "tests/case_name.h"
 #include "tests/installer/install_run.h"
 #include "tests/installer/installer_pc.h"
 
@@ -188,7 +189,7 @@ TEST_P(Moves, TheCursorGoesToTheItemOfTheTable) {
   EXPECT_EQ(o.moments.back().cursorShape, 0x0607) << "the cursor is shown";
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, Moves, ::testing::ValuesIn(kMoveCases));
+INSTANTIATE_TEST_SUITE_P(Keys, Moves, ::testing::ValuesIn(kMoveCases), case_name::FromPrintTo{});
 
 TEST_F(ParameterScreen, ValueFieldsShowTheirHelpBarAndColours) {
   // To the killbuf field, then back to its box.

@@ -11,6 +11,7 @@
 #include "installer/ui.h"
 #include "platform/sim/keyboard.h"
 #include "platform/sim/machine.h"
+#include "tests/case_name.h"
 #include "tests/installer/install_run.h"
 #include "tests/installer/installer_pc.h"
 
@@ -51,7 +52,7 @@ TEST_P(InstallKeys, OneKeyOneCharacter) {
   EXPECT_FALSE(left) << "an extended key's scan code is read too";
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, InstallKeys, ::testing::ValuesIn(kKeyCases));
+INSTANTIATE_TEST_SUITE_P(Keys, InstallKeys, ::testing::ValuesIn(kKeyCases), case_name::Numbered{});
 
 struct HelpCase {
   installer::Help help;
