@@ -16,6 +16,7 @@ set(HWLIB_SOURCES
   hwlib/ident.cpp
   ${HWLIB_CONSOLE_SOURCES}
   hwlib/probe.cpp
+  hwlib/cfgfile.cpp
 )
 set(LUMIKET_SOURCES
   cpuidtoggle/lumiket.cpp
@@ -35,6 +36,7 @@ set(SETUP_SOURCES
   setup/bitscreens.cpp
   setup/arrscreens.cpp
   setup/undocscreens.cpp
+  setup/config.cpp
 )
 set(INSTALLER_SOURCES
   installer/flow.cpp

@@ -1,22 +1,140 @@
-// Execution of korvane.cfg.
-//
-// NOT BUILT YET: reading and executing the file belongs to the
-// configuration-file work. Until it lands, -config reports that the file was
-// not processed (exit code 3) instead of claiming a configured processor.
+// -config: korvane.cfg read from korvane's own directory and carried out.
 #include <cstdint>
 
+#include "hwlib/cfgfile.h"
+#include "hwlib/cfgreg.h"
 #include "hwlib/out.h"
+#include "hwlib/probe.h"
 #include "optimizer/optimizer.h"
+#include "platform/platform.h"
 
 namespace optimizer {
 
-void ProcessConfig() {
-  if (run.verbose) hwlib::PutLn("> Processing korvane.cfg");
-  run.configFailed = true;
-  if (run.verbose) hwlib::PutLn("> Processing of korvane.cfg terminated!");
-  run.problemsFound = true;
+ConfigValues config;
+
+namespace {
+
+using hwlib::Put;
+using hwlib::PutLn;
+
+// Bits the file never changes: they belong to the run control.
+constexpr uint8_t kCcr3Mapen = 0xF0;  // CCR3 bits 7-4
+constexpr uint8_t kCcr5Arren = 0x20;  // CCR5 bit 5
+constexpr unsigned kCcr3 = 3, kCcr5 = 5, kArrenBit = 5;
+constexpr unsigned kBtbBits = 5;
+constexpr int16_t kByteNoChange = 256;
+constexpr uint8_t kNibbleNoChange = 16, kIortNoChange = 8;
+
+void Fill(uint8_t* states, unsigned n) {
+  for (unsigned i = 0; i < n; ++i) states[i] = hwlib::kCfgNoChange;
 }
 
-uint8_t ConfigArrenState() { return 2; }  // nothing read: no change
+// Nothing read yet is no change, so a file that stops early asks for nothing
+// it did not say.
+void ClearConfigValues() {
+  ConfigValues& c = config;
+  c = ConfigValues{};
+  c.cdValue = c.nwValue = hwlib::kCfgNoChange;
+  Fill(c.btbBits, sizeof c.btbBits);
+  for (auto& reg : c.ccrBits) Fill(reg, sizeof reg);
+  for (auto& reg : c.rcrBits) Fill(reg, sizeof reg);
+  Fill(c.dbr0Bits, sizeof c.dbr0Bits);
+  Fill(c.reg34Bits, sizeof c.reg34Bits);
+  Fill(c.reg38Bits, sizeof c.reg38Bits);
+  c.iortValue = kIortNoChange;
+  c.dor0Value = kByteNoChange;
+  for (int16_t& d : c.dbrValue) d = kByteNoChange;
+  c.dir3High = c.dir3Low = kNibbleNoChange;
+}
+
+void ReadConfig() {
+  run.configFailed = false;
+  ClearConfigValues();
+  hwlib::CfgReadResult r = hwlib::ReadConfigFile(run.programDir.Data(), static_cast<uint8_t>(run.programDir.Length()),
+                                                 hwlib::FieldsOf(config), hwlib::CfgSkipped::NoChange);
+  run.configArrWritten = r.arrWritten;
+  if (r.formatError) {
+    Put("WARNING! ");
+    Put("Load Error on korvane.cfg: ");
+    PutLn(hwlib::ConfigErrorText(r.formatError));
+  }
+  if (r.ioError) {
+    Put("WARNING! ");
+    Put("Error while handling korvane.cfg: ");
+    PutLn(hwlib::DosErrorWithNumber(r.ioError));
+  }
+  run.configFailed = r.formatError || r.ioError;
+}
+
+// 0 clears, 1 sets, anything else leaves the bit alone; `fixed` bits are
+// never written.
+void ApplyBits(uint8_t index, const uint8_t* states, uint8_t fixed = 0) {
+  for (unsigned bit = 0; bit < 8; ++bit) {
+    uint8_t mask = static_cast<uint8_t>(hwlib::Pow2(static_cast<int32_t>(bit)));
+    if (fixed & mask) continue;
+    if (states[bit] == 0) hwlib::AndNotCfgReg(index, mask);
+    if (states[bit] == 1) hwlib::OrCfgReg(index, mask);
+  }
+}
+
+// One half of DIR3 replaced, the other kept, in one bracket: nothing can
+// come between the read and the write.
+void WriteDir3Half(uint8_t keep, uint8_t value) {
+  platform::Flags f = platform::SaveFlagsCli();
+  uint8_t old = hwlib::ReadCfgUnbracketed(hwlib::kDir3);
+  hwlib::WriteCfgUnbracketed(hwlib::kDir3, static_cast<uint8_t>((old & keep) + value));
+  platform::RestoreFlags(f);
+}
+
+void ExecuteConfig() {
+  const ConfigValues& c = config;
+  for (unsigned n = 0; n < 6; ++n) {
+    uint8_t fixed = n == kCcr3 ? kCcr3Mapen : n == kCcr5 ? kCcr5Arren : 0;
+    ApplyBits(hwlib::CcrIndexTable[n], c.ccrBits[n], fixed);
+  }
+  if (run.defbtb) {
+    if (run.verbose) PutLn("> -defbtb defined, overriding korvane.cfg setting");
+  } else {
+    for (unsigned bit = 0; bit < kBtbBits; ++bit) {
+      uint16_t mask = static_cast<uint16_t>(hwlib::Pow2(static_cast<int32_t>(bit)));
+      if (c.btbBits[bit] == 0) hwlib::AndNotTr2i5(mask);
+      if (c.btbBits[bit] == 1) hwlib::OrTr2i5(mask);
+    }
+  }
+  if (run.nowb) {
+    if (run.verbose) PutLn("> -nowb defined, overriding korvane.cfg settings");
+  } else {
+    if (c.cdValue == 0) hwlib::CdOff();
+    if (c.cdValue == 1) hwlib::CdOn();
+    if (c.nwValue == 0) hwlib::NwOff();
+    if (c.nwValue == 1) hwlib::NwOn();
+  }
+  for (unsigned n = 0; n < 8; ++n) ApplyBits(hwlib::RcrIndexTable[n], c.rcrBits[n]);
+  ApplyBits(hwlib::kDbr0, c.dbr0Bits);
+  ApplyBits(hwlib::kIdx34, c.reg34Bits);
+  ApplyBits(hwlib::kIdx38, c.reg38Bits);
+  if (c.dir3High < kNibbleNoChange) WriteDir3Half(0x0F, static_cast<uint8_t>(c.dir3High << 4));
+  if (c.dir3Low < kNibbleNoChange) WriteDir3Half(0xF0, c.dir3Low);
+  const int16_t bytes[] = {c.dbrValue[0], c.dbrValue[1], c.dbrValue[2], c.dor0Value};
+  const uint8_t indexes[] = {hwlib::kDbr1, hwlib::kDbr2, hwlib::kDbr3, hwlib::kDor0};
+  for (unsigned k = 0; k < 4; ++k)
+    if (bytes[k] >= 0 && bytes[k] < kByteNoChange) hwlib::SetCfgReg(indexes[k], static_cast<uint8_t>(bytes[k]));
+}
+
+}  // namespace
+
+void ProcessConfig() {
+  if (run.verbose) PutLn("> Processing korvane.cfg");
+  ReadConfig();
+  if (run.configFailed) {
+    if (run.verbose) PutLn("> Processing of korvane.cfg terminated!");
+    run.problemsFound = true;
+    return;
+  }
+  ExecuteConfig();
+  if (run.verbose) PutLn("> Processing of korvane.cfg complete");
+}
+
+uint8_t ConfigArrenState() { return config.ccrBits[kCcr5][kArrenBit]; }
 
 }  // namespace optimizer

@@ -17,6 +17,7 @@ struct OptimizerRun {
   uint8_t killbufMode;  // 0 a number, 1 automatic, 2 format error
   int16_t killbufValue;  // 0-6 an ARR number, 7 and more an address in MB
   bool arrenWasSet, problemsFound, configFailed, lfbFailed, arr01Written;
+  bool configArrWritten;  // reading korvane.cfg wrote an ARR byte
   hwlib::Text<255> programDir;  // drive and directory with the closing backslash
 };
 
@@ -43,6 +44,23 @@ void RunRecipe();
 void LinbufStep();
 void ManbufStep();
 void KillbufStep();
+
+// The values of korvane.cfg as read: bit states 0 clear, 1 set, other
+// values no access; 0-255 a byte to write, 256 no change; DIR3 halves 0-15,
+// 16 no change.
+struct ConfigValues {
+  uint8_t cdValue, nwValue;
+  uint8_t btbBits[8];     // TR2i5 bits 0-4
+  uint8_t ccrBits[6][8];  // CCR0-CCR5 (CcrIndexTable), bit 0 first
+  uint8_t iortValue;      // read and checked; CCR4 bits 2-0 carry it out
+  bool arrInclude[8];
+  uint8_t rcrBits[8][8];  // all no change for a region not included
+  uint8_t dbr0Bits[8], reg34Bits[8], reg38Bits[8];
+  int16_t dor0Value;
+  int16_t dbrValue[3];    // DBR1-DBR3
+  uint8_t dir3High, dir3Low;
+};
+extern ConfigValues config;
 
 // korvane.cfg instead of the recipe; the file's state for CCR5 bit 5
 // (0 clear, 1 set, 2 no change) decides one case of the ARREN restore.

@@ -339,10 +339,13 @@ void PeekFrameBuffer() {
     PutVideoMemory("> ", kb);
 }
 
-// -config only decides ARREN when the file was to be executed: an ignored
-// -config (under -justbuf) must not lose the ARREN state found at start.
+// -config only decides ARREN when the file reached the processor: an ignored
+// -config (under -justbuf), or a file that could not be opened or failed
+// before its first ARR byte, must not switch off the regions the BIOS set
+// up. A file that failed after writing ARR bytes keeps ARREN off unless it
+// asked for ARREN before the failure: a half-written region stays unused.
 void RestoreArren() {
-  bool configUsed = run.config && !run.justbuf;
+  bool configUsed = run.config && !run.justbuf && (!run.configFailed || run.configArrWritten);
   const char* trace = nullptr;
   if ((run.arrenWasSet && !configUsed) || run.arr01Written ||
       ((run.linbuf || run.manbuf) && !run.lfbFailed))

@@ -6,6 +6,7 @@
 #include "hwlib/start.h"
 #include "runtime/crt.h"
 #include "runtime/system.h"
+#include "setup/config.h"
 #include "setup/palvern.h"
 #include "setup/setup.h"
 #include "setup/setvalues.h"
@@ -101,10 +102,6 @@ void NextSub() {
 
 void Digit() { CycleBitSetValue(static_cast<uint8_t>(state.lastKey - '0')); }
 
-// Placeholders, so that the keys say plainly what they cannot do yet.
-void SaveNotThereYet() { ShowErrorBox("Not there yet: saving korvane.cfg"); }
-void LoadNotThereYet() { ShowErrorBox("Not there yet: loading korvane.cfg"); }
-
 void Escape() { QuitSetup(kExitOk); }
 
 // The digits step bits where a screen shows bit rows with set values.
@@ -120,8 +117,8 @@ struct Command {
 // The first row that matches acts; a key no row takes only redraws.
 const Command kCommands[] = {
     {'h', 'h', kEveryScreen, ShowScreenHelp},
-    {'x', 'x', kEveryScreen, SaveNotThereYet},
-    {'l', 'l', kEveryScreen, LoadNotThereYet},
+    {'x', 'x', kEveryScreen, SaveConfig},
+    {'l', 'l', kEveryScreen, LoadConfig},
     {'^', '^', kEveryScreen, GoHome},
     {'a', 'a', kEveryScreen, PreviousSet},
     {'z', 'z', kEveryScreen, NextSet},

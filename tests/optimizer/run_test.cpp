@@ -360,18 +360,18 @@ TEST(Precedence, IgnoredConfigKeepsArren) {
   EXPECT_EQ(pc.Reg(0xE9) & 0x20, 0x20);
 }
 
-// With -config the file decides about ARREN; a file that was not read
-// leaves it off, and the run ends with 3.
-TEST(Precedence, ConfigGivenLeavesArrenToTheFile) {
+// -config replaces the recipe; a file that cannot be read leaves ARREN as
+// it was found (the config tests cover the rest), and the run ends with 3.
+TEST(Precedence, ConfigGivenReplacesTheRecipe) {
   Pc pc("6x86");
   Outcome o = pc.Run("-c -v");
   EXPECT_TRUE(o.HasLine("> ARREN:   1 -> 0"));
-  EXPECT_FALSE(o.HasLine("> ARREN: a 0 -> 1"));
+  EXPECT_TRUE(o.HasLine("> ARREN: a 0 -> 1"));
   EXPECT_FALSE(o.HasLine("> WL:      0 -> 1")) << "no recipe";
   EXPECT_FALSE(o.HasLine("Your processor is now set!"));
   EXPECT_EQ(o.lines().back(), "WARNING! Some problems encountered, process might have failed!");
   EXPECT_EQ(o.code, 3);
-  EXPECT_EQ(pc.Reg(0xE9) & 0x20, 0x00);
+  EXPECT_EQ(pc.Reg(0xE9) & 0x20, 0x20);
 }
 
 TEST(Precedence, PeekShowsTheRecipeInsteadOfTheConfigFile) {

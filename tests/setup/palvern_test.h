@@ -169,6 +169,13 @@ class Pc {
     return *this;
   }
 
+  // Where palvern is started from: its path, and the current directory of
+  // drive C: (default C:\6X86\PALVERN.EXE in C:\6X86).
+  Pc& From(std::string path, std::string directory) {
+    path_ = std::move(path), directory_ = std::move(directory);
+    return *this;
+  }
+
   // Something the machine does as key `key` of the script is typed (before
   // the program reads it).
   Pc& AtKey(size_t key, std::function<void(sim::Machine&)> action) {
@@ -201,9 +208,9 @@ class Pc {
     m_.checker().Clear();
     sim::Program p;
     p.main = &setup::Main;
-    p.path = kPath;
+    p.path = path_;
     p.commandTail = args;
-    p.directory = "\\6X86";
+    p.directory = directory_;
     sim::RunResult r = m_.Run(p, [&o](const char* d, std::size_t n) {
       o.out.append(d, n);
       return true;
@@ -230,6 +237,7 @@ class Pc {
   size_t failKey_ = 0;
   uint16_t failPort_ = 0;
   uint8_t failCode_ = 0;
+  std::string path_ = kPath, directory_ = "\\6X86";
   std::vector<std::pair<size_t, std::function<void(sim::Machine&)>>> atKey_;
 };
 

@@ -196,28 +196,6 @@ TEST(PalvernEnd, ARunTimeErrorIsReportedThenMapenClosedAndTheCursorRestored) {
   EXPECT_EQ(last[1].substr(0, 6), "wr C3=");
 }
 
-TEST(PalvernEnd, PlaceholdersSayTheyAreNotThereYetAndChangeNothing) {
-  struct Case {
-    const char* key;
-    const char* text;
-  };
-  for (const Case& c : {Case{"F2", "Not there yet: saving korvane.cfg"},
-                        Case{"F3", "Not there yet: loading korvane.cfg"}}) {
-    Pc pc;
-    Outcome o = pc.Run(std::string("Down Down ") + c.key + " Enter Esc");
-    EXPECT_EQ(o.code, 0) << c.key;
-    const Screen& box = o.Before(4);
-    std::string text = c.text;
-    int half = static_cast<int>(text.size() / 2);
-    EXPECT_EQ(box.Text(40 - half, 11, static_cast<int>(text.size()) + 1), " " + text) << c.key;
-    EXPECT_EQ(box.AttrAt(40 - half, 11), Attr(14, 4)) << c.key;
-    EXPECT_NE(box.Find(12, "(Press a key to return)"), 0) << c.key;
-    // Only the redraw of CCR0 follows: no write, no file.
-    EXPECT_EQ(o.OpsAfterKey(4), (std::vector<std::string>{"rd C0=02"})) << c.key;
-    EXPECT_EQ(o.Before(5).Content(7), o.Before(3).Content(7)) << c.key;
-  }
-}
-
 TEST(PalvernEnd, AboutBox) {
   sim::Machine m;
   m.keyboard().SetScript({0x1C0D});  // Enter

@@ -1,0 +1,314 @@
+#include "hwlib/cfgfile.h"
+
+#include "hwlib/cfgreg.h"
+#include "hwlib/conio.h"
+#include "hwlib/out.h"
+#include "runtime/file.h"
+
+namespace hwlib {
+
+namespace {
+
+// What one row of the layout is; the reader stops after "END.".
+enum class Line : uint8_t {
+  Keyword,   // the text exactly, else the row's error
+  Stamp,     // a number equal to kConfigStamp
+  Constant,  // written as the text, read and not checked
+  Bits,      // the states of a group, one per line
+  Number,    // 0..max
+  Region,    // flag, three ARR bytes (low first), eight RCR states
+  Trailer,   // written only
+  Dump,      // written only: indexes 00h-FFh
+};
+
+struct Row {
+  Line kind;
+  uint8_t which;  // Bits: the group; Number: the number; Region: the region
+  uint8_t error;
+  uint16_t max;   // Number
+  const char* text;
+};
+
+constexpr Row Keyword(const char* text, uint8_t error) { return {Line::Keyword, 0, error, 0, text}; }
+constexpr Row Bits(uint8_t group, uint8_t error) { return {Line::Bits, group, error, 0, nullptr}; }
+constexpr Row Number(uint8_t number, uint16_t max, uint8_t error) { return {Line::Number, number, error, max, nullptr}; }
+constexpr Row Region(uint8_t n) { return {Line::Region, n, kCfgBadRegion, 0, nullptr}; }
+
+constexpr uint8_t kBtbStates = 5;
+constexpr uint8_t kRegionArrBytes = 3, kRegionLines = 1 + kRegionArrBytes + 8;
+constexpr uint16_t kDumpLines = 256;
+constexpr uint16_t kByteNoChange = 256, kNibbleNoChange = 16;
+
+constexpr uint8_t GroupSize(uint8_t group) {
+  return group == kCfgCd || group == kCfgNw ? 1 : group == kCfgBtb ? kBtbStates : 8;
+}
+
+// The file, top to bottom. A bit-state line outside 0-2 gives its
+// section's error number.
+constexpr Row kLayout[] = {
+    Keyword("korvane Config file. Do not edit.", kCfgNotConfigFile),
+    {Line::Stamp, 0, kCfgBadVersion, 0, nullptr},
+    {Line::Constant, 0, 0, 0, "2"},
+    Keyword("CR_TR", kCfgNoCrTr),
+    Bits(kCfgCd, kCfgNoCrTr),
+    Bits(kCfgNw, kCfgNoCrTr),
+    Bits(kCfgBtb, kCfgNoCrTr),
+    Keyword("CCRs", kCfgNoCcrs),
+    Bits(kCfgCcr0 + 0, kCfgNoCcrs),
+    Bits(kCfgCcr0 + 1, kCfgNoCcrs),
+    Bits(kCfgCcr0 + 2, kCfgNoCcrs),
+    Bits(kCfgCcr0 + 3, kCfgNoCcrs),
+    Bits(kCfgCcr0 + 4, kCfgNoCcrs),
+    Bits(kCfgCcr0 + 5, kCfgNoCcrs),
+    Number(kCfgIort, kCfgIortDefault, kCfgBadIort),
+    Keyword("ARRs", kCfgNoArrs),
+    Region(0), Region(1), Region(2), Region(3), Region(4), Region(5), Region(6), Region(7),
+    Keyword("UNDs", kCfgNoUnds),
+    Bits(kCfgDbr0, kCfgNoUnds),
+    Bits(kCfgReg34, kCfgNoUnds),
+    Bits(kCfgReg38, kCfgNoUnds),
+    Number(kCfgDor0, kByteNoChange, kCfgBadDor0),
+    Number(kCfgDbr1, kByteNoChange, kCfgBadDbr1),
+    Number(kCfgDbr2, kByteNoChange, kCfgBadDbr2),
+    Number(kCfgDbr3, kByteNoChange, kCfgBadDbr3),
+    Number(kCfgDir3High, kNibbleNoChange, kCfgBadDir3High),
+    Number(kCfgDir3Low, kNibbleNoChange, kCfgBadDir3Low),
+    Keyword("END.", kCfgEndExpected),
+    {Line::Trailer, 0, 0, 0, "REV2"},
+    {Line::Dump, 0, 0, 0, nullptr},
+    {Line::Trailer, 0, 0, 0, "END2."},
+};
+
+constexpr uint16_t LinesOf(const Row& r) {
+  switch (r.kind) {
+    case Line::Bits: return GroupSize(r.which);
+    case Line::Region: return kRegionLines;
+    case Line::Dump: return kDumpLines;
+    default: return 1;
+  }
+}
+constexpr uint16_t CountLines() {
+  uint16_t n = 0;
+  for (const Row& r : kLayout) n = static_cast<uint16_t>(n + LinesOf(r));
+  return n;
+}
+static_assert(CountLines() == kConfigLines, "korvane.cfg has 448 lines");
+
+uint16_t NumberValue(const CfgNumberSlot& s) { return s.narrow ? *s.narrow : static_cast<uint16_t>(*s.wide); }
+void StoreNumber(const CfgNumberSlot& s, uint16_t v) {
+  if (s.narrow)
+    *s.narrow = static_cast<uint8_t>(v);
+  else
+    *s.wide = static_cast<int16_t>(v);
+}
+
+// The file's name: the directory as the program gives it, then korvane.cfg.
+// A name too long for DOS stays too long, and the open says so.
+void AssignName(rt::TextFile& f, const char* dir, uint8_t dirLength) {
+  char name[256 + sizeof kConfigFileName];
+  unsigned n = 0;
+  for (; n < dirLength; ++n) name[n] = dir[n];
+  for (char c : kConfigFileName) name[n++] = c;  // with its NUL
+  rt::Assign(f, name);
+}
+
+// ---- writing ----
+
+void WriteText(rt::TextFile& f, const char* s) {
+  uint16_t n = 0;
+  while (s[n]) ++n;
+  rt::WriteLn(f, s, n);
+}
+
+void WriteNumber(rt::TextFile& f, uint32_t v) {
+  Text<12> t;
+  AddDec(t, static_cast<int32_t>(v));
+  rt::WriteLn(f, t.Data(), static_cast<uint16_t>(t.Length()));
+}
+
+void WriteBits(rt::TextFile& f, const uint8_t* states, const uint8_t* defaults, unsigned n) {
+  for (unsigned i = 0; i < n; ++i) WriteNumber(f, states[i] == kCfgDefault ? defaults[i] : states[i]);
+}
+
+void WriteRow(rt::TextFile& f, const Row& r, const ConfigFields& v, const ConfigFields& d) {
+  switch (r.kind) {
+    case Line::Keyword:
+    case Line::Constant:
+    case Line::Trailer:
+      WriteText(f, r.text);
+      break;
+    case Line::Stamp:
+      WriteNumber(f, kConfigStamp);
+      break;
+    case Line::Bits:
+      WriteBits(f, v.bits[r.which], d.bits[r.which], GroupSize(r.which));
+      break;
+    case Line::Number: {
+      uint16_t value = NumberValue(v.numbers[r.which]);
+      if (r.which == kCfgIort && value == kCfgIortDefault) value = NumberValue(d.numbers[r.which]);
+      WriteNumber(f, value);
+      break;
+    }
+    case Line::Region:
+      WriteText(f, v.include[r.which] ? "Y" : "N");
+      for (uint8_t index : ArrIndexTable[r.which]) WriteNumber(f, GetCfgReg(index));
+      WriteBits(f, v.bits[kCfgRcr0 + r.which], d.bits[kCfgRcr0 + r.which], 8);
+      break;
+    case Line::Dump:
+      for (uint16_t index = 0; index < kDumpLines; ++index) WriteNumber(f, GetCfgReg(static_cast<uint8_t>(index)));
+      break;
+  }
+}
+
+// ---- reading ----
+
+// Longer lines than this are never valid; the buffer keeps one more
+// character, so that a line that filled it can be told from one that fits.
+constexpr uint8_t kLongestLine = 64;
+
+struct Reader {
+  rt::TextFile file;
+  char line[kLongestLine + 1];
+  uint8_t length;
+  CfgReadResult result;
+
+  // False when the read failed: the I/O result is kept and reading stops.
+  bool Next() {
+    length = rt::ReadLn(file, line, sizeof line);
+    result.ioError = rt::IOResult();
+    return result.ioError == 0;
+  }
+  bool Is(const char* s) const {
+    uint8_t i = 0;
+    for (; i < length; ++i)
+      if (s[i] != line[i]) return false;
+    return s[i] == 0;
+  }
+  // The line as a decimal number (digits only, leading zeros allowed).
+  bool Value(uint32_t& v) const {
+    if (length == 0 || length > kLongestLine) return false;
+    v = 0;
+    for (uint8_t i = 0; i < length; ++i) {
+      if (line[i] < '0' || line[i] > '9') return false;
+      if (v > 99999999) return false;  // far above any value the file holds
+      v = v * 10 + static_cast<uint32_t>(line[i] - '0');
+    }
+    return true;
+  }
+  bool ValueUpTo(uint32_t max, uint32_t& v) const { return Value(v) && v <= max; }
+
+  // Each returns false when reading stops here (a format or an I/O error).
+  bool Fail(uint8_t error) {
+    result.formatError = error;
+    return false;
+  }
+  bool States(uint8_t* into, unsigned n, uint8_t error) {
+    for (unsigned i = 0; i < n; ++i) {
+      uint32_t v;
+      if (!Next()) return false;
+      if (!ValueUpTo(kCfgNoChange, v)) return Fail(error);
+      into[i] = static_cast<uint8_t>(v);
+    }
+    return true;
+  }
+  bool Skip(unsigned n) {
+    while (n--)
+      if (!Next()) return false;
+    return true;
+  }
+  bool RegionBlock(uint8_t n, const ConfigFields& into, CfgSkipped skipped) {
+    if (!Next()) return false;
+    if (!Is("Y")) {
+      if (skipped == CfgSkipped::NoChange)
+        for (unsigned i = 0; i < 8; ++i) into.bits[kCfgRcr0 + n][i] = kCfgNoChange;
+      return Skip(kRegionLines - 1);
+    }
+    into.include[n] = true;
+    for (uint8_t index : ArrIndexTable[n]) {
+      uint32_t v;
+      if (!Next()) return false;
+      if (!ValueUpTo(0xFF, v)) return Fail(kCfgBadRegion);
+      SetCfgReg(index, static_cast<uint8_t>(v));
+      result.arrWritten = true;
+    }
+    return States(into.bits[kCfgRcr0 + n], 8, kCfgBadRegion);
+  }
+
+  bool ReadRow(const Row& r, const ConfigFields& into, CfgSkipped skipped) {
+    uint32_t v;
+    switch (r.kind) {
+      case Line::Keyword:
+        if (!Next()) return false;
+        return Is(r.text) || Fail(r.error);
+      case Line::Stamp:
+        if (!Next()) return false;
+        return (Value(v) && v == kConfigStamp) || Fail(r.error);
+      case Line::Constant:
+        return Next();
+      case Line::Bits:
+        return States(into.bits[r.which], GroupSize(r.which), r.error);
+      case Line::Number:
+        if (!Next()) return false;
+        if (!ValueUpTo(r.max, v)) return Fail(r.error);
+        StoreNumber(into.numbers[r.which], static_cast<uint16_t>(v));
+        return true;
+      case Line::Region:
+        return RegionBlock(r.which, into, skipped);
+      case Line::Trailer:
+      case Line::Dump:
+        break;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+uint16_t WriteConfigFile(const char* dir, uint8_t dirLength, const ConfigFields& values,
+                         const ConfigFields& defaults) {
+  rt::TextFile f;
+  AssignName(f, dir, dirLength);
+  rt::Rewrite(f);
+  if (uint16_t r = rt::IOResult()) return r;
+  for (const Row& r : kLayout) WriteRow(f, r, values, defaults);
+  rt::Close(f);  // a failed write is still pending here
+  return rt::IOResult();
+}
+
+CfgReadResult ReadConfigFile(const char* dir, uint8_t dirLength, const ConfigFields& into, CfgSkipped skipped) {
+  Reader rd{};
+  AssignName(rd.file, dir, dirLength);
+  rt::Reset(rd.file);
+  rd.result.ioError = rt::IOResult();
+  if (rd.result.ioError) return rd.result;
+  for (const Row& r : kLayout) {
+    if (r.kind == Line::Trailer) break;  // nothing after "END." is read
+    if (!rd.ReadRow(r, into, skipped)) break;
+  }
+  rt::Close(rd.file);
+  // The first I/O failure is the one to report; a close after it only adds noise.
+  uint16_t closing = rt::IOResult();
+  if (!rd.result.ioError) rd.result.ioError = closing;
+  return rd.result;
+}
+
+Text<32> ConfigErrorText(uint8_t error) {
+  Text<32> t;
+  if (error == kCfgNotConfigFile)
+    t.Add("Not a valid config file");
+  else if (error == kCfgBadVersion)
+    t.Add("Incompatible version");
+  else if (error == kCfgEndExpected)
+    t.Add("End expected");
+  else
+    t.Add("Error inside file (").Add(IntToText(error)).Add(')');
+  return t;
+}
+
+Text<48> DosErrorWithNumber(uint16_t error) {
+  Text<48> t;
+  t.Add(DosErrorText(error)).Add(" (").Add(IntToText(error)).Add(')');
+  return t;
+}
+
+}  // namespace hwlib

@@ -1,0 +1,74 @@
+#include "setup/config.h"
+
+#include "hwlib/cfgfile.h"
+#include "hwlib/conio.h"
+#include "runtime/crt.h"
+#include "setup/setup.h"
+#include "setup/setvalues.h"
+
+namespace setup {
+
+namespace {
+
+constexpr uint8_t kBoxLeft = 17, kBoxTop = 10, kBoxRight = 63;
+
+const Piece kSaved[] = {
+    At(kBoxLeft, 11, kYellow, "  Set data written to Config file "),
+    Then(kLightCyan, hwlib::kConfigFileName),
+    At(kBoxLeft, 12, kLightGreen, "            (Press a key to return)"),
+};
+const Piece kLoaded[] = {
+    At(kBoxLeft, 11, kYellow, " Set data loaded from Config file "),
+    Then(kLightCyan, hwlib::kConfigFileName),
+    At(kBoxLeft, 12, kYellow, "    Only ARR (not RCR) data written to regs"),
+    At(kBoxLeft, 13, kLightGreen, "            (Press a key to return)"),
+};
+
+void ShowResultBox(uint8_t bottom, std::span<const Piece> pieces) {
+  rt::Window(kBoxLeft, kBoxTop, kBoxRight, bottom);
+  rt::TextBackground(kBlue);
+  rt::ClrScr();
+  DrawPieces(pieces);
+  hwlib::ReadCommandKey();
+}
+
+template <unsigned N>
+void ShowErrorText(const hwlib::Text<N>& t) {
+  char s[N + 1];
+  for (unsigned i = 0; i < t.Length(); ++i) s[i] = t[i];
+  s[t.Length()] = 0;
+  ShowErrorBox(s);
+}
+
+}  // namespace
+
+void ShowDosError(uint16_t error) {
+  hwlib::Text<64> s("DOS-error: ");
+  ShowErrorText(s.Add(hwlib::DosErrorWithNumber(error)));
+}
+
+void ShowLoadError(uint8_t error) {
+  hwlib::Text<48> s("Load Error: ");
+  ShowErrorText(s.Add(hwlib::ConfigErrorText(error)));
+}
+
+void SaveConfig() {
+  // The file never holds a d: the writer puts the default in its place.
+  SetValues defaults = DefaultSetValues;
+  uint16_t error = hwlib::WriteConfigFile(state.programDir.Data(), static_cast<uint8_t>(state.programDir.Length()),
+                                          hwlib::FieldsOf(setValues), hwlib::FieldsOf(defaults));
+  if (error)
+    ShowDosError(error);
+  else
+    ShowResultBox(13, kSaved);
+}
+
+void LoadConfig() {
+  hwlib::CfgReadResult r =
+      hwlib::ReadConfigFile("", 0, hwlib::FieldsOf(setValues), hwlib::CfgSkipped::Keep);
+  if (r.formatError) ShowLoadError(r.formatError);
+  if (r.ioError) ShowDosError(r.ioError);
+  if (!r.formatError && !r.ioError) ShowResultBox(14, kLoaded);
+}
+
+}  // namespace setup
