@@ -2,9 +2,12 @@
 # Runs DOS executables in one headless DOSBox session and checks each run's
 # standard output (byte for byte, CR LF line ends) and exit code.
 #
-#   run-dosbox.sh --cases FILE --work DIR [--cpu TYPE] [--timeout SECONDS] PROGRAM...
+#   run-dosbox.sh --cases FILE --work DIR [--cpu TYPE] [--timeout SECONDS]
+#                 [--put FILE DOSPATH]... PROGRAM...
 #
-# The PROGRAMs are copied to the root of drive C: (DIR/c). The cases file:
+# The PROGRAMs are copied to the root of drive C: (DIR/c); each --put copies
+# FILE to DOSPATH on C: (relative to its root, such as PKG\KORVANE.EXE),
+# making its directories. The cases file:
 #   # ...        comment
 #   $ CMDLINE    a run: the command line as typed at C:\>
 #   ? N          its exit code
@@ -18,13 +21,14 @@
 set -euo pipefail
 
 cases="" work="" cpu="auto" limit=60
-programs=()
+programs=() puts=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --cases) cases="$2"; shift 2 ;;
     --work) work="$2"; shift 2 ;;
     --cpu) cpu="$2"; shift 2 ;;
     --timeout) limit="$2"; shift 2 ;;
+    --put) puts+=("$2" "$3"); shift 3 ;;
     *) programs+=("$1"); shift ;;
   esac
 done
@@ -36,6 +40,12 @@ mkdir -p "$work/c" "$work/expected" "$work/files"
 for p in "${programs[@]}"; do
   [ -f "$p" ] || { echo "FAIL: $p has not been built" >&2; exit 1; }
   cp "$p" "$work/c/"
+done
+for ((i = 0; i < ${#puts[@]}; i += 2)); do
+  src="${puts[i]}" dest="$work/c/${puts[i + 1]//\\//}"
+  [ -f "$src" ] || { echo "FAIL: $src does not exist" >&2; exit 1; }
+  mkdir -p "$(dirname "$dest")"
+  cp "$src" "$dest"
 done
 
 # Exit code N of the run before, as "N" CR LF appended to file %1. IF ERRORLEVEL
