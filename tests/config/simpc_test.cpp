@@ -70,4 +70,21 @@ TEST_F(SimpcTest, PalvernSavesKorvaneCarriesOut) {
   EXPECT_EQ(state["cr0"], "20000010");
 }
 
+// Started by a full path from another directory: palvern saves next to
+// itself and loads from the current directory, korvane reads next to itself.
+TEST_F(SimpcTest, FullPathsFromAnotherDirectory) {
+  std::filesystem::path screens = machine.Dir().parent_path() / "screens.txt";
+  auto r = machine.Run({"--cwd", "C:\\", "--screens", screens.string(), "--keys", "F2 Enter F3 Enter Esc",
+                        "C:\\6X86\\PALVERN.EXE"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::string shots = ReadAll(screens);
+  EXPECT_NE(shots.find("  Set data written to Config file korvane.cfg"), std::string::npos);
+  EXPECT_NE(shots.find(" DOS-error: File not found (2)"), std::string::npos) << "F3 looked in C:\\";
+  EXPECT_TRUE(std::filesystem::exists(machine.Host("C:\\6X86\\KORVANE.CFG")));
+
+  r = machine.Run({"--cwd", "C:\\", "C:\\6X86\\KORVANE.EXE", "-c"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_NE(r.out.find("Your processor is now set!\r\n"), std::string::npos) << r.out;
+}
+
 }  // namespace
