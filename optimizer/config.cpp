@@ -17,10 +17,9 @@ namespace {
 using hwlib::Put;
 using hwlib::PutLn;
 
-// Bits the file never changes: they belong to the run control.
-constexpr uint8_t kCcr3Mapen = 0xF0;  // CCR3 bits 7-4
-constexpr uint8_t kCcr5Arren = 0x20;  // CCR5 bit 5
+// MAPEN and ARREN belong to the run control: the file never changes them.
 constexpr unsigned kCcr3 = 3, kCcr5 = 5, kArrenBit = 5;
+static_assert(hwlib::kArren == 1u << kArrenBit);
 constexpr unsigned kBtbBits = 5;
 constexpr int16_t kByteNoChange = 256;
 constexpr uint8_t kNibbleNoChange = 16, kIortNoChange = 8;
@@ -89,7 +88,7 @@ void WriteDir3Half(uint8_t keep, uint8_t value) {
 void ExecuteConfig() {
   const ConfigValues& c = config;
   for (unsigned n = 0; n < 6; ++n) {
-    uint8_t fixed = n == kCcr3 ? kCcr3Mapen : n == kCcr5 ? kCcr5Arren : 0;
+    uint8_t fixed = n == kCcr3 ? hwlib::kMapenMask : n == kCcr5 ? hwlib::kArren : 0;
     ApplyBits(hwlib::CcrIndexTable[n], c.ccrBits[n], fixed);
   }
   if (run.defbtb) {
