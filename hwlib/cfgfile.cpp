@@ -178,10 +178,11 @@ struct Reader {
     result.ioError = rt::IOResult();
     return result.ioError == 0;
   }
+  // A line may hold a NUL; s ends at its first.
   bool Is(const char* s) const {
     uint8_t i = 0;
     for (; i < length; ++i)
-      if (s[i] != line[i]) return false;
+      if (s[i] == 0 || s[i] != line[i]) return false;
     return s[i] == 0;
   }
   // The line as a decimal number (digits only, leading zeros allowed).

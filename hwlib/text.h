@@ -53,10 +53,11 @@ struct Text {
     return *this;
   }
 
+  // A text may hold a NUL; s ends at its first.
   bool Equals(const char* s) const {
     unsigned i = 0;
     for (; i < len; ++i)
-      if (s[i] != chars[i]) return false;
+      if (s[i] == 0 || s[i] != chars[i]) return false;
     return s[i] == 0;
   }
   template <unsigned M>

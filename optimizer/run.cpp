@@ -127,7 +127,7 @@ unsigned Length(const char* s) {
 bool HeadEquals(const Arg& a, unsigned n, const char* s) {
   unsigned i = 0;
   for (; i < n; ++i)
-    if (s[i] != a[i]) return false;
+    if (s[i] == 0 || s[i] != a[i]) return false;
   return s[i] == 0;
 }
 

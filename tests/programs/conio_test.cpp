@@ -50,6 +50,18 @@ TEST(Conio, UpperCaseTextMapsTheCodePageLettersToo) {
   EXPECT_EQ(Str(hwlib::UpperCaseText(in)), "AUTO-K:\x8F\x8E\x99\x81Z");  // 81h (u-umlaut) stays
 }
 
+// A NUL inside a text is a character like any other, and a literal ends at
+// its first NUL: "AUTO" is not "AUTO\0X", whatever follows the literal.
+TEST(Text, EqualsStopsAtTheEndOfTheLiteral) {
+  hwlib::Text<8> t;
+  t.Add("AUTO").Add('\0').Add('X');
+  const char followedByX[] = {'A', 'U', 'T', 'O', '\0', 'X', '\0'};
+  EXPECT_FALSE(t.Equals(followedByX));
+  EXPECT_FALSE(t.Equals("AUTO"));
+  EXPECT_TRUE(hwlib::Text<8>("AUTO").Equals(followedByX));
+  EXPECT_FALSE(hwlib::Text<8>("AUT").Equals(followedByX));
+}
+
 TEST(Conio, ErrorTexts) {
   const std::pair<int32_t, const char*> cases[] = {
       {2, "File not found"},          {18, "No more files"},           {100, "Disk read error"},
