@@ -137,7 +137,8 @@ TEST_P(DamagedFiles, StoreOnlyWhatTheWriterCouldWrite) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, DamagedFiles, ::testing::Range(1u, 13u));
+INSTANTIATE_TEST_SUITE_P(Seeds, DamagedFiles, ::testing::Range(1u, 13u),
+                         [](const auto& info) { return "seed" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace cfg_test

@@ -89,7 +89,8 @@ TEST_P(RoundTrip, SaveLoadAndExecute) {
   EXPECT_TRUE(k.protocol.empty()) << k.protocol[0];
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RoundTrip, ::testing::Range(1u, 41u));
+INSTANTIATE_TEST_SUITE_P(Seeds, RoundTrip, ::testing::Range(1u, 41u),
+                         [](const auto& info) { return "seed" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace cfg_test
