@@ -5,3 +5,4 @@ dos_executable(SCREEN screendump::Main ${CMAKE_CURRENT_LIST_DIR}/screen.cpp DEST
 dos_executable(PARITY parity::Main ${CMAKE_CURRENT_LIST_DIR}/parity.cpp ${CMAKE_CURRENT_LIST_DIR}/parity_dos.cpp
   DESTINATION ${CMAKE_BINARY_DIR}/dostest)
 dos_executable(FILES filestest::Main ${CMAKE_CURRENT_LIST_DIR}/files.cpp DESTINATION ${CMAKE_BINARY_DIR}/dostest)
+dos_executable(KEYS keytest::Main ${CMAKE_CURRENT_LIST_DIR}/keys.cpp DESTINATION ${CMAKE_BINARY_DIR}/dostest)

@@ -19,6 +19,7 @@
 #   =- PATH      after the session, PATH does not exist on drive C:
 # In TEXT, @@@@ stands for any four upper-case hexadecimal digits.
 set -euo pipefail
+. "$(dirname "$0")/dosbox-lib.sh"
 
 cases="" work="" cpu="auto" limit=60
 programs=() puts=()
@@ -48,13 +49,7 @@ for ((i = 0; i < ${#puts[@]}; i += 2)); do
   cp "$src" "$dest"
 done
 
-# Exit code N of the run before, as "N" CR LF appended to file %1. IF ERRORLEVEL
-# means "at least", so each line tests one exact value.
-{
-  printf '@echo off\r\n'
-  for n in $(seq 0 254); do printf 'if errorlevel %d if not errorlevel %d echo %d >>%%1\r\n' "$n" $((n + 1)) "$n"; done
-  printf 'if errorlevel 255 echo 255 >>%%1\r\n'
-} > "$work/c/RC.BAT"
+rc_bat "$work/c/RC.BAT"
 
 commands=() codes=() files=() absent=()
 n=-1
@@ -80,19 +75,8 @@ done < "$cases"
   done
 } > "$work/c/RUN.BAT"
 
-cat > "$work/dosbox.conf" <<CONF
-[sdl]
-output=surface
-[dosbox]
-machine=svga_s3
-[cpu]
-core=normal
-cputype=$cpu
-cycles=max
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
+dosbox_conf "$work/dosbox.conf" "$cpu"
+cat >> "$work/dosbox.conf" <<CONF
 [autoexec]
 mount c "$work/c"
 c:
@@ -116,17 +100,10 @@ fi
 ms=$((($(date +%s%N) - start) / 1000000))
 printf 'DOSBox session: %d.%03d s\n' $((ms / 1000)) $((ms % 1000))
 
-# Exact match, but @@@@ in the expected text takes any four hex digits.
-matches() {
-  perl -e 'local $/; open my $e, "<", $ARGV[0] or die; open my $a, "<", $ARGV[1] or exit 1;
-           my $re = quotemeta(<$e>); $re =~ s/\\\@\\\@\\\@\\\@/[0-9A-F]{4}/g;
-           exit(<$a> =~ /\A$re\z/ ? 0 : 1)' "$1" "$2"
-}
-
 failed=0
 for i in "${!commands[@]}"; do
   out="$work/c/OUT$i.TXT"
-  code=$(tr -d '\r\n ' < "$work/c/RC$i.TXT" 2>/dev/null || true)
+  code=$(rc_value "$work/c/RC$i.TXT")
   problems=()
   [ "$code" = "${codes[i]}" ] || problems+=("exit code ${code:-none}, expected ${codes[i]}")
   matches "$work/expected/$i" "$out" || problems+=("output differs")
@@ -135,8 +112,7 @@ for i in "${!commands[@]}"; do
   else
     failed=1
     echo "FAIL  ${commands[i]}: ${problems[*]}"
-    echo "  expected (cat -A):"; sed 's/^/    /' < <(cat -A "$work/expected/$i")
-    echo "  actual (cat -A):"; sed 's/^/    /' < <(cat -A "$out" 2>/dev/null || echo "(no output file)")
+    show_difference "$work/expected/$i" "$out"
   fi
 done
 # A DOS path on drive C: as the host file, whatever the case of its names.
