@@ -4,6 +4,7 @@
 #
 #   dosbox-probe.pl FD PID LAST locate MARKER SECONDS
 #   dosbox-probe.pl FD PID LAST MEMORY VIDEO COMMAND ARG...
+#   dosbox-probe.pl --rows < SCREEN-EXE-OUTPUT
 #
 # FD is a descriptor of /proc/PID/mem that the caller opened: an ancestor of
 # DOSBox may open it where a sibling may not (ptrace scope). LAST is a file
@@ -17,11 +18,14 @@
 #                            where CLS and ECHO put it
 #   screen                   prints the screen: rows down to the last one
 #                            that is not blank, trailing blanks cut
-#   tail                     prints the keyboard buffer's tail pointer
-#   taken TAIL SECONDS [END] waits until the key typed after TAIL was read
-#                            from the buffer (or, a key the BIOS does not
-#                            buffer, nothing arrived and the buffer is empty);
-#                            exit code 4 when file END appears first
+#   press KIND ARG SECONDS [END]
+#                            types a key (KIND key, ARG an X key name) or a
+#                            character (KIND text) with xdotool, then waits
+#                            until the program has read it from the BIOS
+#                            keyboard buffer (a key the BIOS does not buffer:
+#                            until nothing came for 0.3 s); exit code 4 when
+#                            file END appears first, 5 when xdotool cannot
+#                            type it (what it said on standard output)
 #   text SECONDS TEXT        waits until a row of the screen contains TEXT
 #   same SECONDS FILE        waits until the screen is the rows in FILE
 #                            (@@@@: any four upper-case hex digits)
@@ -30,11 +34,33 @@
 #   file SECONDS PATH        waits until the file exists
 #
 # The waits end with exit code 0, 1 when SECONDS have passed, 3 when DOSBox
-# has ended.
+# has ended. Screen rows come out as simpc shows them: code page 437 in
+# UTF-8, with the glyphs of 01h-1Fh and 7Fh, 00h a blank. --rows turns the
+# rows SCREEN.EXE writes (CR LF after each) into such rows.
 use strict;
 use warnings;
 no warnings 'portable';  # host addresses above 4 GB
 use Time::HiRes qw(time sleep);
+
+# Code page 437 cells as UTF-8 text.
+sub cp437 {
+  my ($cells) = @_;
+  require Encode;  # only here: it takes longer to load than a key takes
+  $cells =~ tr/\0/ /;
+  my $text = Encode::decode('cp437', $cells);
+  $text =~ tr/\x01-\x1F\x7F/\x{263A}\x{263B}\x{2665}\x{2666}\x{2663}\x{2660}\x{2022}\x{25D8}\x{25CB}\x{25D9}\x{2642}\x{2640}\x{266A}\x{266B}\x{263C}\x{25BA}\x{25C4}\x{2195}\x{203C}\x{00B6}\x{00A7}\x{25AC}\x{21A8}\x{2191}\x{2193}\x{2192}\x{2190}\x{221F}\x{2194}\x{25B2}\x{25BC}\x{2302}/;
+  return Encode::encode('UTF-8', $text);
+}
+
+if (@ARGV == 1 && $ARGV[0] eq '--rows') {
+  binmode STDIN;
+  local $/ = "\r\n";
+  while (my $row = <STDIN>) {
+    chomp $row;
+    print cp437($row), "\n";
+  }
+  exit 0;
+}
 
 my ($fd, $pid, $last, @args) = @ARGV;
 my ($memory, $video);
@@ -54,7 +80,7 @@ use constant {
   BDA_ROWS     => 0x484,  # byte: rows - 1
   BDA_KEY_HEAD => 0x41A,  # word
   BDA_KEY_TAIL => 0x41C,  # word
-  POLL         => 0.02,
+  POLL         => 0.005,
 };
 
 sub peek {
@@ -130,17 +156,15 @@ sub locate {
 # The screen as text rows, all of them, trailing blanks cut.
 sub rows {
   return () unless defined $video;
-  require Encode;  # only here: it takes longer to load than a key takes
   my $cols = word($memory + BDA_COLUMNS) || 80;
   my $rows = (byte($memory + BDA_ROWS) // 24) + 1;
   my $cells = peek($video + (word($memory + BDA_PAGE_AT) // 0), $rows * $cols * 2);
   return () unless defined $cells;
   my @out;
   for my $r (0 .. $rows - 1) {
-    my $line = join '', map { substr($cells, ($r * $cols + $_) * 2, 1) } 0 .. $cols - 1;
-    $line =~ tr/\0/ /;
+    my $line = cp437(join '', map { substr($cells, ($r * $cols + $_) * 2, 1) } 0 .. $cols - 1);
     $line =~ s/ +$//;
-    push @out, Encode::encode('UTF-8', Encode::decode('cp437', $line));
+    push @out, $line;
   }
   return @out;
 }
@@ -186,9 +210,20 @@ sub wildcard_re {
 my %commands = (
   locate => sub { locate(@_) },
   screen => sub { print screen_text(); 0 },
-  tail => sub { print word($memory + BDA_KEY_TAIL) // '', "\n"; 0 },
-  taken => sub {
-    my ($tail, $seconds, $ended) = @_;
+  press => sub {
+    my ($kind, $arg, $seconds, $ended) = @_;
+    my $tail = word($memory + BDA_KEY_TAIL) // -1;
+    my $child = open(my $xdotool, '-|') // die "xdotool: $!\n";
+    unless ($child) {
+      open(STDERR, '>&', \*STDOUT);
+      exec('xdotool', $kind eq 'key' ? 'key' : 'type', '--', $arg) or die "xdotool: $!\n";
+    }
+    my @said = grep { !/XGetInputFocus/ } <$xdotool>;  # an unknown key name, for one
+    close $xdotool;
+    if (@said) {
+      print $said[0];
+      return 5;
+    }
     my $start = time;
     wait_for($seconds, sub {
       my $head = word($memory + BDA_KEY_HEAD);

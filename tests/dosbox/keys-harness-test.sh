@@ -56,6 +56,8 @@ $ KEYS.EXE READ 1\n> Down*100\n? 0	2: cannot read the key script from: Down*100
 & KEYS.EXE READ 1\n> a\n? 0\n|1E61	4: only a $ run's standard output is captured: |1E61
 same C:\\X written C:\\Y	1: nothing was written to C:\\Y before: same C:\\X written C:\\Y
 write C:\\X\n!1A 0	2: not hex bytes: !1A 0
+= D:\\X	1: not a path on C: or T:: D:\\X
+write C:\\X\n~a\n:b\n= X\n;c	5: cannot read the line: ;c
 ? 0	1: no run for this line: ? 0
 boot\n? 0	2: a boot has no exit code
 TABLE
@@ -68,13 +70,13 @@ results() {
     "FAIL  KEYS.EXE READ 1 (line 5): output differs" \
     "    1E62^M\$" \
     "FAIL  KEYS.EXE READ 1 (line 9): screen differs" \
-    "    read 2 keys\$" \
+    "    |read 2 keys|" \
     "ok    KEYS.EXE READ 1 (line 14)" \
     "FAIL  file C:\\NOTE.TXT" \
     "    two^M\$" \
-    "ok    file C:\\note.txt" \
-    "FAIL  gone C:\\NOTE.TXT" \
-    "ok    gone C:\\NOTES.TXT" <<'CASES'
+    "ok    file note.txt" \
+    "FAIL  no file C:\\NOTE.TXT" \
+    "ok    no file C:\\NOTES.TXT" <<'CASES'
 $ KEYS.EXE READ 1
 > a
 ? 3
@@ -87,20 +89,20 @@ $ KEYS.EXE READ 1
 > c
 ? 0
 |2E63
-=read 2 keys
+%read 2 keys
 $ KEYS.EXE READ 1
 > d
 ? 0
 |2064
-=read 1 keys
+%read 1 keys
 write C:\NOTE.TXT
 :one
-file C:\NOTE.TXT
+= C:\NOTE.TXT
 :two
-file C:\note.txt
+= note.txt
 :one
-gone C:\NOTE.TXT
-gone C:\NOTES.TXT
+=- C:\NOTE.TXT
+=- C:\NOTES.TXT
 CASES
 }
 
@@ -128,8 +130,8 @@ $ KEYS.EXE READ 2
 CASES
 }
 
-# A screen that never comes: the text waited for, or the ~ rows.
-screens() {
+# A screen that never comes: the text waited for, or the ^ rows.
+wait_text() {
   expect 1 --wait 2 -- \
     "FAIL  KEYS.EXE READ 2 (line 1): no \"waiting for key 3\" on the screen within 2 s" \
     "    waiting for key 2 of 2" <<'CASES'
@@ -137,26 +139,30 @@ $ KEYS.EXE READ 2
 > a wait "waiting for key 3" b
 ? 0
 CASES
+}
+screen_rows() {
   expect 1 --wait 2 -- \
-    "FAIL  KEYS.EXE READ 2 (line 1): the screen did not become the ~ rows within 2 s" \
-    "    waiting for key 1 of 2\$" \
-    "    waiting for key 2 of 2\$" <<'CASES'
+    "FAIL  KEYS.EXE READ 2 (line 1): the screen did not become the ^ rows within 2 s" \
+    "    |waiting for key 1 of 2|" \
+    "    |waiting for key 2 of 2|" <<'CASES'
 $ KEYS.EXE READ 2
 > a
-~waiting for key 1 of 2
+^waiting for key 1 of 2
 > b
 ? 0
 CASES
 }
 
-# Keys the script cannot type, and keys the program does not read.
-keys() {
+# Keys the program does not read, and keys the script cannot type.
+unread_key() {
   expect 1 --wait 2 -- \
     "FAIL  KEYS.EXE READ 1 (line 1): it ended before it read the key 'b'" <<'CASES'
 $ KEYS.EXE READ 1
 > a b
 ? 0
 CASES
+}
+key_name() {
   expect 1 --wait 2 -- \
     "FAIL  KEYS.EXE READ 1 (line 1): xdotool cannot type 'NoSuchKey': (symbol) No such key name 'NoSuchKey'. Ignoring it." \
     <<'CASES'
@@ -164,6 +170,19 @@ $ KEYS.EXE READ 1
 > NoSuchKey
 ? 0
 CASES
+}
+
+# Screen rows as simpc shows them: code page 437 in UTF-8, the glyphs of
+# the control codes too, 00h a blank; one row per CR LF.
+rows() {
+  local got
+  got=$(printf '\x01\x10\x11\x18\x19\x7F\xC9\xCD\xBB\x00|\r\n\xB0\xDB\xE1\xF8\r\n' |
+        perl "$(dirname "$harness")/dosbox-probe.pl" --rows)
+  if [ "$got" != $'☺►◄↑↓⌂╔═╗ |\n░█ß°' ]; then
+    echo "FAIL ($case_name): rows '$got'"
+    exit 1
+  fi
+  echo "ok ($case_name)"
 }
 
 "$case_name"

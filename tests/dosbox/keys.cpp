@@ -14,6 +14,8 @@
 #include "hwlib/text.h"
 #include "platform/dos/backend.h"
 #include "platform/platform.h"
+#include "runtime/crt.h"
+#include "runtime/system.h"
 #include "tests/dosbox/cases.h"
 
 namespace keytest {
@@ -27,9 +29,9 @@ constexpr uint8_t kReadKey = 0x00;    // INT 16h: wait for a key, AX = scan code
 constexpr uint8_t kKeyStatus = 0x01;  // INT 16h: ZF clear while a key is waiting
 constexpr int kMostKeys = 100;
 
-// N from Arg(2): 1 to kMostKeys, else 0.
+// N from ParamStr(2): 1 to kMostKeys, else 0.
 int KeyCount() {
-  const char* s = platform::Arg(2);
+  const char* s = rt::ParamStr(2);
   int n = 0;
   for (; *s >= '0' && *s <= '9' && n <= kMostKeys; ++s) n = n * 10 + (*s - '0');
   return *s == 0 && n >= 1 && n <= kMostKeys ? n : 0;
@@ -61,9 +63,9 @@ void DropWaitingKeys() {
 }
 
 void ShowOnFirstRow(const hwlib::Text<40>& t) {
-  platform::ConGotoXY(1, 1);
-  platform::ConWrite(t.Data(), t.Length());
-  platform::ConClrEol();
+  rt::GotoXY(1, 1);
+  rt::Write(t.Data(), t.Length());
+  rt::ClrEol();
 }
 
 void PutHex16(uint16_t v) {
@@ -76,9 +78,9 @@ void ReadKeys(bool fresh) {
   int n = KeyCount();
   if (n == 0) {
     hwlib::PutLn("usage: KEYS READ|FRESH N, N from 1 to 100");
-    platform::Exit(2);
+    rt::Halt(2);
   }
-  platform::ConClrScr();
+  rt::ClrScr();
   for (int i = 1; i <= n; ++i) {
     if (fresh) DropWaitingKeys();
     hwlib::Text<40> prompt("waiting for key ");

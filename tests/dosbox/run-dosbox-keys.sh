@@ -17,39 +17,44 @@
 # DOSBox's logs, the screen last read (screen.txt) and the process ids of
 # Xvfb and DOSBox (pids) stay in DIR as well.
 #
-# The cases file, one item a line (run-dosbox.sh's files are cases files too):
+# The cases file, one item a line; run-dosbox.sh's cases files are cases
+# files here too:
 #   # ...            comment; blank lines are ignored
-#   write PATH       a file written before the next DOSBox start: the lines
-#   :TEXT            after it, each TEXT then CR LF, and
-#   !HH HH ...       bytes in hex (!1A is an end-of-file mark)
-#   $ CMDLINE        a run: CMDLINE as typed at the prompt, from a batch file,
-#                    on a cleared screen; its standard output goes to a file
+#   $ CMDLINE        a run: CMDLINE as typed at the prompt, from a batch file;
+#                    its standard output goes to a file
 #   & CMDLINE        a run whose standard output stays on the screen
 #   > KEYS           its key script (more > lines go on with it), see below
-#   ~TEXT            a row of the screen: consecutive ~ rows are the screen
+#   ^TEXT            a row of the screen: consecutive ^ rows are the screen
 #                    from the top as it must look at this point of the key
 #                    script, down to the last row that is not blank (the
 #                    harness waits for it)
 #   ? N              the run's exit code (every run has one)
 #   |TEXT            a line of its standard output: TEXT, then CR LF
-#   =TEXT            a row of the screen it left, from the top, all rows down
+#   %TEXT            a row of the screen it left, from the top, all rows down
 #                    to the last one that is not blank
+#   write PATH       a file written before the next DOSBox start, its bytes
+#                    given by the file lines after it:
+#   :TEXT            TEXT, then CR LF
+#   ~TEXT            TEXT without a line end
+#   !HH HH ...       bytes in hex (!1A is an end-of-file mark)
+#   = PATH           after the DOSBox start (the runs) before it, PATH holds
+#                    the bytes of the file lines after it
+#   =- PATH          ... there is no file PATH
+#   same PATH OTHER  ... PATH holds the same bytes as OTHER
+#   same PATH written OTHER
+#                    ... PATH holds the bytes this file wrote for OTHER
 #   start            the runs after it get a DOSBox start of their own
 #   boot             a new DOSBox start that runs C:\AUTOEXEC.BAT as DOS does
 #                    at boot (echo on, in C:\) and stays at the prompt; > and
-#                    ~ lines after it act while it runs, = rows are the screen
+#                    ^ lines after it act while it runs, % rows are the screen
 #                    at the prompt; then the harness types "exit" there
-#   file PATH        after the DOSBox start before it, PATH holds the bytes
-#                    of the :TEXT and !HH lines after it
-#   same PATH OTHER  PATH holds the same bytes as OTHER
-#   same PATH written OTHER
-#                    PATH holds the bytes this file wrote for OTHER
-#   gone PATH        there is no file PATH
-# PATHs are DOS paths on C: or T: (any case). Runs follow one another in one
-# DOSBox start until start, boot, write, file, same or gone, and the current
-# drive and directory carry over from one to the next ("$ A:" makes A: the
-# current drive). In TEXT, @@@@ stands for any four upper-case hexadecimal
-# digits. Screen rows are shown as UTF-8 from code page 437, trailing blanks
+# PATHs are DOS paths on C: (the drive may be left out) or T:, in any case.
+# Runs follow one another in one DOSBox start until start, boot or write;
+# the screen is cleared when DOSBox starts ("$ CLS" clears it between runs),
+# and the current drive and directory carry over from one run to the next
+# ("$ A:" makes A: the current drive). In TEXT, @@@@ stands for any four
+# upper-case hexadecimal digits. Screen rows are written as simpc shows them
+# (code page 437 in UTF-8, so its --screens can be copied), trailing blanks
 # cut; standard output and files are compared byte for byte.
 #
 # Key scripts are steps separated by blanks:
@@ -75,10 +80,9 @@
 #   > wait "<< Press any key for parameter descriptions >>" Return
 #   ? 1
 #   |...
-#   file C:\AUTOEXEC.BAT
-#   :C:\KORVANE.EXE
+#   same C:\AUTOEXEC.BAT written C:\AUTOEXEC.BAT
 #   boot
-#   =...
+#   %...
 #
 # How it works: every DOSBox start first shows a marker line on a cleared
 # screen and pauses; the harness finds the two memory blocks by it (see
@@ -135,17 +139,21 @@ rc_bat "$work/t/RC.BAT"
 
 # ---- the cases file -------------------------------------------------------
 
-# The case as items run in order: "session S", "write W", "check K". A
-# session's runs are numbered through the whole file; plan/ holds what each
-# one types and expects.
+# The case as items run in order: "session S" and "write W"; the checks of
+# files come after the session they follow (session_checks). Runs are
+# numbered through the whole file; plan/ holds what each one types and
+# expects.
 items=()
-declare -A session_kind session_runs run_cmd run_mode run_code run_line write_path check_kind check_arg check_written
+declare -A session_kind session_runs session_checks run_cmd run_mode run_code run_line write_path
+declare -A check_kind check_arg check_written
 sessions=0 runs=0 writes=0 checks=0 screens=0
-open_session="" run="" block="" previous=""
+open_session="" last_session="" run="" block="" previous=""
 lineno=0
 
 bad() { echo "FAIL: $cases:$lineno: $*"; exit 2; }
 need_run() { [ -n "$run" ] || bad "no run for this line: $line"; }
+need_block() { [ -n "$block" ] || bad "a file's line belongs after write or = PATH: $line"; }
+need_path() { [[ "$1" =~ ^([CcTt]:)?[^:]+$ ]] || bad "not a path on C: or T:: $1"; }
 
 # The steps of a key script, one a line: "key NAME", "text TEXT", "wait TEXT".
 key_steps() {
@@ -165,64 +173,76 @@ key_steps() {
     }' -- "$1"
 }
 
+new_session() {  # KIND
+  sessions=$((sessions + 1)); last_session=$sessions
+  session_kind[$sessions]=$1; items+=("session $sessions")
+}
+
+new_check() {  # KIND ARG
+  need_path "${2%% *}"
+  checks=$((checks + 1)); check_kind[$checks]=$1; check_arg[$checks]=$2
+  if [ -n "$last_session" ]; then
+    session_checks[$last_session]+=" $checks"
+  else
+    items+=("check $checks")
+  fi
+  run=""
+}
+
 while IFS= read -r line || [ -n "$line" ]; do
   lineno=$((lineno + 1))
   line=${line%$'\r'}
   case "$line" in
     '#'* | '') continue ;;
-    ':'* | '!'*) ;;
+    ':'* | '~'* | '!'*) ;;
     *) block="" ;;
   esac
   case "$line" in
     '$ '* | '& '*)
-      if [ -z "$open_session" ]; then
-        sessions=$((sessions + 1)); open_session=$sessions
-        session_kind[$sessions]=runs; items+=("session $sessions")
-      fi
+      if [ -z "$open_session" ]; then new_session runs; open_session=$sessions; fi
       runs=$((runs + 1)); run=$runs
       run_cmd[$run]=${line:2}; run_mode[$run]=${line:0:1}; run_line[$run]=$lineno
       session_runs[$open_session]+=" $run"
       : > "$plan/$run.steps"; : > "$plan/$run.out" ;;
     boot)
-      sessions=$((sessions + 1)); open_session=""
-      session_kind[$sessions]=boot; items+=("session $sessions")
+      new_session boot; open_session=""
       runs=$((runs + 1)); run=$runs
       run_cmd[$run]='C:\AUTOEXEC.BAT at boot'; run_mode[$run]=boot; run_line[$run]=$lineno
       session_runs[$sessions]=" $run"
       : > "$plan/$run.steps" ;;
-    start) open_session=""; run="" ;;
+    start) open_session=""; last_session=""; run="" ;;
     'write '*)
-      open_session=""; run=""
+      open_session=""; last_session=""; run=""
+      need_path "${line#write }"
       writes=$((writes + 1)); write_path[$writes]=${line#write }
       block=$plan/write$writes; : > "$block"; items+=("write $writes") ;;
-    'file '* | 'same '* | 'gone '*)
-      open_session=""; run=""
-      checks=$((checks + 1)); check_kind[$checks]=${line%% *}; check_arg[$checks]=${line#* }
-      items+=("check $checks")
-      if [ "${check_kind[$checks]}" = same ]; then
-        read -r p1 p2 p3 <<< "${check_arg[$checks]}"
-        [ -n "$p2" ] || bad "same needs two paths: $line"
-        if [ "$p2" = written ]; then
-          found=""
-          for w in $(seq 1 $writes); do [ "${write_path[$w]^^}" != "${p3^^}" ] || found=$w; done
-          [ -n "$found" ] || bad "nothing was written to $p3 before: $line"
-          check_written[$checks]=$found
-        fi
-      fi
-      if [ "${check_kind[$checks]}" = file ]; then block=$plan/check$checks; : > "$block"; fi ;;
-    ':'*)
-      [ -n "$block" ] || bad "a file line belongs after write or file: $line"
-      printf '%s\r\n' "${line#:}" >> "$block" ;;
+    '= '*)
+      new_check file "${line#= }"
+      block=$plan/check$checks; : > "$block" ;;
+    '=- '*) new_check absent "${line#=- }" ;;
+    'same '*)
+      new_check same "${line#same }"
+      read -r p1 p2 p3 <<< "${line#same }"
+      [ -n "$p2" ] || bad "same needs two paths: $line"
+      need_path "${p3:-$p2}"
+      if [ "$p2" = written ]; then
+        found=""
+        for w in $(seq 1 $writes); do [ "${write_path[$w]^^}" != "${p3^^}" ] || found=$w; done
+        [ -n "$found" ] || bad "nothing was written to $p3 before: $line"
+        check_written[$checks]=$found
+      fi ;;
+    ':'*) need_block; printf '%s\r\n' "${line#:}" >> "$block" ;;
+    '~'*) need_block; printf '%s' "${line#\~}" >> "$block" ;;
     '!'*)
-      [ -n "$block" ] || bad "a file line belongs after write or file: $line"
+      need_block
       [[ "${line#!}" =~ ^( *[0-9A-Fa-f]{2})+\ *$ ]] || bad "not hex bytes: $line"
       for b in ${line#!}; do printf "\\x$b" >> "$block"; done ;;
     '>'*)
       need_run
       key_steps "${line#>}" >> "$plan/$run.steps" 2> "$plan/error" || bad "$(cat "$plan/error")" ;;
-    '~'*)
+    '^'*)
       need_run
-      if [ "$previous" != '~' ]; then
+      if [ "$previous" != '^' ]; then
         screens=$((screens + 1))
         echo "screen $plan/screen$screens" >> "$plan/$run.steps"
         : > "$plan/screen$screens"
@@ -236,7 +256,7 @@ while IFS= read -r line || [ -n "$line" ]; do
       need_run
       [ "${run_mode[$run]}" = '$' ] || bad "only a \$ run's standard output is captured: $line"
       printf '%s\r\n' "${line#|}" >> "$plan/$run.out" ;;
-    '='*)
+    '%'*)
       need_run
       printf '%s\n' "${line:1}" >> "$plan/$run.screen" ;;
     *) bad "cannot read the line: $line" ;;
@@ -269,6 +289,16 @@ show_screen() {
     echo "  the screen DOSBox showed last:"
     sed 's/^/    /' "$work/screen.txt"
   fi
+}
+
+# Expected and actual screen rows, as text: each row between bars.
+show_rows() {
+  local which file
+  for which in expected actual; do
+    [ $which = expected ] && file=$1 || file=$2
+    echo "  $which:"
+    if [ -f "$file" ]; then sed 's/.*/    |&|/' "$file"; else echo "    (none)"; fi
+  done
 }
 
 # Ends the case: DOSBox and Xvfb go (cleanup), the screen is shown.
@@ -349,21 +379,16 @@ dosbox_window() { wid=$(xdotool search --onlyvisible --class dosbox 2> /dev/null
 
 # Types one key (key NAME) or one character (text C) and waits until the
 # program has read it from the keyboard buffer, or file END appears; returns
-# the wait's status. xdotool says on standard output that it does not know a
-# key name.
+# the wait's status.
 #   press KIND ARG [END]
 press() {
-  local tail said status=0
-  tail=$(probe tail)
-  if [ "$1" = key ]; then
-    said=$(xdotool key -- "$2" 2>&1) || true
-  else
-    said=$(xdotool type -- "$2" 2>&1) || true
-  fi
-  said=$(grep -v XGetInputFocus <<< "$said" | head -n 1 || true)
-  [ -z "$said" ] || fatal "$current: xdotool cannot type '$2': $said"
-  probe taken "$tail" "$(allowed)" ${3:+"$3"} || status=$?
-  return $status
+  local status=0
+  probe press "$1" "$2" "$(allowed)" ${3:+"$3"} > "$work/xdotool" 2>&1 || status=$?
+  [ $status -ne 5 ] || fatal "$current: xdotool cannot type '$2': $(cat "$work/xdotool")"
+  case $status in
+    0 | 1 | 3 | 4) return $status ;;
+    *) fatal "$current: typing '$2' went wrong: $(cat "$work/xdotool")" ;;
+  esac
 }
 
 start_dosbox() {
@@ -431,8 +456,8 @@ play() {
       screen)
         probe same "$(allowed)" "$arg" || status=$?
         if [ $status -ne 0 ]; then
-          echo "FAIL  $current: the screen did not become the ~ rows within $patience s"
-          show_difference "$arg" "$work/screen.txt"
+          echo "FAIL  $current: the screen did not become the ^ rows within $patience s"
+          show_rows "$arg" "$work/screen.txt"
           exit 1
         fi ;;
     esac
@@ -448,7 +473,7 @@ check_run() {
     problems+=("output differs")
   fi
   if [ -f "$plan/$r.screen" ]; then
-    { iconv -f CP437 -t UTF-8 "$work/t/SCR$r.TXT" 2> /dev/null || true; } | tr -d '\r' > "$plan/$r.left"
+    perl "$here/dosbox-probe.pl" --rows < "$work/t/SCR$r.TXT" > "$plan/$r.left" 2> /dev/null || true
     matches "$plan/$r.screen" "$plan/$r.left" || problems+=("screen differs")
   fi
   if [ ${#problems[@]} -eq 0 ]; then
@@ -458,7 +483,7 @@ check_run() {
   failed=1
   echo "FAIL  $(name "$r"): ${problems[*]}"
   [[ "${problems[*]}" != *output* ]] || show_difference "$plan/$r.out" "$work/t/OUT$r.TXT"
-  [[ "${problems[*]}" != *screen* ]] || show_difference "$plan/$r.screen" "$plan/$r.left"
+  [[ "${problems[*]}" != *screen* ]] || show_rows "$plan/$r.screen" "$plan/$r.left"
 }
 
 run_session() {
@@ -466,7 +491,7 @@ run_session() {
   {
     printf '@echo off\r\n'
     for r in ${session_runs[$s]}; do
-      printf 'cls\r\necho s>T:\\S%d\r\n' "$r"
+      printf 'echo s>T:\\S%d\r\n' "$r"
       if [ "${run_mode[$r]}" = '$' ]; then
         printf '%s >T:\\OUT%d.TXT\r\n' "${run_cmd[$r]}" "$r"
       else
@@ -515,22 +540,23 @@ boot_session() {
   else
     failed=1
     echo "FAIL  $(name "$r"): the screen at the prompt differs"
-    show_difference "$plan/$r.screen" "$plan/$r.left"
+    show_rows "$plan/$r.screen" "$plan/$r.left"
   fi
 }
 
 # ---- files on the drives --------------------------------------------------
 
-# The host path of a DOS path on C: or T:, each part found without regard
-# to case; a part not there yet is taken in upper case.
+# The host path of a DOS path on C: (the drive may be left out) or T:, each
+# part found without regard to case; a part not there yet is taken in upper
+# case.
 host_path() {
   local dos=$1 dir part found
   case "${dos:0:2}" in
-    [Cc]:) dir=$work/c ;;
-    [Tt]:) dir=$work/t ;;
-    *) echo "FAIL: not a path on C: or T:: $dos" >&2; exit 2 ;;
+    [Cc]:) dir=$work/c; dos=${dos:2} ;;
+    [Tt]:) dir=$work/t; dos=${dos:2} ;;
+    *) dir=$work/c ;;
   esac
-  local rest=${dos:2}
+  local rest=$dos
   rest=${rest#\\}
   IFS='\' read -r -a parts <<< "$rest"
   for part in "${parts[@]}"; do
@@ -560,8 +586,8 @@ do_check() {
       a=$(host_path "$p1")
       if [ -n "${check_written[$k]:-}" ]; then b=$plan/write${check_written[$k]}; else b=$(host_path "$p2"); fi
       [ -f "$a" ] && cmp -s "$a" "$b" || ok=1 ;;
-    gone)
-      a=$(host_path "$arg"); what="gone $arg"
+    absent)
+      a=$(host_path "$arg"); what="no file $arg"
       [ ! -e "$a" ] || ok=1 ;;
   esac
   if [ $ok -eq 0 ]; then
@@ -569,7 +595,7 @@ do_check() {
   else
     failed=1
     echo "FAIL  $what"
-    [ "${check_kind[$k]}" = gone ] || show_difference "$b" "$a"
+    [ "${check_kind[$k]}" = absent ] || show_difference "$b" "$a"
   fi
 }
 
@@ -577,7 +603,9 @@ start_x
 for item in "${items[@]}"; do
   read -r kind n <<< "$item"
   case $kind in
-    session) if [ "${session_kind[$n]}" = boot ]; then boot_session "$n"; else run_session "$n"; fi ;;
+    session)
+      if [ "${session_kind[$n]}" = boot ]; then boot_session "$n"; else run_session "$n"; fi
+      for k in ${session_checks[$n]:-}; do do_check "$k"; done ;;
     write) do_write "$n" ;;
     check) do_check "$n" ;;
   esac
