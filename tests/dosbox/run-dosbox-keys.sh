@@ -371,9 +371,11 @@ autoexec() {
 
 # The process a guard (timeout) runs.
 children() { tr -d ' \n' < "/proc/$1/task/$1/children" 2> /dev/null || true; }
+# DOSBox's process once it runs DOSBox: before the exec, its memory would
+# still be the guard's.
 dosbox_child() {
   dosbox_pid=$(children "$dosbox_guard")
-  [ -n "$dosbox_pid" ]
+  [ -n "$dosbox_pid" ] && [ "$(cat "/proc/$dosbox_pid/comm" 2> /dev/null)" = dosbox ]
 }
 dosbox_window() { wid=$(xdotool search --onlyvisible --class dosbox 2> /dev/null | head -n 1) && [ -n "$wid" ]; }
 
