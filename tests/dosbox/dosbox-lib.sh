@@ -22,6 +22,16 @@ keyboardlayout=none
 CONF
 }
 
+# FILE copied to DOSPATH (relative to the drive's root, such as
+# PKG\KORVANE.EXE) on the drive in host folder DRIVE, making its directories.
+#   put_file DRIVE FILE DOSPATH
+put_file() {
+  local dest="$1/${3//\\//}"
+  [ -f "$2" ] || { echo "FAIL: $2 does not exist" >&2; exit 1; }
+  mkdir -p "$(dirname "$dest")"
+  cp "$2" "$dest"
+}
+
 # A batch file that appends the exit code of the run before it, as "N" CR LF,
 # to the file named by its parameter. IF ERRORLEVEL means "at least", so each
 # line tests one exact value.

@@ -8,12 +8,14 @@
 #
 #   run-dosbox-keys.sh --cases FILE --work DIR --screen SCREEN.EXE
 #                      [--floppy IMAGE] [--cpu TYPE] [--timeout SECONDS]
-#                      [--wait SECONDS] [PROGRAM...]
+#                      [--wait SECONDS] [--put FILE DOSPATH]... [PROGRAM...]
 #
-# Drives: C: is DIR/c, with the PROGRAMs in its root; A: a copy of IMAGE (a
-# floppy image such as build/floppy.img); T: is DIR/t, the harness's own:
-# its batch files, SCREEN.EXE (tests/dosbox/screen.cpp) and, per run N,
-# OUTN.TXT (standard output), RCN.TXT (exit code), SCRN.TXT (the screen).
+# Drives: C: is DIR/c, with the PROGRAMs in its root and each --put FILE at
+# DOSPATH (relative to the root, such as PKG\KORVANE.EXE); A: a copy of
+# IMAGE (a floppy image such as build/floppy.img); T: is DIR/t, the
+# harness's own: its batch files, SCREEN.EXE (tests/dosbox/screen.cpp) and,
+# per run N, OUTN.TXT (standard output), RCN.TXT (exit code), SCRN.TXT (the
+# screen).
 # DOSBox's logs, the screen last read (screen.txt) and the process ids of
 # Xvfb and DOSBox (pids) stay in DIR as well.
 #
@@ -101,7 +103,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/dosbox-lib.sh"
 
 cases="" work="" screen_exe="" floppy="" cpu="auto" limit=60 patience=10
-programs=()
+programs=() puts=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --cases) cases="$2"; shift 2 ;;
@@ -111,15 +113,17 @@ while [ $# -gt 0 ]; do
     --cpu) cpu="$2"; shift 2 ;;
     --timeout) limit="$2"; shift 2 ;;
     --wait) patience="$2"; shift 2 ;;
+    --put) puts+=("$2" "$3"); shift 3 ;;
     -*) echo "run-dosbox-keys: unknown option $1" >&2; exit 2 ;;
     *) programs+=("$1"); shift ;;
   esac
 done
 if [ -z "$cases" ] || [ -z "$work" ] || [ -z "$screen_exe" ]; then
   echo "usage: $0 --cases FILE --work DIR --screen SCREEN.EXE [--floppy IMAGE] [--cpu TYPE]" \
-       "[--timeout SECONDS] [--wait SECONDS] [PROGRAM...]" >&2
+       "[--timeout SECONDS] [--wait SECONDS] [--put FILE DOSPATH]... [PROGRAM...]" >&2
   exit 2
 fi
+[ -f "$cases" ] || { echo "FAIL: there is no cases file $cases"; exit 2; }
 dosbox=$(command -v dosbox) || { echo "FAIL: dosbox is not installed (tools/install-deps)"; exit 1; }
 for tool in Xvfb xdotool; do
   command -v $tool > /dev/null || { echo "FAIL: $tool is not installed (tools/install-deps)"; exit 1; }
@@ -133,6 +137,7 @@ for f in "${programs[@]}" "$screen_exe" ${floppy:+"$floppy"}; do
   [ -f "$f" ] || { echo "FAIL: $f has not been built"; exit 1; }
 done
 for p in "${programs[@]}"; do cp "$p" "$work/c/"; done
+for ((i = 0; i < ${#puts[@]}; i += 2)); do put_file "$work/c" "${puts[i]}" "${puts[i + 1]}" 2>&1; done
 cp "$screen_exe" "$work/t/SCREEN.EXE"
 rc_bat "$work/t/RC.BAT"
 [ -z "$floppy" ] || cp "$floppy" "$work/a.img"

@@ -42,12 +42,7 @@ for p in "${programs[@]}"; do
   [ -f "$p" ] || { echo "FAIL: $p has not been built" >&2; exit 1; }
   cp "$p" "$work/c/"
 done
-for ((i = 0; i < ${#puts[@]}; i += 2)); do
-  src="${puts[i]}" dest="$work/c/${puts[i + 1]//\\//}"
-  [ -f "$src" ] || { echo "FAIL: $src does not exist" >&2; exit 1; }
-  mkdir -p "$(dirname "$dest")"
-  cp "$src" "$dest"
-done
+for ((i = 0; i < ${#puts[@]}; i += 2)); do put_file "$work/c" "${puts[i]}" "${puts[i + 1]}"; done
 
 rc_bat "$work/c/RC.BAT"
 
