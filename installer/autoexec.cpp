@@ -10,11 +10,11 @@ InstallerState state;
 LineStore BatchLines;
 
 const ProgramEntry kPrograms[kProgramCount] = {
-    {"korvane", "KORVANE", "REM ** korvane call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!",
+    {"korvane", "KORVANE", "REM ** korvane call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!", "korvane.exe ",
      &InstallerState::installKorvane, &InstallerState::removeKorvane, &InstallerState::korvaneFoundBySearch,
      &InstallerState::korvaneDisabled, &InstallerState::overwriteKorvaneLine, &InstallerState::korvaneCallLine,
      &InstallerState::KorvaneOptions},
-    {"LUMIKET", "LUMIKET", "REM ** LUMIKET call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!",
+    {"LUMIKET", "LUMIKET", "REM ** LUMIKET call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!", "LUMIKET.exe ",
      &InstallerState::installLumiket, &InstallerState::removeLumiket, &InstallerState::lumiketFoundBySearch,
      &InstallerState::lumiketDisabled, &InstallerState::overwriteLumiketLine, &InstallerState::lumiketCallLine,
      &InstallerState::LumiketOptions},

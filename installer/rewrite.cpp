@@ -1,9 +1,122 @@
 #include "installer/rewrite.h"
 
+#include "hwlib/conio.h"
+#include "installer/autoexec.h"
+#include "installer/copy.h"
 #include "installer/state.h"
 #include "installer/ui.h"
+#include "runtime/file.h"
 
 namespace installer {
+
+namespace {
+
+using namespace colour;
+
+constexpr const char kBackupPath[] = "C:\\AUTOEXEC.KRV";
+// The new file while it is written; it becomes C:\AUTOEXEC.BAT when complete.
+constexpr const char kNewPath[] = "C:\\AUTOEXEC.$$$";
+
+// By CopyStep.
+const char* const kBackupVerbs[] = {"", "opening", "opening", "reading", "writing", "closing", "closing"};
+
+rt::TextFile newAutoexec;
+Line callText[kProgramCount];
+int16_t insertAt[kProgramCount];  // 0: not inserted
+
+void BackupFailed(const CopyOutcome& o) {
+  uint8_t step = static_cast<uint8_t>(o.step);
+  Text<80> m("Error ");
+  m.Add(kBackupVerbs[step]).Add(" AUTOEXEC.").Add(step % 2 ? "BAT: " : "KRV: ");
+  m.Add(hwlib::DosErrorText(o.code)).Add(" (").Add(hwlib::IntToText(step)).Add(", ");
+  m.Add(hwlib::IntToText(o.code)).Add(')');
+  ErrorBox(m, BoxPrompt::Exit, BoxRows::Upper, kExitFileError);
+}
+
+void WriteFailed(uint16_t code) {
+  Text<80> m("Error while ");
+  m.Add("writing updated AUTOEXEC.BAT: ").Add(hwlib::DosErrorText(code)).Add(" (");
+  m.Add(hwlib::IntToText(code)).Add(')');
+  ErrorBox(m, BoxPrompt::Exit, BoxRows::Upper, kExitFileError);
+}
+
+// The old file is gone and could not be put back: the user must know where
+// it is.
+void Lost(uint16_t code) {
+  Text<80> m("AUTOEXEC.BAT lost! Copy C:\\AUTOEXEC.KRV back: ");
+  m.Add(hwlib::DosErrorText(code)).Add(" (").Add(hwlib::IntToText(code)).Add(')');
+  ErrorBox(m, BoxPrompt::Exit, BoxRows::Upper, kExitFileError);
+}
+
+void DropNewFile() {
+  rt::Erase(kNewPath);
+  rt::IOResult();
+}
+
+void BeginNewAutoexec() {
+  rt::Assign(newAutoexec, kNewPath);
+  rt::Rewrite(newAutoexec);
+  if (uint16_t io = rt::IOResult()) WriteFailed(io);
+}
+
+// A write error shows when the file is closed, with the first error's code.
+void FinishNewAutoexec() {
+  rt::Close(newAutoexec);
+  if (uint16_t io = rt::IOResult()) {
+    DropNewFile();
+    WriteFailed(io);
+  }
+  rt::Erase(kAutoexecPath);
+  if (uint16_t io = rt::IOResult()) {
+    DropNewFile();
+    WriteFailed(io);
+  }
+  rt::Rename(kNewPath, kAutoexecPath);
+  if (uint16_t io = rt::IOResult()) {
+    // Between the two: the old file back in its place from the backup.
+    CopyOutcome restored = CopyBytes(kBackupPath, kAutoexecPath, false);
+    DropNewFile();
+    if (restored.step == CopyStep::kDone) WriteFailed(io);
+    Lost(restored.code);
+  }
+}
+
+void Emit(const char* s, uint16_t n) { rt::WriteLn(newAutoexec, s, n); }
+void EmitLine(const Line& l) { Emit(l.Data(), static_cast<uint16_t>(l.Length())); }
+void EmitPair(int n) {
+  const ProgramEntry& p = kPrograms[n];
+  Emit(p.marker, Length(p.marker));
+  EmitLine(callText[n]);
+}
+
+// Every line but the installed calls being removed and their markers.
+bool Removed(int16_t i) {
+  for (const ProgramEntry& p : kPrograms) {
+    int16_t call = state.*p.callLine;
+    if (call <= 0) continue;
+    if (i == call || (i == call - 1 && !(state.*p.foundBySearch))) return true;
+  }
+  return false;
+}
+
+void UpdatedSuccessfully() {
+  NewLine();
+  SayOnBlue(kYellow, "  AUTOEXEC.BAT updated succesfully  ");
+  NewLine();
+  SayOnBlue(kLightGreen, "  (Press any key to return to DOS)  ");
+  WaitForKey();
+}
+
+int16_t InsertionPoint() {
+  switch (state.insertPosition) {
+    case InsertAt::Beginning: return static_cast<int16_t>(state.EchoOffLine + 1);
+    case InsertAt::Middle: return static_cast<int16_t>(state.LineCount / 2 + 1);
+    case InsertAt::End: break;
+  }
+  return static_cast<int16_t>(state.LineCount + 1);
+}
+
+}  // namespace
 
 void ReplaceCallOptions() {
   for (const ProgramEntry& p : kPrograms) {
@@ -29,6 +142,85 @@ void ReplaceCallOptions() {
   }
 }
 
-void BackupAndRewrite() { NotThereYet("Writing AUTOEXEC.BAT"); }
+void BackupAutoexec() {
+  Say(kLightCyan, "Backing up AUTOEXEC.BAT as AUTOEXEC.KRV ...");
+  RequireCopyBuffer();
+  CopyOutcome o = CopyBytes(kAutoexecPath, kBackupPath, false);
+  if (o.step != CopyStep::kDone) BackupFailed(o);
+  Say(kYellow, " OK");
+  NewLine();
+}
+
+void WriteInstalledCalls() {
+  for (int n = 0; n < kProgramCount; ++n) {
+    const ProgramEntry& p = kPrograms[n];
+    callText[n].Clear().Add(state.InstallPath).Add(p.file).Add(state.*p.options);
+    if (!(state.*p.install)) state.*p.overwriteLine = 0;
+    insertAt[n] = state.*p.install && state.*p.overwriteLine == 0 ? InsertionPoint() : 0;
+  }
+  // A new pair never comes between the other program's marker and its call.
+  for (int n = 0; n < kProgramCount; ++n) {
+    int16_t at = insertAt[n];
+    if (at > 1 && GetLine(static_cast<int16_t>(at - 1)).Equals(kPrograms[1 - n].marker)) insertAt[n] = ++at;
+  }
+
+  BeginNewAutoexec();
+  for (int16_t i = 1; i <= state.LineCount; ++i) {
+    for (int n = 0; n < kProgramCount; ++n)
+      if (insertAt[n] == i) EmitPair(n);
+    // Both programs may write over the same line: both pairs stand there.
+    bool replaced = false;
+    for (int n = 0; n < kProgramCount; ++n)
+      if (state.*kPrograms[n].overwriteLine == i) {
+        EmitPair(n);
+        replaced = true;
+      }
+    if (!replaced) EmitLine(GetLine(i));
+  }
+  for (int n = 0; n < kProgramCount; ++n)
+    if (insertAt[n] > state.LineCount) EmitPair(n);
+  FinishNewAutoexec();
+
+  NewLine();
+  SayOnBlue(kYellow, "   AUTOEXEC.BAT updated succesfully   ");
+  NewLine();
+  if (state.copyFiles) {
+    SayOnBlue(kLightCyan, "  Files copied to a new dir, you can  ");
+    NewLine();
+    SayOnBlue(kLightCyan, "   delete the korvane package files   ");
+    NewLine();
+    SayOnBlue(kLightCyan, "   located in the current directory   ");
+    NewLine();
+  }
+  SayOnBlue(kLightGreen, "   (Press any key to return to DOS)   ");
+  WaitForKey();
+}
+
+void RemoveCalls() {
+  for (const ProgramEntry& p : kPrograms)
+    if (!(state.*p.remove)) state.*p.callLine = 0;
+  BeginNewAutoexec();
+  for (int16_t i = 1; i <= state.LineCount; ++i)
+    if (!Removed(i)) EmitLine(GetLine(i));
+  FinishNewAutoexec();
+  UpdatedSuccessfully();
+}
+
+void WriteUpdatedParameters() {
+  BeginNewAutoexec();
+  for (int16_t i = 1; i <= state.LineCount; ++i) EmitLine(GetLine(i));
+  FinishNewAutoexec();
+  UpdatedSuccessfully();
+}
+
+void BackupAndRewrite() {
+  BackupAutoexec();
+  switch (state.action) {
+    case Action::Install: WriteInstalledCalls(); break;
+    case Action::Uninstall: RemoveCalls(); break;
+    case Action::ChangeParameters: WriteUpdatedParameters(); break;
+  }
+  Terminate(kExitDone);
+}
 
 }  // namespace installer

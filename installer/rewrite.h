@@ -7,8 +7,19 @@ namespace installer {
 // The options of the found call lines replaced by the composed ones.
 void ReplaceCallOptions();
 
-// After the final confirmation: C:\AUTOEXEC.KRV, then the new
-// C:\AUTOEXEC.BAT for the chosen action.
+// C:\AUTOEXEC.BAT copied byte for byte to C:\AUTOEXEC.KRV, or the program
+// ends with C:\AUTOEXEC.BAT untouched.
+void BackupAutoexec();
+
+// The new C:\AUTOEXEC.BAT of each action, with its closing message. The new
+// file is written beside the old one and takes its place only once it is
+// complete, so C:\AUTOEXEC.BAT is either the old file or the new one.
+void WriteInstalledCalls();
+void RemoveCalls();
+void WriteUpdatedParameters();
+
+// After the final confirmation: the backup, then the new C:\AUTOEXEC.BAT
+// for the chosen action.
 [[noreturn]] void BackupAndRewrite();
 
 }  // namespace installer

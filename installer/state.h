@@ -19,9 +19,6 @@ constexpr uint8_t kExitDone = 0;
 constexpr uint8_t kExitCancelled = 1;   // Esc, "quit", a refusal, already installed
 constexpr uint8_t kExitFileError = 2;   // a file error, AUTOEXEC.BAT too long
 constexpr uint8_t kExitNoDirectory = 3; // the install directory could not be made
-// A step whose code is not in this program yet ends here, with nothing
-// written and no success reported.
-constexpr uint8_t kExitNotThereYet = kExitFileError;
 
 // The lines of C:\AUTOEXEC.BAT.
 constexpr int16_t kLineSlots = 250;  // a file that fills every slot is refused
@@ -69,9 +66,11 @@ inline uint16_t Length(const char* s) {
   return n;
 }
 
-// A text as the file layer takes names: ended by a zero byte.
+// A text as the file layer takes names: ended by a zero byte. A name longer
+// than the file layer takes reaches it too long, so it is refused there
+// rather than cut to another name.
 struct DosName {
-  char s[80];
+  char s[81];
   template <unsigned N>
   explicit DosName(const Text<N>& t) {
     unsigned n = 0;
@@ -99,6 +98,7 @@ struct ProgramEntry {
   const char* name;    // "korvane", "LUMIKET": as the messages write it
   const char* word;    // searched for in normalized lines
   const char* marker;  // the marker line above an installed call
+  const char* file;    // after the install path in the call line
   bool InstallerState::*install;
   bool InstallerState::*remove;
   bool InstallerState::*foundBySearch;

@@ -239,7 +239,7 @@ uint8_t ChoicePrompt(const Choice& c) {
   return word;
 }
 
-void ErrorBox(const char* message, unsigned n, BoxPrompt prompt, BoxRows rows, uint8_t code) {
+void DrawErrorBox(const char* message, unsigned n, BoxPrompt prompt, BoxRows rows) {
   // The box must fit on the screen: longer messages are cut.
   if (n > 76) n = 76;
   uint8_t top = rows == BoxRows::Upper ? 10 : 11;
@@ -253,6 +253,10 @@ void ErrorBox(const char* message, unsigned n, BoxPrompt prompt, BoxRows rows, u
   int column = static_cast<int>((n + 1) / 2) - (prompt == BoxPrompt::Return ? 11 : 10);
   rt::GotoXY(static_cast<uint8_t>(column < 1 ? 1 : column), 3);
   Say(kLightCyan, kBoxPrompts[static_cast<uint8_t>(prompt)]);
+}
+
+void ErrorBox(const char* message, unsigned n, BoxPrompt prompt, BoxRows rows, uint8_t code) {
+  DrawErrorBox(message, n, prompt, rows);
   WaitForKey();
   if (prompt != BoxPrompt::Return) Terminate(code);
   WorkArea();
@@ -260,13 +264,6 @@ void ErrorBox(const char* message, unsigned n, BoxPrompt prompt, BoxRows rows, u
 
 void ErrorBox(const char* message, BoxPrompt prompt, BoxRows rows, uint8_t code) {
   ErrorBox(message, Length(message), prompt, rows, code);
-}
-
-void NotThereYet(const char* what) {
-  Text<76> message(what);
-  message.Add(" is not there yet");
-  ErrorBox(message, BoxPrompt::Exit, BoxRows::Upper, kExitNotThereYet);
-  Terminate(kExitNotThereYet);
 }
 
 void Terminate(uint8_t code) {

@@ -118,10 +118,9 @@ void ErrorBox(const hwlib::Text<N>& message, BoxPrompt prompt, BoxRows rows, uin
   ErrorBox(message.Data(), message.Length(), prompt, rows, code);
 }
 void ErrorBox(const char* message, BoxPrompt prompt, BoxRows rows, uint8_t code);
-
-// A step whose code is not in this program yet: says so in an error box and
-// ends without writing anything.
-[[noreturn]] void NotThereYet(const char* what);
+// The box alone, for a caller that reads the key itself; the box's window
+// stays selected.
+void DrawErrorBox(const char* message, unsigned length, BoxPrompt prompt, BoxRows rows);
 
 // Restores the cursor, the verify flag, the window, the drive and directory
 // and the text attribute of start-up, then ends with `code`.

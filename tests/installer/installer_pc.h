@@ -20,6 +20,7 @@ class InstallerPc {
   InstallerPc& operator=(const InstallerPc&) = delete;
 
   sim::Machine& machine() { return machine_; }
+  std::filesystem::path DriveFolder() const { return base_ / "C"; }  // the host folder of C:
   void WriteFile(const std::string& dosPath, const std::string& bytes) const;
   std::string ReadFile(const std::string& dosPath) const;
   // Every file of drive C: but the package folder.
