@@ -387,14 +387,15 @@ TEST_F(ChangeParameters, AProgramWithoutACallLineIsDimmed) {
   EXPECT_EQ(LineText(3), "C:\\6X86\\LUMIKET.exe -s -u ");
 }
 
-TEST_F(ChangeParameters, EnterAtTheConfirmationStopsBeforeWritingAnything) {
+TEST_F(ChangeParameters, EnterAtTheConfirmationWritesTheOptionsAsTheScreenComposesThem) {
   Autoexec(Fixture("INSTALLED.BAT"));
-  Files before = pc.DriveC();
   InstallerPc::Outcome o = pc.Run("C Enter Enter Enter Enter Enter");
-  EXPECT_EQ(o.exitCode, 2);
-  EXPECT_EQ(o.Last().At(22, 11, 39), " Writing AUTOEXEC.BAT is not there yet ");
-  EXPECT_EQ(o.Last().At(22, 12, 39), "        (Press any key to exit)        ");
-  EXPECT_EQ(pc.DriveC(), before);
+  EXPECT_EQ(o.exitCode, 0);
+  // -k reads back as -k:AUTO; every option ends with its blank.
+  EXPECT_EQ(pc.ReadFile("C:\\AUTOEXEC.BAT"),
+            Dos({"@ECHO OFF", kKorvaneMarker, "C:\\6X86\\korvane.exe -c -m:32,4 -k:AUTO -v ", kLumiketMarker,
+                 "C:\\6X86\\LUMIKET.exe -s ", "PATH C:\\DOS"}));
+  EXPECT_EQ(pc.ReadFile("C:\\AUTOEXEC.KRV"), Fixture("INSTALLED.BAT"));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // What INSTALL leaves behind on every way out, and what it holds while it
 // runs: cursor shape, verify flag, drive and directory, text attribute; the
 // run-time error report; the start-up values; the start-up files it makes
-// and the errors making them; Beep; the steps not there yet.
+// and the errors making them; Beep; the final confirmations.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -58,7 +58,10 @@ TEST_F(Restore, EveryWayOutPutsBackWhatStartUpFound) {
       {"NothingToUninstall", "@ECHO OFF\r\n", "U Enter Space Enter Enter", 0},
       {"AlreadyInstalled", Fixture("INSTALLED.BAT"), "Enter Down Space Enter Enter", 1},
       {"LineTooLong", std::string(300, 'x') + "\r\n", "Enter Down Space Enter Enter", 2},
-      {"NotThereYet", Fixture("INSTALLED.BAT"), "U Enter Space Enter Enter Enter", 2},
+      {"Uninstalled", Fixture("INSTALLED.BAT"), "U Enter Space Enter Enter Enter", 0},
+      {"Installed", "@ECHO OFF\r\n", "Enter Down Space Enter Enter Enter Enter Enter", 0},
+      {"EscInThePathEditor", "@ECHO OFF\r\n", "Enter Space Enter Esc", 1},
+      {"ACopyError", "@ECHO OFF\r\n", "Enter Space Enter F6 Enter Enter Enter Enter", 2},
   };
   for (const auto& c : cases) {
     Files(c.autoexec);
@@ -213,34 +216,7 @@ TEST(Beep, FiftyHertzForFiftyMillisecondsThenThePendingKeysAreGone) {
   EXPECT_EQ(m.speaker().ToneHz(), 0.0) << "and off again";
 }
 
-// ---- not there yet ------------------------------------------------------------------------
-
-TEST_F(Restore, StepsNotThereYetSaySoAndWriteNothing) {
-  struct Case {
-    const char* name;
-    std::string autoexec;
-    const char* keys;
-    const char* message;
-  } cases[] = {
-      {"CopyingFiles", "@ECHO OFF\r\n", "Enter Space Enter Enter", " Copying files to a new directory is not there yet "},
-      {"InstallConfirmed", "@ECHO OFF\r\n", "Enter Down Space Enter Enter Enter Enter Enter",
-       " Writing AUTOEXEC.BAT is not there yet "},
-      {"UninstallConfirmed", Fixture("INSTALLED.BAT"), "U Enter Space Enter Enter Enter",
-       " Writing AUTOEXEC.BAT is not there yet "},
-  };
-  for (const auto& c : cases) {
-    Files(c.autoexec);
-    install_test::Files before = pc.DriveC();
-    InstallerPc::Outcome o = pc.Run(c.keys);
-    EXPECT_EQ(o.exitCode, 2) << c.name;
-    EXPECT_FALSE(o.stopped) << c.name;
-    std::string m = c.message;
-    int n = static_cast<int>(m.size()) - 2;
-    EXPECT_EQ(o.Last().At(40 - n / 2, 11, n + 2), m) << c.name;
-    EXPECT_EQ(pc.DriveC(), before) << c.name;
-    EXPECT_FALSE(pc.DriveC().count("AUTOEXEC.KRV")) << c.name;
-  }
-}
+// ---- the final confirmations ------------------------------------------------------------
 
 TEST_F(Restore, AnyKeyButEnterAtAFinalConfirmationEndsWithOne) {
   struct Case {

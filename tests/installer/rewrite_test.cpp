@@ -1,0 +1,432 @@
+// C:\AUTOEXEC.BAT backed up and written anew, on real files of the simulated
+// drive: where install puts the pairs, write-over and the pair rule, what
+// uninstall leaves out, the changed options, the backup as an exact copy,
+// and every step failing with its message and exit code and nothing lost.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/case_name.h"
+#include "tests/installer/install_run.h"
+#include "tests/installer/installer_pc.h"
+
+namespace install_test {
+namespace {
+
+const std::string KM = "REM ** korvane call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!";
+const std::string LM = "REM ** LUMIKET call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!";
+// The calls from the start-up directory, options empty.
+const std::string KC = "C:\\6X86\\korvane.exe ";
+const std::string LC = "C:\\6X86\\LUMIKET.exe ";
+
+std::vector<std::string> Numbered(int from, int to) {
+  std::vector<std::string> lines;
+  for (int i = from; i <= to; ++i) lines.push_back("SET L" + std::to_string(i) + "=" + std::to_string(i));
+  return lines;
+}
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+// The lines of a fixture as INSTALL keeps them: CR LF ends, no trailing blanks.
+std::vector<std::string> Lines(const std::string& file) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t p; (p = file.find("\r\n", start)) != std::string::npos; start = p + 2)
+    lines.push_back(file.substr(start, p - start));
+  return lines;
+}
+
+std::vector<std::string> Head(const std::vector<std::string>& v, size_t n) { return {v.begin(), v.begin() + n}; }
+std::vector<std::string> Tail(const std::vector<std::string>& v, size_t n) { return {v.begin() + n, v.end()}; }
+
+std::string BoxRow(const Screen& s, const std::string& message) {
+  int n = static_cast<int>(message.size());
+  return s.At(40 - n / 2, 11, n + 2);
+}
+
+class Rewriting : public ::testing::Test {
+ protected:
+  InstallerPc pc;
+  void Files(const std::string& autoexec) {
+    pc.WriteFile("C:\\AUTOEXEC.BAT", autoexec);
+    pc.WriteFile("C:\\CONFIG.SYS", "FILES=30\r\n");
+  }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(pc.DriveFolder() / name); }
+  void ExpectNoScratchFile() const { EXPECT_FALSE(Exists("AUTOEXEC.$$$")) << "no new file left beside the old"; }
+};
+
+// ---- install ------------------------------------------------------------------
+
+const char kKorvane[] = "Down Space";
+const char kLumiket[] = "Down Down Space";
+const char kBoth[] = "Down Space Down Space";
+// The radio group first, then the boxes.
+const std::string kMiddle = "Up Up Space Down Down ";
+const std::string kEnd = "Up Space Down ";
+
+struct InstallCase {
+  const char* name;
+  std::string file;
+  std::string boxes;    // on the check-box screen
+  std::string answers;  // to the analysis, each ended by its Enter
+  std::string options;  // keys on the parameter screen
+  std::vector<std::string> expected;
+};
+void PrintTo(const InstallCase& c, std::ostream* os) { *os << c.name; }
+
+const InstallCase kInstallCases[] = {
+    {"BothAtTheBeginningBelowEchoOff", Dos({"@ECHO OFF", "PROMPT $P$G", "PATH C:\\DOS"}), kBoth, "", "",
+     {"@ECHO OFF", KM, KC, LM, LC, "PROMPT $P$G", "PATH C:\\DOS"}},
+    {"BeginningWithoutEchoOff", Dos({"PROMPT $P$G", "PATH C:\\DOS"}), kKorvane, "", "",
+     {KM, KC, "PROMPT $P$G", "PATH C:\\DOS"}},
+    {"BeginningBelowAnEchoOffOnLineFourOfTen", Fixture("ECHOMID.BAT"), kLumiket, "", "",
+     Join({Head(Lines(Fixture("ECHOMID.BAT")), 4), {LM, LC}, Tail(Lines(Fixture("ECHOMID.BAT")), 4)})},
+    {"AnEchoOffFarDownIsNotTheBeginning", Fixture("ECHOLOW.BAT"), kKorvane, "", "",
+     Join({{KM, KC}, Lines(Fixture("ECHOLOW.BAT"))})},
+    {"BothAtTheEndOfAnEmptyFile", "", kEnd + kBoth, "", "", {KM, KC, LM, LC}},
+    {"AtTheEnd", Dos({"@ECHO OFF", "VER"}), kEnd + kBoth, "", "", {"@ECHO OFF", "VER", KM, KC, LM, LC}},
+    {"InTheMiddleOfFive", Dos(Numbered(1, 5)), kMiddle + kKorvane, "", "",
+     Join({Numbered(1, 2), {KM, KC}, Numbered(3, 5)})},
+    {"TogglerBelowTheOptimizersPairInTheMiddle",
+     Dos(Join({Numbered(1, 4), {KM, "C:\\6X86\\korvane.exe -c"}, Numbered(7, 10)})), kMiddle + kLumiket, "", "",
+     Join({Numbered(1, 4), {KM, "C:\\6X86\\korvane.exe -c", LM, LC}, Numbered(7, 10)})},
+    {"OptimizerBelowTheTogglersPairInTheMiddle",
+     Dos(Join({Numbered(1, 4), {LM, "C:\\6X86\\LUMIKET.exe -s"}, Numbered(7, 10)})), kMiddle + kKorvane, "", "",
+     Join({Numbered(1, 4), {LM, "C:\\6X86\\LUMIKET.exe -s", KM, KC}, Numbered(7, 10)})},
+    {"BelowACallLineThePointStays",
+     Dos(Join({Numbered(1, 3), {KM, "C:\\6X86\\korvane.exe -c"}, Numbered(6, 10)})), kMiddle + kLumiket, "", "",
+     Join({Numbered(1, 3), {KM, "C:\\6X86\\korvane.exe -c", LM, LC}, Numbered(6, 10)})},
+    {"AMarkerAsTheLastLine", Fixture("MARKERLAST.BAT"), kEnd + kLumiket, "", "",
+     Join({Lines(Fixture("MARKERLAST.BAT")), {LM, LC}})},
+    {"WriteOverLineTwelve", Dos(Join({{"@ECHO OFF"}, Numbered(2, 11), {"C:\\6X86\\KORVANE.EXE -v"}, Numbered(13, 14)})),
+     kBoth, "W Enter", "", Join({{"@ECHO OFF", LM, LC}, Numbered(2, 11), {KM, KC}, Numbered(13, 14)})},
+    {"RemItOut", Dos({"@ECHO OFF", "C:\\6X86\\KORVANE.EXE -v", "VER"}), kKorvane, "R Enter", "",
+     {"@ECHO OFF", KM, KC, "REM C:\\6X86\\KORVANE.EXE -v", "VER"}},
+    {"ASuspectedCallRemmed", Dos({"@ECHO OFF", "C:\\OLD\\KORVANE.EXE -c"}), kKorvane, "Enter", "",
+     {"@ECHO OFF", KM, KC, "REM C:\\OLD\\KORVANE.EXE -c"}},
+    // Both programs write over one line: both pairs stand in its place.
+    {"BothWriteOverTheSameLine", Dos({"@ECHO OFF", "CALL C:\\6X86\\KORVANE.BAT C:\\6X86\\LUMIKET.EXE", "VER"}), kBoth,
+     "W Enter W Enter", "", {"@ECHO OFF", KM, KC, LM, LC, "VER"}},
+    // The optimizer's pair goes before the line the toggler writes over.
+    {"InsertedAtTheLineTheOtherWritesOver", Dos({"C:\\6X86\\LUMIKET.EXE -u", "VER"}), kBoth, "W Enter", "",
+     {KM, KC, LM, LC, "VER"}},
+    {"TheOptionsInTheCalls", Dos({"@ECHO OFF"}), kBoth, "", "Space Left Space",
+     {"@ECHO OFF", KM, "C:\\6X86\\korvane.exe -c ", LM, "C:\\6X86\\LUMIKET.exe -s "}},
+    // Read as DOS text: CR LF, LF or CR end a line, Ctrl-Z ends the file.
+    {"AnyLineEndsBecomeCrLf", "@ECHO OFF\r\nPATH C:\\DOS   \r\nSET A=1\nVER\rCLS\x1A\r\nAFTER THE END\r\n", kKorvane,
+     "", "", {"@ECHO OFF", KM, KC, "PATH C:\\DOS", "SET A=1", "VER", "CLS"}},
+    {"ALastLineWithoutItsEnd", "@ECHO OFF\r\nVER", kEnd + kKorvane, "", "", {"@ECHO OFF", "VER", KM, KC}},
+};
+
+class Install : public Rewriting, public ::testing::WithParamInterface<InstallCase> {};
+
+TEST_P(Install, TheNewFileAndTheBackup) {
+  const InstallCase& c = GetParam();
+  Files(c.file);
+  std::string keys = "Enter " + c.boxes + " Enter " + c.answers + (c.answers.empty() ? "" : " ") + "Enter " +
+                     c.options + (c.options.empty() ? "" : " ") + "Enter Enter Enter";
+  InstallerPc::Outcome o = pc.Run(keys);
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_FALSE(o.stopped);
+  EXPECT_EQ(pc.ReadFile("C:\\AUTOEXEC.BAT"), Dos(c.expected));
+  EXPECT_EQ(pc.ReadFile("C:\\AUTOEXEC.KRV"), c.file) << "the old file byte for byte";
+  ExpectNoScratchFile();
+  std::vector<std::string> shown = o.Last().SubLines();
+  ASSERT_GE(shown.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(shown.end() - 3, shown.end()),
+            (std::vector<std::string>{"Backing up AUTOEXEC.BAT as AUTOEXEC.KRV ... OK",
+                                      "   AUTOEXEC.BAT updated succesfully", "   (Press any key to return to DOS)"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Install, ::testing::ValuesIn(kInstallCases), case_name::FromPrintTo{});
+
+TEST_F(Rewriting, TheClosingMessagesOfAnInstallStandOnBlue) {
+  Files(Dos({"@ECHO OFF"}));
+  InstallerPc::Outcome o = pc.Run("Enter Down Space Enter Enter Enter Enter Enter");
+  EXPECT_EQ(o.exitCode, 0);
+  size_t last = o.screens.size();
+  const Screen& s = o.Last();
+  // Two empty lines after the confirmation, the backup, an empty line.
+  EXPECT_EQ(s.Sub(4), "Backing up AUTOEXEC.BAT as AUTOEXEC.KRV ... OK");
+  EXPECT_EQ(s.Sub(5), "");
+  EXPECT_EQ(s.Sub(6), "   AUTOEXEC.BAT updated succesfully");
+  EXPECT_EQ(s.Sub(7), "   (Press any key to return to DOS)");
+  EXPECT_EQ(o.Attr(last, 3, 12), 0x0B) << "the backup line in light cyan";
+  EXPECT_EQ(o.Attr(last, 47, 12), 0x0E) << "its OK in yellow";
+  EXPECT_EQ(o.Attr(last, 3, 14), 0x1E) << "yellow on blue";
+  EXPECT_EQ(o.Attr(last, 40, 14), 0x1E) << "the text's last blank";
+  EXPECT_EQ(o.Attr(last, 41, 14) >> 4, 0) << "the rest of the row black";
+  EXPECT_EQ(o.Attr(last, 3, 15), 0x1A) << "light green on blue";
+  EXPECT_EQ(o.At(last).cursorShape, 0x2000);
+}
+
+// ---- uninstall --------------------------------------------------------------------
+
+struct UninstallCase {
+  const char* name;
+  std::string file;
+  std::string keys;  // from the remove boxes up to the confirmation
+  std::vector<std::string> expected;
+};
+void PrintTo(const UninstallCase& c, std::ostream* os) { *os << c.name; }
+
+const UninstallCase kUninstallCases[] = {
+    {"BothPairs", Dos(Join({Numbered(1, 2), {KM, KC}, Numbered(5, 7), {LM, LC}, Numbered(10, 10)})),
+     "Space Down Space Enter", Join({Numbered(1, 2), Numbered(5, 7), Numbered(10, 10)})},
+    {"OnlyTheCheckedProgram", Fixture("INSTALLED.BAT"), "Down Space Enter",
+     {"@ECHO OFF", KM, "C:\\6X86\\korvane.exe -c -m:32,4 -k -v", "PATH C:\\DOS"}},
+    {"FoundBySearchHasNoMarker", Dos(Join({Numbered(1, 6), {"C:\\TOOLS\\KORVANE.EXE -p"}, Numbered(8, 8)})),
+     "Space Enter Enter", Join({Numbered(1, 6), Numbered(8, 8)})},
+    {"TheSecondCandidateAccepted",
+     Dos({"@ECHO OFF", "C:\\A\\KORVANE.EXE", "VER", "C:\\B\\KORVANE.EXE -v"}), "Space Enter Space Enter Enter",
+     {"@ECHO OFF", "C:\\A\\KORVANE.EXE", "VER"}},
+    {"ACorruptMarkerStays", Fixture("CORRUPT.BAT"), "Space Enter Enter",
+     {"@ECHO OFF", KM, "PATH C:\\DOS", LM}},
+    {"TheLastOfTwoPairs", Fixture("TWOPAIRS.BAT"), "Space Enter",
+     {"@ECHO OFF", KM, "C:\\6X86\\korvane.exe -c", "PATH C:\\DOS", "VER"}},
+    {"ARemmedOptimizerCallStillCounts", Fixture("REMMED.BAT"), "Space Enter",
+     {"@ECHO OFF", LM, "REM C:\\6X86\\LUMIKET.exe -s", "C:\\6X86\\LUMIKET.EXE -u"}},
+};
+
+class Uninstall : public Rewriting, public ::testing::WithParamInterface<UninstallCase> {};
+
+TEST_P(Uninstall, TheLinesLeftAndTheBackup) {
+  const UninstallCase& c = GetParam();
+  Files(c.file);
+  InstallerPc::Outcome o = pc.Run("U Enter " + c.keys + " Enter Enter");
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_FALSE(o.stopped);
+  EXPECT_EQ(pc.ReadFile("C:\\AUTOEXEC.BAT"), Dos(c.expected));
+  EXPECT_EQ(pc.ReadFile("C:\\AUTOEXEC.KRV"), c.file);
+  ExpectNoScratchFile();
+  std::vector<std::string> shown = o.Last().SubLines();
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(shown.end() - 2, shown.end()),
+            (std::vector<std::string>{"  AUTOEXEC.BAT updated succesfully", "  (Press any key to return to DOS)"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Uninstall, ::testing::ValuesIn(kUninstallCases), case_name::FromPrintTo{});
+
+// ---- change the parameters ------------------------------------------------------------
+
+struct ChangeCase {
+  const char* name;
+  std::vector<std::string> file;
+  std::string keys;  // on the parameter screen
+  std::vector<std::string> expected;
+};
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+
+const ChangeCase kChangeCases[] = {
+    {"ConfigBecomesVerbose", {"@ECHO OFF", KM, "C:\\DRIVERS\\6X86\\korvane.exe -c", "VER"},
+     "Space Up Up Up Up Up Space", {"@ECHO OFF", KM, "C:\\DRIVERS\\6X86\\korvane.exe -v ", "VER"}},
+    {"OptionsAfterALineWithoutAny", {KM, "C:\\6X86\\korvane.exe"}, "Space", {KM, "C:\\6X86\\korvane.exe -c "}},
+    {"NoneStaysNone", {KM, "C:\\6X86\\korvane.exe"}, "", {KM, "C:\\6X86\\korvane.exe"}},
+    {"AllRemovedLeavesTheBlank", {KM, "C:\\6X86\\korvane.exe -c"}, "Space", {KM, "C:\\6X86\\korvane.exe "}},
+    {"BothCalls", {LM, "C:\\6X86\\LUMIKET.exe -s", "VER", KM, "C:\\6X86\\korvane.exe -v"},
+     "Space Left Space Down Space", {LM, "C:\\6X86\\LUMIKET.exe -u ", "VER", KM, "C:\\6X86\\korvane.exe -c -v "}},
+};
+
+class Change : public Rewriting, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(Change, TheCallLinesGetTheNewOptions) {
+  const ChangeCase& c = GetParam();
+  Files(Dos(c.file));
+  InstallerPc::Outcome o = pc.Run("C Enter Enter " + c.keys + (c.keys.empty() ? "" : " ") + "Enter Enter Enter");
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_EQ(pc.ReadFile("C:\\AUTOEXEC.BAT"), Dos(c.expected));
+  EXPECT_EQ(pc.ReadFile("C:\\AUTOEXEC.KRV"), Dos(c.file));
+  ExpectNoScratchFile();
+  EXPECT_EQ(o.Last().SubLines().back(), "  (Press any key to return to DOS)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Change, ::testing::ValuesIn(kChangeCases), case_name::FromPrintTo{});
+
+// ---- failures ----------------------------------------------------------------------
+
+// Which call of a DOS service a fault must hit: the `k`th call of `service`
+// (its log prefix, "3Fh") after the first log line starting with `after`
+// ("" for the start), counted from the start of the run.
+struct Target {
+  std::string service, after;
+  unsigned k = 1;
+};
+unsigned Nth(const std::vector<std::string>& log, const Target& t) {
+  bool past = t.after.empty();
+  unsigned count = 0, seen = 0;
+  for (const std::string& line : log) {
+    bool of = line.rfind(t.service + " ", 0) == 0;
+    if (of) ++count;
+    if (past && of && ++seen == t.k) return count;
+    if (!past && line.rfind(t.after, 0) == 0) past = true;
+  }
+  ADD_FAILURE() << "no call " << t.service << " after " << t.after;
+  return 0;
+}
+
+enum class After { kOld, kNew, kMissing };  // C:\AUTOEXEC.BAT when the run ends
+enum class Backup { kOld, kAbsent, kAny };   // C:\AUTOEXEC.KRV
+
+struct FailCase {
+  const char* name;
+  std::function<void(sim::DosFs&, const std::vector<std::string>& log)> fault;
+  std::string message;
+  int exitCode;
+  After bat;
+  Backup krv;
+};
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kOld = Dos({"@ECHO OFF", "VER"});
+const std::string kNewFile = Dos({"@ECHO OFF", KM, KC, "VER"});
+const char kBackupAnchor[] = "3Ch C:\\AUTOEXEC.KRV";
+const char kNewAnchor[] = "3Ch C:\\AUTOEXEC.$$$";
+
+using sim::DosCall;
+
+const FailCase kFailCases[] = {
+    {"OpeningTheOldFile",
+     [](sim::DosFs& d, const auto& log) { d.FailCall(DosCall::kOpen, Nth(log, {"3Dh", "3Eh"}), 5); },
+     "Error opening AUTOEXEC.BAT: File access denied (1, 5)", 2, After::kOld, Backup::kAbsent},
+    {"CreatingTheBackup", [](sim::DosFs& d, const auto&) { d.FailCall(DosCall::kCreate, 1, 4); },
+     "Error opening AUTOEXEC.KRV: Too many open files (2, 4)", 2, After::kOld, Backup::kAbsent},
+    {"ReadingTheOldFile",
+     [](sim::DosFs& d, const auto& log) {
+       d.CriticalError(DosCall::kRead, Nth(log, {"3Fh", kBackupAnchor}), sim::kCritReadFault);
+     },
+     "Error reading AUTOEXEC.BAT: Device read fault (3, 161)", 2, After::kOld, Backup::kAny},
+    {"WritingTheBackup",
+     [](sim::DosFs& d, const auto& log) {
+       d.CriticalError(DosCall::kWrite, Nth(log, {"40h", kBackupAnchor}), sim::kCritWriteProtect);
+     },
+     "Error writing AUTOEXEC.KRV: Disk is write-protected (4, 150)", 2, After::kOld, Backup::kAny},
+    {"TheBackupOnAFullDisk", [](sim::DosFs& d, const auto&) { d.DiskFullAfter(5); },
+     "Error writing AUTOEXEC.KRV: Disk write error (4, 101)", 2, After::kOld, Backup::kAny},
+    {"ClosingTheOldFile",
+     [](sim::DosFs& d, const auto& log) { d.FailCall(DosCall::kClose, Nth(log, {"3Eh", kBackupAnchor}), 6); },
+     "Error closing AUTOEXEC.BAT: Invalid file handle (5, 6)", 2, After::kOld, Backup::kAny},
+    {"ClosingTheBackup",
+     [](sim::DosFs& d, const auto& log) { d.FailCall(DosCall::kClose, Nth(log, {"3Eh", kBackupAnchor, 2}), 6); },
+     "Error closing AUTOEXEC.KRV: Invalid file handle (6, 6)", 2, After::kOld, Backup::kAny},
+    {"NoMemoryForTheBuffer", [](sim::DosFs& d, const auto&) { d.SetLargestBlock(127); },
+     "Not enough memory for Copy buffer! Must terminate.", 1, After::kOld, Backup::kAbsent},
+    {"CreatingTheNewFile", [](sim::DosFs& d, const auto&) { d.FailCall(DosCall::kCreate, 2, 5); },
+     "Error while writing updated AUTOEXEC.BAT: File access denied (5)", 2, After::kOld, Backup::kOld},
+    {"WritingTheNewFile",
+     [](sim::DosFs& d, const auto& log) {
+       d.CriticalError(DosCall::kWrite, Nth(log, {"40h", kNewAnchor}), sim::kCritWriteFault);
+     },
+     "Error while writing updated AUTOEXEC.BAT: Device write fault (160)", 2, After::kOld, Backup::kOld},
+    {"TheNewFileOnAFullDisk", [](sim::DosFs& d, const auto&) { d.DiskFullAfter(kOld.size() + 40); },
+     "Error while writing updated AUTOEXEC.BAT: Disk write error (101)", 2, After::kOld, Backup::kOld},
+    {"ClosingTheNewFile",
+     [](sim::DosFs& d, const auto& log) { d.FailCall(DosCall::kClose, Nth(log, {"3Eh", kNewAnchor}), 6); },
+     "Error while writing updated AUTOEXEC.BAT: Invalid file handle (6)", 2, After::kOld, Backup::kOld},
+    {"DeletingTheOldFile",
+     [](sim::DosFs& d, const auto&) { d.CriticalError(DosCall::kDelete, 1, sim::kCritWriteProtect); },
+     "Error while writing updated AUTOEXEC.BAT: Disk is write-protected (150)", 2, After::kOld, Backup::kOld},
+    // Between deleting the old file and renaming the new one: the old one
+    // comes back from the backup.
+    {"RenamingTheNewFile", [](sim::DosFs& d, const auto&) { d.FailCall(DosCall::kRename, 1, 5); },
+     "Error while writing updated AUTOEXEC.BAT: File access denied (5)", 2, After::kOld, Backup::kOld},
+    {"RenamingAndPuttingBackTheOld",
+     [](sim::DosFs& d, const auto&) {
+       d.FailCall(DosCall::kRename, 1, 5);
+       d.FailCall(DosCall::kCreate, 3, 5);
+     },
+     "AUTOEXEC.BAT lost! Copy C:\\AUTOEXEC.KRV back: File access denied (5)", 2, After::kMissing, Backup::kOld},
+};
+
+class Failing : public Rewriting, public ::testing::WithParamInterface<FailCase> {};
+
+const char kInstallKorvane[] = "Enter Down Space Enter Enter Enter Enter Enter";
+
+TEST_P(Failing, TheBoxTheExitCodeAndNothingLost) {
+  const FailCase& c = GetParam();
+  std::vector<std::string> log;
+  {
+    InstallerPc clean;
+    clean.WriteFile("C:\\AUTOEXEC.BAT", kOld);
+    clean.WriteFile("C:\\CONFIG.SYS", "FILES=30\r\n");
+    clean.machine().dos().ClearLog();
+    InstallerPc::Outcome o = clean.Run(kInstallKorvane);
+    ASSERT_EQ(o.exitCode, 0);
+    ASSERT_EQ(clean.ReadFile("C:\\AUTOEXEC.BAT"), kNewFile);
+    log = clean.machine().dos().Log();
+  }
+  Files(kOld);
+  c.fault(pc.machine().dos(), log);
+  InstallerPc::Outcome o = pc.Run(kInstallKorvane);
+  EXPECT_EQ(o.exitCode, c.exitCode);
+  EXPECT_FALSE(o.stopped);
+  EXPECT_EQ(BoxRow(o.Last(), c.message), " " + c.message + " ");
+  switch (c.bat) {
+    case After::kOld: EXPECT_EQ(pc.ReadFile("C:\\AUTOEXEC.BAT"), kOld); break;
+    case After::kNew: EXPECT_EQ(pc.ReadFile("C:\\AUTOEXEC.BAT"), kNewFile); break;
+    case After::kMissing: EXPECT_FALSE(Exists("AUTOEXEC.BAT")); break;
+  }
+  if (c.krv == Backup::kOld) {
+    EXPECT_EQ(pc.ReadFile("C:\\AUTOEXEC.KRV"), kOld);
+  } else if (c.krv == Backup::kAbsent) {
+    EXPECT_FALSE(Exists("AUTOEXEC.KRV"));
+  }
+  ExpectNoScratchFile();
+  EXPECT_EQ(pc.machine().dos().OpenFiles(), 0);
+  // Never reported as done.
+  for (const Screen& s : o.screens)
+    for (int r = 1; r <= 10; ++r) EXPECT_EQ(s.Sub(r).find("updated succesfully"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, Failing, ::testing::ValuesIn(kFailCases), case_name::FromPrintTo{});
+
+TEST_F(Rewriting, AReadOnlyAutoexecIsBackedUpButNotReplaced) {
+  Files(kOld);
+  std::filesystem::permissions(pc.DriveFolder() / "AUTOEXEC.BAT", std::filesystem::perms::owner_read);
+  InstallerPc::Outcome o = pc.Run(kInstallKorvane);
+  EXPECT_EQ(o.exitCode, 2);
+  const std::string m = "Error while writing updated AUTOEXEC.BAT: File access denied (5)";
+  EXPECT_EQ(BoxRow(o.Last(), m), " " + m + " ");
+  EXPECT_EQ(pc.ReadFile("C:\\AUTOEXEC.BAT"), kOld);
+  EXPECT_EQ(pc.ReadFile("C:\\AUTOEXEC.KRV"), kOld);
+  ExpectNoScratchFile();
+  std::filesystem::permissions(pc.DriveFolder() / "AUTOEXEC.BAT", std::filesystem::perms::owner_all);
+}
+
+TEST_F(Rewriting, AnOlderBackupIsReplaced) {
+  Files(kOld);
+  pc.WriteFile("C:\\AUTOEXEC.KRV", std::string(5000, 'x'));
+  InstallerPc::Outcome o = pc.Run(kInstallKorvane);
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_EQ(pc.ReadFile("C:\\AUTOEXEC.KRV"), kOld);
+}
+
+TEST_F(Rewriting, UninstallAndChangeOnAFullDiskKeepTheOldFile) {
+  struct Case {
+    const char* name;
+    const char* keys;
+  } cases[] = {{"Uninstall", "U Enter Space Enter Enter Enter"}, {"Change", "C Enter Enter Enter Enter Enter"}};
+  const std::string installed = Fixture("INSTALLED.BAT");
+  for (const auto& c : cases) {
+    InstallerPc fresh;
+    fresh.WriteFile("C:\\AUTOEXEC.BAT", installed);
+    fresh.machine().dos().DiskFullAfter(installed.size() + 20);
+    InstallerPc::Outcome o = fresh.Run(c.keys);
+    EXPECT_EQ(o.exitCode, 2) << c.name;
+    const std::string m = "Error while writing updated AUTOEXEC.BAT: Disk write error (101)";
+    EXPECT_EQ(BoxRow(o.Last(), m), " " + m + " ") << c.name;
+    EXPECT_EQ(fresh.ReadFile("C:\\AUTOEXEC.BAT"), installed) << c.name;
+    EXPECT_EQ(fresh.ReadFile("C:\\AUTOEXEC.KRV"), installed) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(fresh.DriveFolder() / "AUTOEXEC.$$$")) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace install_test
