@@ -2,9 +2,12 @@
 // and limits, the path check, the existence check and the creation of the
 // directories, the copy with its dots, byte counts and errors.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <set>
 #include <string>
@@ -129,6 +132,10 @@ TEST_F(Copying, F6CreatesTheDefaultDirectoryAndCopiesEveryFileByteForByte) {
   lines.push_back("  File transfer complete. Press any key to continue.");
   EXPECT_EQ(CopyTranscript(o.screens), lines);
   // Only copying: AUTOEXEC.BAT is not read or written, no backup.
+  for (const std::string& line : pc.machine().dos().Log())
+    if (line.rfind("3Dh", 0) == 0 || line.rfind("3Ch", 0) == 0) {
+      EXPECT_EQ(line.find("AUTOEXEC"), std::string::npos) << line;
+    }
   Files after = pc.DriveC();
   EXPECT_EQ(after.at("AUTOEXEC.BAT"), before.at("AUTOEXEC.BAT"));
   EXPECT_EQ(after.count("AUTOEXEC.KRV"), 0u);
@@ -416,6 +423,41 @@ TEST_F(Copying, StartedFromARootTheSourceHasNoSecondBackslash) {
   InstallerPc::Outcome o = pc.Run(kToEditor + "F6 Enter Enter Enter Enter", "", "\\");
   EXPECT_EQ(o.exitCode, 0);
   ExpectCopied("C:\\DRIVERS\\6X86\\");
+}
+
+TEST_F(Copying, AnotherDriveAndItsRoot) {
+  struct Case {
+    const char* name;
+    const char* keys;  // in the editor
+    const char* firstLine;
+    std::string folder;
+  } cases[] = {
+      {"ADirectory", "Home d Enter Enter Enter", "Checking existance of Install Path...", "DRIVERS/6X86"},
+      {"TheRoot", "Home d Right Del Del Del Del Del Del Del Del Del Del Del Del Del Enter",
+       "Checking existance of Install Path... OK", ""},
+  };
+  for (const auto& c : cases) {
+    InstallerPc other;
+    other.WriteFile("C:\\AUTOEXEC.BAT", "@ECHO OFF\r\n");
+    other.WriteFile("C:\\CONFIG.SYS", "FILES=30\r\n");
+    int seed = 0;
+    for (const PackageFile& f : kPackage) other.WriteFile(std::string("C:\\6X86\\") + f.name, Pattern(f.size, ++seed));
+    std::filesystem::path d = std::filesystem::temp_directory_path() / ("install-test-d-" + std::to_string(getpid()));
+    std::filesystem::create_directories(d);
+    other.machine().dos().Mount('D', d);
+    InstallerPc::Outcome o = other.Run(kToEditor + c.keys + " Enter Enter");
+    EXPECT_EQ(o.exitCode, 0) << c.name;
+    EXPECT_EQ(CopyTranscript(o.screens).at(0), c.firstLine) << c.name;
+    seed = 0;
+    for (const PackageFile& f : kPackage) {
+      std::ifstream in(d / c.folder / f.name, std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(in)), {});
+      EXPECT_EQ(bytes, Pattern(f.size, ++seed)) << c.name << " " << f.name;
+    }
+    EXPECT_EQ(other.machine().dos().CurrentDrive(), 'C') << c.name;
+    EXPECT_EQ(other.machine().dos().CurrentDirectory('D'), "\\") << c.name << ": the search changes no directory";
+    std::filesystem::remove_all(d);
+  }
 }
 
 // ---- the path editor ----------------------------------------------------------------
