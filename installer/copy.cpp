@@ -302,7 +302,7 @@ PathCheck CheckPath(const Text<77>& directoryPath) {
   for (;;) {
     int slash = t.Find('\\');
     unsigned k = slash < 0 ? 0 : static_cast<unsigned>(slash + 1);
-    // Nine or more characters up to the backslash: a name longer than 8.
+    // A name of more than 8 characters before its backslash.
     if (k > 9) return {PathError::kLongName, static_cast<uint8_t>(consumed + 9)};
     Text<77> rest;
     rest.AddRange(t, k, t.Length());

@@ -15,6 +15,7 @@
 
 #include "installer/copy.h"
 #include "installer/state.h"
+#include "runtime/file.h"
 #include "tests/case_name.h"
 #include "tests/installer/install_run.h"
 #include "tests/installer/installer_pc.h"
@@ -605,6 +606,31 @@ TEST_P(Refused, TheMarkTheBoxAndBackToEditing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, Refused, ::testing::ValuesIn(kRefusedCases), case_name::FromPrintTo{});
+
+}  // namespace
+}  // namespace install_test
+
+namespace install_test {
+namespace {
+
+// A name longer than DOS takes is refused as too long, never cut to a
+// shorter name: DOS itself would cut the last part to 8 characters.
+TEST(DosName, ATooLongNameStaysTooLong) {
+  InstallerPc pc;
+  std::string name = "C:\\" + std::string(80, 'A');  // 83 characters
+  installer::Text<100> t(name.c_str());
+  installer::DosName n(t);
+  EXPECT_EQ(std::string(n.s), name.substr(0, 80));
+  uint16_t io = 0;
+  pc.machine().Run([&] {
+    rt::File f;
+    rt::Assign(f, n.s);
+    rt::Rewrite(f);
+    io = rt::IOResult();
+  });
+  EXPECT_EQ(io, 3);
+  EXPECT_FALSE(std::filesystem::exists(pc.DriveFolder() / "AAAAAAAA"));
+}
 
 }  // namespace
 }  // namespace install_test
