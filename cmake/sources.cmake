@@ -37,6 +37,7 @@ set(SETUP_SOURCES
   setup/arrscreens.cpp
   setup/undocscreens.cpp
   setup/config.cpp
+  setup/keys.cpp
 )
 set(INSTALLER_SOURCES
   installer/flow.cpp

@@ -4,6 +4,7 @@
 #include "hwlib/conio.h"
 #include "hwlib/probe.h"
 #include "runtime/crt.h"
+#include "setup/keys.h"
 #include "setup/setup.h"
 #include "setup/setvalues.h"
 
@@ -79,12 +80,6 @@ const char* const kRcr7Labels[] = {
     "WL ; Weak Locking enable",
     "WWO; Weak Write Ordering enable",
     "RCE; Region Cache Enable",
-};
-
-const KeyHelp kArrHelp[] = {
-    {"    7-0: ", "Set bit value"},
-    {"    A/S: ", "Set Addr/Size"},
-    {"      I: ", "Include"},
 };
 
 void AddIndex(hwlib::Text<64>& t, uint8_t index) {
@@ -229,7 +224,7 @@ void DrawArrScreen(unsigned n) {
   // Right after the bit 0 label; both variants end in the same column.
   Show(kLightGreen, arr7 ? "          Include in config file: " : "         Include in config file: ");
   Show(kLightCyan, setValues.arrInclude[n] ? "Yes" : "No");
-  DrawKeyHelp(kArrHelp);
+  DrawKeyHelp(ScreenKeyHelp(Offset(ScreenId::Arr0, n)));
 }
 
 void EnterArrAddress() {

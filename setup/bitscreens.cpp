@@ -2,6 +2,7 @@
 // TR2 index 5 (screen set 1), and CCR0-CCR5 (screen set 2).
 #include "hwlib/cfgreg.h"
 #include "runtime/crt.h"
+#include "setup/keys.h"
 #include "setup/setup.h"
 #include "setup/setvalues.h"
 
@@ -61,11 +62,6 @@ const char* const kBtbLabels[] = {
     "RSTK_DIS; BTB Return Stack Disable",
     "FARH_DIS; BTB Far Hits Disable",
     "BTB_DIS ; Branch Target Buffer Disable",
-};
-const KeyHelp kCdNwBtbHelp[] = {
-    {"    4-0: ", "Set bit value"},
-    {"      C: ", "Cache en/dis"},
-    {"      S: ", "Cache Strategy"},
 };
 
 // ---- CCR0-CCR5 -------------------------------------------------------------------
@@ -152,27 +148,22 @@ const char* const kCcr5Labels[] = {
     "          for read/write misses,  0 = only for read misses",
 };
 
-const KeyHelp kAllBitsHelp[] = {{"    7-0: ", "Set bit value"}};
-const KeyHelp kCcr3Help[] = {{"    3-0: ", "Set bit value"}};
-const KeyHelp kCcr4Help[] = {{"    7-3: ", "Set bit value"}, {"PgUp/Dn: ", "Set IORT"}};
-
 constexpr uint8_t kMapenBits = 0xF0;  // CCR3 bits 7-4: their set values are never shown
 constexpr uint8_t kIortBits = 0x07;   // CCR4 bits 2-0: shown in words instead
 
 struct CcrScreen {
   const char* title;
   std::span<const char* const> labels;
-  std::span<const KeyHelp> help;
   uint8_t hidden;
   std::span<const Piece> extra;
 };
 const CcrScreen kCcrLayouts[6] = {
-    {" reg index C0h: Configuration Control Register 0 (CCR0) ", kCcr0Labels, kAllBitsHelp, 0, {}},
-    {" reg index C1h: Configuration Control Register 1 (CCR1) ", kCcr1Labels, kAllBitsHelp, 0, {}},
-    {" reg index C2h: Configuration Control Register 2 (CCR2) ", kCcr2Labels, kAllBitsHelp, 0, {}},
-    {" reg index C3h: Configuration Control Register 3 (CCR3) ", kCcr3Labels, kCcr3Help, kMapenBits, {}},
-    {" reg index E8h: Configuration Control Register 4 (CCR4) ", kCcr4Labels, kCcr4Help, kIortBits, kCcr4Iort},
-    {" reg index E9h: Configuration Control Register 5 (CCR5) ", kCcr5Labels, kAllBitsHelp, 0, {}},
+    {" reg index C0h: Configuration Control Register 0 (CCR0) ", kCcr0Labels, 0, {}},
+    {" reg index C1h: Configuration Control Register 1 (CCR1) ", kCcr1Labels, 0, {}},
+    {" reg index C2h: Configuration Control Register 2 (CCR2) ", kCcr2Labels, 0, {}},
+    {" reg index C3h: Configuration Control Register 3 (CCR3) ", kCcr3Labels, kMapenBits, {}},
+    {" reg index E8h: Configuration Control Register 4 (CCR4) ", kCcr4Labels, kIortBits, kCcr4Iort},
+    {" reg index E9h: Configuration Control Register 5 (CCR5) ", kCcr5Labels, 0, {}},
 };
 
 }  // namespace
@@ -196,7 +187,7 @@ void DrawCdNwBtbScreen() {
   DrawPieces(kCdNwBtb, &kCacheHooks);
   BitRows(hwlib::ReadTr2i5(), setValues.btbBits, kBtbBits - 1, 13, 0);
   DrawLabels({kLabelX, 13, kBtbLabels});
-  DrawKeyHelp(kCdNwBtbHelp);
+  DrawKeyHelp(ScreenKeyHelp(ScreenId::CdNwBtb));
 }
 
 void DrawCcrScreen(unsigned n) {
@@ -205,7 +196,7 @@ void DrawCcrScreen(unsigned n) {
   ccrValue = DrawRegisterBits(hwlib::CcrIndexTable[n], setValues.ccrBits[n], kBitRowsTop, s.hidden);
   DrawLabels({kLabelX, kBitRowsTop, s.labels});
   DrawPieces(s.extra, &kIortHooks);
-  DrawKeyHelp(s.help);
+  DrawKeyHelp(ScreenKeyHelp(Offset(ScreenId::Ccr0, n)));
 }
 
 void StepCd() { setValues.cdValue = NextBitState(setValues.cdValue); }

@@ -3,6 +3,7 @@
 #include "hwlib/conio.h"
 #include "runtime/crt.h"
 #include "setup/help.h"
+#include "setup/keys.h"
 #include "setup/setup.h"
 
 // Marks inside a page's text. Every line starts in yellow; a mark changes
@@ -214,17 +215,6 @@ const HelpPage* const kScreenPages[kScreenCount] = {
 
 // ---- the key bars ----------------------------------------------------------------
 
-const Piece kScreenHelpKeys[] = {
-    At(2, 22, kYellow, " F1: "), Then(kLightCyan, "General Help"),
-    Then(kYellow, "  A: "), Then(kLightCyan, "About"),
-    Then(kYellow, "  Any other: "), Then(kLightCyan, "Return"),
-};
-const Piece kGeneralHelpKeys[] = {
-    At(2, 22, kYellow, " F1: "), Then(kLightCyan, "Next Screen"),
-    Then(kYellow, "   A: "), Then(kLightCyan, "About"),
-    Then(kYellow, "  Any other: "), Then(kLightCyan, "Return"),
-};
-
 void ClearKeyBar(uint8_t right) {
   rt::Window(2, 22, right, 24);
   rt::TextBackground(kBlue);
@@ -287,7 +277,7 @@ char ShowPage(const HelpPage& page, std::span<const Piece> keys = {}) {
 }
 
 void GeneralHelp() {
-  DrawHelpKeys(kGeneralHelpKeys);
+  DrawHelpKeys(GeneralHelpKeyBar());
   for (unsigned page = 0;; ++page) {
     if (page == kFinalNotes) ClearKeyBar(19);  // no next page: F1 goes from the key bar
     if (ShowPage(kGeneralPages[page]) != kNext || page == kFinalNotes) return;
@@ -314,7 +304,7 @@ void DrawHelpPage(const HelpPage& page) {
 }
 
 void ShowScreenHelp() {
-  if (ShowPage(ScreenHelpPage(CurrentScreen()), kScreenHelpKeys) == kNext) GeneralHelp();
+  if (ShowPage(ScreenHelpPage(CurrentScreen()), ScreenHelpKeyBar()) == kNext) GeneralHelp();
   DrawKeyBar();
 }
 

@@ -7,6 +7,7 @@
 #include "runtime/crt.h"
 #include "runtime/system.h"
 #include "setup/config.h"
+#include "setup/keys.h"
 #include "setup/palvern.h"
 #include "setup/setup.h"
 #include "setup/setvalues.h"
@@ -61,18 +62,6 @@ const Piece kHeader[] = {
     Then(kLightRed, " bits!"),
 };
 
-const Piece kKeyBar[] = {
-    At(2, 22, kYellow, " F1: "), Then(kLightCyan, "Help"),
-    At(2, 23, kYellow, " F2: "), Then(kLightCyan, "Save"),
-    At(2, 24, kYellow, " F3: "), Then(kLightCyan, "Load"),
-    At(12, 22, kYellow, " \x18\x19: "), Then(kLightCyan, "Next screen sets"),
-    At(12, 23, kYellow, " \x1B\x1A: "), Then(kLightCyan, "Move within sets"),
-    At(12, 24, kYellow, "Esc: "), Then(kLightCyan, "Exit Program"),
-    At(35, 22, kYellow, "D: "), Then(kLightCyan, "Set reg Defaults"),
-    At(35, 23, kYellow, "M: "), Then(kLightCyan, "Move Reg -> Set"),
-    At(35, 24, kYellow, "W: "), Then(kLightCyan, "Write Set -> Reg"),
-};
-
 const Piece kAboutBox[] = {
     At(15, 10, kLightRed, "      --===\x11 THE COMPULSORY ABOUT BOX \x10===--"),
     At(15, 11, kLightCyan, " "),
@@ -109,11 +98,6 @@ constexpr ScreenMask kDigitScreens = Only(ScreenId::CdNwBtb) | kCcrScreens | kAr
                                      Only(ScreenId::Dbr0) | Only(ScreenId::Idx34) | Only(ScreenId::Idx38);
 constexpr ScreenMask kSubScreenSets = kCcrScreens | kArrScreens | kUndocScreens;
 
-struct Command {
-  char first, last;     // the command characters it takes
-  ScreenMask screens;   // where it acts
-  void (*act)();
-};
 // The first row that matches acts; a key no row takes only redraws.
 const Command kCommands[] = {
     {'h', 'h', kEveryScreen, ShowScreenHelp},
@@ -165,6 +149,8 @@ void Dispatch(char key) {
 
 }  // namespace
 
+std::span<const Command> Commands() { return kCommands; }
+
 ScreenId CurrentScreen() {
   const ScreenSet& set = CurrentSet();
   return Offset(set.first, set.sub ? state.*set.sub : 0);
@@ -212,7 +198,7 @@ void DrawKeyBar() {
   rt::Window(2, 22, 79, 24);
   rt::TextBackground(kBlue);
   rt::ClrScr();
-  DrawPieces(kKeyBar);
+  DrawPieces(KeyBar());
 }
 
 void RedrawScreen() {

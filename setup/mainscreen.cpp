@@ -6,6 +6,7 @@
 #include "hwlib/out.h"
 #include "hwlib/probe.h"
 #include "runtime/crt.h"
+#include "setup/keys.h"
 #include "setup/setup.h"
 
 namespace setup {
@@ -212,7 +213,7 @@ const PieceHooks kHooks = {Holds, Write};
 void DrawMainScreen() {
   OpenContent(" Relevant System Information (Also called Main Screen) ");
   DrawPieces(kLines, &kHooks);
-  DrawKeyHelp({});
+  DrawKeyHelp(ScreenKeyHelp(ScreenId::Main));
 }
 
 }  // namespace setup

@@ -3,6 +3,7 @@
 #include "hwlib/cfgreg.h"
 #include "hwlib/conio.h"
 #include "runtime/crt.h"
+#include "setup/keys.h"
 #include "setup/setup.h"
 #include "setup/setvalues.h"
 
@@ -65,19 +66,6 @@ constinit const UndocScreen kScreens[6] = {
      nullptr, {}},
 };
 
-const KeyHelp kBitsHelp[] = {{"    7-0: ", "Set bit value"}};
-const KeyHelp kDir3Help[] = {{nullptr, nullptr}, {"      T: ", "Change Type"}, {"      F: ", "Change Family"}};
-const KeyHelp kDorDbrHelp[] = {
-    {"  C,1-3: ", "Change Reg 3n"},
-    {"      Z: ", "Zero Set"},
-    {"      P: ", "\"PIPELOOP\""},
-};
-const KeyHelp kCounterHelp[] = {
-    {"      S: ", "Set definition"},
-    {"      Z: ", "Zero def"},
-    {"      0: ", "Zero Counter"},
-};
-
 // ---- DIR3 ----------------------------------------------------------------------
 
 const char kHexDigits[] = "0123456789ABCDEF";
@@ -98,7 +86,7 @@ void DrawDir3() {
   Dir3Row(9, "  bits 7-4: ", value >> kDir3HighShift, setValues.dir3High);
   Dir3Row(10, "       3-0: ", value & kNibble, setValues.dir3Low);
   DrawLabels({20, 9, kDir3Labels});
-  DrawKeyHelp(kDir3Help);
+  DrawKeyHelp(ScreenKeyHelp(ScreenId::Dir3));
 }
 
 uint8_t NextNibble(uint8_t v) { return v >= kNibbleNoChange ? 0 : static_cast<uint8_t>(v + 1); }
@@ -135,7 +123,7 @@ void DrawDorDbr() {
     }
   }
   DrawLabels({23, 10, kDorDbrLabels});
-  DrawKeyHelp(kDorDbrHelp);
+  DrawKeyHelp(ScreenKeyHelp(ScreenId::DorDbr));
 }
 
 // What P loads: DOR0, DBR1, DBR2, DBR3.
@@ -191,14 +179,14 @@ constexpr HexField kDefineField = {31, 14, 5, 2, 2, 0b11, false};
 
 void DrawUndocScreen(unsigned n) {
   const UndocScreen& s = kScreens[n];
-  if (s.layout == Layout::Counter) DrawKeyHelp(kCounterHelp);  // its key help comes first
+  if (s.layout == Layout::Counter) DrawKeyHelp(ScreenKeyHelp(ScreenId::Counter));  // its key help comes first
   OpenContent(s.title);
   if (s.second) SecondTitle(s.second);
   switch (s.layout) {
     case Layout::Bits:
       DrawRegisterBits(s.index, s.bits, kBitRowsTop);
       DrawLabels({kLabelX, kBitRowsTop, s.labels});
-      DrawKeyHelp(kBitsHelp);
+      DrawKeyHelp(ScreenKeyHelp(Offset(ScreenId::Dbr0, n)));
       break;
     case Layout::Dir3: DrawDir3(); break;
     case Layout::DorDbr: DrawDorDbr(); break;

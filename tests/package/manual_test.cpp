@@ -2,16 +2,20 @@
 // EDIT on an 80-column screen, describing every option and key there is.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cpuidtoggle/lumiket.h"
 #include "optimizer/optimizer.h"
+#include "setup/keys.h"
 
 namespace {
 
@@ -84,12 +88,42 @@ bool HasOptionEntry(const std::vector<std::string>& lines, const std::string& lo
   return false;
 }
 
-// A row of a key table: the key as the manual names it, two blanks or more,
-// then TEXT.
-bool HasKeyRow(const std::vector<std::string>& lines, const std::string& key, const std::string& text) {
-  std::regex row(" +" + Escaped(key) + "  +" + Escaped(text) + "(  .*)?");
-  for (const std::string& l : lines)
-    if (std::regex_match(l, row)) return true;
+// A row of one of PALVERN.TXT's key tables: three blanks, the keys (more
+// than one separated by ", "), two blanks or more, the second column (the
+// key bar's text in quotes, or the screens the key acts on), and maybe a
+// third.
+struct KeyRow {
+  std::vector<std::string> keys;
+  std::string second;
+};
+
+std::vector<KeyRow> KeyRows(const std::vector<std::string>& lines) {
+  static const std::regex row(R"(   (\S(?:.*?\S)??)  +(\S(?:.*?\S)??)(?:  .*)?)");
+  std::vector<KeyRow> rows;
+  for (const std::string& l : lines) {
+    std::smatch m;
+    if (!std::regex_match(l, m, row)) continue;
+    KeyRow r{{}, m[2]};
+    std::string keys = m[1];
+    for (size_t at = 0;;) {
+      size_t comma = keys.find(", ", at);
+      r.keys.push_back(keys.substr(at, comma - at));
+      if (comma == std::string::npos) break;
+      at = comma + 2;
+    }
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+// Whether a row lists every one of `keys` with `second` beside them.
+bool HasKeyRow(const std::vector<KeyRow>& rows, const std::vector<std::string>& keys, const std::string& second) {
+  for (const KeyRow& r : rows) {
+    if (r.second != second) continue;
+    bool all = true;
+    for (const std::string& k : keys) all = all && std::find(r.keys.begin(), r.keys.end(), k) != r.keys.end();
+    if (all) return true;
+  }
   return false;
 }
 
@@ -152,57 +186,167 @@ TEST(Manuals, KorvaneTxtHasAnEntryForEveryLumiketOption) {
     EXPECT_TRUE(HasOptionEntry(lines, o.longForm, o.shortForm)) << o.longForm << " " << o.shortForm;
 }
 
-// palvern's fixed key bar: each key as the manual names it, and the bar's
-// text for it in quotes.
-const char* const kKeyBar[][2] = {
-    {"F1", "\"Help\""},
-    {"F2", "\"Save\""},
-    {"F3", "\"Load\""},
-    {"Up, Down", "\"Next screen sets\""},
-    {"Left, Right", "\"Move within sets\""},
-    {"Esc", "\"Exit Program\""},
-    {"D", "\"Set reg Defaults\""},
-    {"M", "\"Move Reg -> Set\""},
-    {"W", "\"Write Set -> Reg\""},
+// ---- palvern: the keys of its own tables --------------------------------------
+
+using setup::ScreenId;
+using setup::ScreenMask;
+
+std::string Trimmed(const std::string& s) {
+  size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
+  return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+// A key as the screen shows it ("F1", "\x18\x19", "Esc") as the manual
+// names it: the arrows by their names.
+std::vector<std::string> ManualKeys(const std::string& shown) {
+  if (shown == "\x18\x19") return {"Up", "Down"};
+  if (shown == "\x1B\x1A") return {"Left", "Right"};
+  return {shown};
+}
+
+// A key piece of a key bar without its blanks and colon.
+std::string BarKey(const setup::Piece& p) {
+  std::string k = Trimmed(p.text);
+  if (!k.empty() && k.back() == ':') k.pop_back();
+  return k;
+}
+
+// The command characters of ReadCommandKey for the keys that are not
+// printable characters.
+const std::pair<char, const char*> kCommandKeys[] = {
+    {'h', "F1"},   {'x', "F2"},    {'l', "F3"},   {'^', "Home"}, {'a', "Up"},  {'z', "Down"},
+    {'n', "Left"}, {'m', "Right"}, {'u', "PgUp"}, {'d', "PgDn"}, {'q', "Esc"},
 };
 
-// The keys palvern acts on beyond the bar, with the screen they act on.
-const char* const kScreenKeys[][2] = {
-    {"Home", "every screen"},
-    {"0-7", "bit screens"},
-    {"X", "every screen"},
-    {"D, M, W", "every screen"},
-    {"C, S", "CD/NW/BTB"},
-    {"PgUp, PgDn", "CCR4"},
-    {"A", "ARR screens"},
-    {"S", "ARR screens"},
-    {"I", "ARR screens"},
-    {"T, F", "DIR3"},
-    {"C", "DOR0/DBR1-DBR3"},
-    {"1, 2, 3", "DOR0/DBR1-DBR3"},
-    {"Z", "DOR0/DBR1-DBR3"},
-    {"P", "DOR0/DBR1-DBR3"},
-    {"S", "counter registers"},
-    {"Z", "counter registers"},
-    {"0-7", "counter registers"},
+// The keys of one row of the command table as the manual names them: a
+// range of all digits as one item, a shorter range digit by digit.
+std::vector<std::string> CommandKeys(const setup::Command& c) {
+  if (c.first == '0' && c.last == '7') return {"0-7"};
+  std::vector<std::string> keys;
+  for (char k = c.first; k <= c.last; ++k) {
+    std::string name(1, k);
+    for (const auto& [command, key] : kCommandKeys)
+      if (command == k) name = key;
+    keys.push_back(name);
+  }
+  return keys;
+}
+
+constexpr ScreenMask kBitScreens = setup::Only(ScreenId::CdNwBtb) | setup::kCcrScreens | setup::kArrScreens |
+                                   setup::Only(ScreenId::Dbr0) | setup::Only(ScreenId::Idx34) |
+                                   setup::Only(ScreenId::Idx38);
+// The screens a command acts on, as the manual's key table names them.
+const std::pair<ScreenMask, const char*> kScreenNames[] = {
+    {setup::kEveryScreen, "every screen"},
+    {kBitScreens, "bit screens"},
+    {setup::Only(ScreenId::CdNwBtb), "CD/NW/BTB"},
+    {setup::Only(ScreenId::Ccr4), "CCR4"},
+    {setup::kArrScreens, "ARR screens"},
+    {setup::Only(ScreenId::Dir3), "DIR3"},
+    {setup::Only(ScreenId::DorDbr), "DOR0/DBR1-DBR3"},
+    {setup::Only(ScreenId::Counter), "counter registers"},
 };
+
+// The text of a key bar or key help entry as PALVERN.TXT quotes it: key and
+// text in double quotes, or, for a text that has its own quotes, without.
+std::string Quoted(const std::string& keys, const std::string& text) {
+  std::string entry = keys + ": " + text;
+  return text.front() == '"' ? entry : "\"" + entry + "\"";
+}
+
+bool ManualHas(const std::vector<std::string>& lines, const std::string& s) {
+  for (const std::string& l : lines)
+    if (l.find(s) != std::string::npos) return true;
+  return false;
+}
 
 TEST(Manuals, PalvernTxtHasARowForEveryKeyOfTheKeyBar) {
-  std::vector<std::string> lines = Lines(Manual("PALVERN.TXT"));
-  for (const auto& k : kKeyBar) EXPECT_TRUE(HasKeyRow(lines, k[0], k[1])) << k[0] << " " << k[1];
+  std::vector<KeyRow> rows = KeyRows(Lines(Manual("PALVERN.TXT")));
+  std::span<const setup::Piece> bar = setup::KeyBar();
+  ASSERT_EQ(bar.size() % 2, 0u);
+  for (size_t i = 0; i < bar.size(); i += 2) {
+    std::string key = BarKey(bar[i]);
+    EXPECT_TRUE(HasKeyRow(rows, ManualKeys(key), "\"" + std::string(bar[i + 1].text) + "\""))
+        << key << " " << bar[i + 1].text;
+  }
 }
 
-TEST(Manuals, PalvernTxtHasARowForEveryKeyOfEachScreen) {
-  std::vector<std::string> lines = Lines(Manual("PALVERN.TXT"));
-  for (const auto& k : kScreenKeys) EXPECT_TRUE(HasKeyRow(lines, k[0], k[1])) << k[0] << " on " << k[1];
+// Every key the main loop dispatches: the keys of the key bar in its table,
+// the others with the screens they act on.
+TEST(Manuals, PalvernTxtHasARowForEveryCommand) {
+  std::vector<KeyRow> rows = KeyRows(Lines(Manual("PALVERN.TXT")));
+  std::vector<std::string> onBar;
+  std::span<const setup::Piece> bar = setup::KeyBar();
+  for (size_t i = 0; i < bar.size(); i += 2)
+    for (const std::string& k : ManualKeys(BarKey(bar[i]))) onBar.push_back(k);
+  for (const setup::Command& c : setup::Commands()) {
+    std::vector<std::string> keys = CommandKeys(c);
+    bool barKeys = true;
+    for (const std::string& k : keys) barKeys = barKeys && std::find(onBar.begin(), onBar.end(), k) != onBar.end();
+    if (barKeys) continue;
+    const char* screens = nullptr;
+    for (const auto& [mask, name] : kScreenNames)
+      if (mask == c.screens) screens = name;
+    if (!screens) {
+      ADD_FAILURE() << "the command of " << keys.front() << " acts on screens the manual has no name for";
+      continue;
+    }
+    EXPECT_TRUE(HasKeyRow(rows, keys, screens)) << keys.front() << " on " << screens;
+  }
 }
 
-TEST(KeyRow, KeyAndTextMustStandTogether) {
-  std::vector<std::string> lines = {"   F1             \"Help\"               help for the screen",
-                                    "   Esc is the key for \"Exit Program\""};
-  EXPECT_TRUE(HasKeyRow(lines, "F1", "\"Help\""));
-  EXPECT_FALSE(HasKeyRow(lines, "F2", "\"Help\""));
-  EXPECT_FALSE(HasKeyRow(lines, "Esc", "\"Exit Program\""));
+TEST(Manuals, PalvernTxtQuotesTheKeyHelpOfEveryScreen) {
+  std::vector<std::string> lines = Lines(Manual("PALVERN.TXT"));
+  std::set<std::string> entries;  // the eight address region screens share theirs
+  for (unsigned n = 0; n < setup::kScreenCount; ++n)
+    for (const setup::KeyHelp& h : setup::ScreenKeyHelp(setup::Screen(n)))
+      if (h.keys) entries.insert(Quoted(BarKey({0, 0, 0, 0, 0, h.keys}), h.text));
+  for (const std::string& entry : entries) EXPECT_TRUE(ManualHas(lines, entry)) << entry;
 }
+
+TEST(Manuals, PalvernTxtQuotesTheKeyBarsOfTheHelp) {
+  std::vector<std::string> lines = Lines(Manual("PALVERN.TXT"));
+  for (std::span<const setup::Piece> bar : {setup::ScreenHelpKeyBar(), setup::GeneralHelpKeyBar()}) {
+    ASSERT_EQ(bar.size() % 2, 0u);
+    for (size_t i = 0; i < bar.size(); i += 2) {
+      std::string entry = Quoted(BarKey(bar[i]), bar[i + 1].text);
+      EXPECT_TRUE(ManualHas(lines, entry)) << entry;
+    }
+  }
+}
+
+struct KeyRowCase {
+  const char* name;
+  std::vector<std::string> keys;
+  std::string second;
+  bool found;
+};
+
+class KeyRowLookup : public testing::TestWithParam<KeyRowCase> {};
+
+TEST_P(KeyRowLookup, KeysAndSecondColumnMustStandTogether) {
+  std::vector<std::string> lines = {
+      "   F1             \"Help\"               help for the screen in view",
+      "   Up, Down       \"Next screen sets\"   the previous or next screen set",
+      "   C, S           CD/NW/BTB            step the set value of CD, of NW",
+      "   0-7            counter registers    clear the counter",
+      "   Esc is the key for \"Exit Program\"",
+  };
+  const KeyRowCase& c = GetParam();
+  EXPECT_EQ(HasKeyRow(KeyRows(lines), c.keys, c.second), c.found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeyRowLookup,
+    testing::Values(KeyRowCase{"OneKey", {"F1"}, "\"Help\"", true},
+                    KeyRowCase{"OtherKey", {"F2"}, "\"Help\"", false},
+                    KeyRowCase{"OneOfTwo", {"Down"}, "\"Next screen sets\"", true},
+                    KeyRowCase{"BothOfTwo", {"Up", "Down"}, "\"Next screen sets\"", true},
+                    KeyRowCase{"KeyNotInTheRow", {"Left"}, "\"Next screen sets\"", false},
+                    KeyRowCase{"OtherScreen", {"S"}, "counter registers", false},
+                    KeyRowCase{"Range", {"0-7"}, "counter registers", true},
+                    KeyRowCase{"PartOfAName", {"C,"}, "CD/NW/BTB", false},
+                    KeyRowCase{"ProseIsNoRow", {"Esc"}, "\"Exit Program\"", false}),
+    [](const testing::TestParamInfo<KeyRowCase>& i) { return i.param.name; });
 
 }  // namespace

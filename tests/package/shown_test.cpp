@@ -81,6 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ShownCase{"Below386Forced", {"--cpu", "286", "korvane", "-f"}, "Cyrix/IBM/ST 6x86 (M1/M2) CPU", 1},
                     ShownCase{"ProcessorLine", {"korvane"}, "6x86, ", 1},
                     ShownCase{"ProcessorLineMII", {"--cpu", "mii", "korvane"}, "6x86MX, ", 1},
+                    ShownCase{"VerboseTrace", {"korvane", "-v"}, "> MAPEN -> 0001", -1},
                     ShownCase{"LeftShift", {"--set", "shift=02", "lumiket"}, "<Left Shift>", 1}),
     [](const testing::TestParamInfo<ShownCase>& i) { return i.param.name; });
 
