@@ -99,7 +99,7 @@ bool TerminalKeys::Fill(int timeoutMs) {
   return true;
 }
 
-std::optional<uint16_t> TerminalKeys::Next(bool wait) {
+std::optional<uint16_t> TerminalKeys::Next(bool wait, int patienceMs) {
   for (;;) {
     if (!pending_.empty()) {
       TerminalKey k = DecodeTerminalKey(pending_, !ended_);
@@ -114,8 +114,9 @@ std::optional<uint16_t> TerminalKeys::Next(bool wait) {
       continue;
     }
     if (ended_) return std::nullopt;
-    if (!Fill(wait ? -1 : 0) && pending_.empty()) return std::nullopt;
+    if (!Fill(wait ? -1 : patienceMs) && pending_.empty()) return std::nullopt;
     if (!wait && pending_.empty()) return std::nullopt;
+    patienceMs = 0;  // what was typed meanwhile is decoded without waiting again
   }
 }
 

@@ -30,9 +30,9 @@ class TerminalKeys {
   TerminalKeys(const TerminalKeys&) = delete;
   TerminalKeys& operator=(const TerminalKeys&) = delete;
 
-  // The next key; with wait false only one that is already there. nullopt
-  // when waiting means the input has ended.
-  std::optional<uint16_t> Next(bool wait);
+  // The next key; with wait false only one that is already there or comes
+  // within patienceMs. nullopt when waiting means the input has ended.
+  std::optional<uint16_t> Next(bool wait, int patienceMs = 0);
 
  private:
   bool Fill(int timeoutMs);  // false at the end of the input

@@ -282,9 +282,9 @@ void TerminalView::Redraw() {
   shown_ = s;
 }
 
-std::optional<uint16_t> TerminalView::NextKey(bool wait) {
+std::optional<uint16_t> TerminalView::NextKey(bool wait, int patienceMs) {
   set_term(impl_->screen);
-  wtimeout(stdscr, wait ? -1 : 0);
+  wtimeout(stdscr, wait ? -1 : patienceMs);
   for (;;) {
     wint_t ch = 0;
     errno = 0;
@@ -293,6 +293,7 @@ std::optional<uint16_t> TerminalView::NextKey(bool wait) {
       if (wait && errno == EINTR) continue;
       return std::nullopt;  // none now, or (waiting) the input has ended
     }
+    wtimeout(stdscr, wait ? -1 : 0);  // after a resize or a byte that is no key: no second wait
     if (r == KEY_CODE_YES && ch == KEY_RESIZE) {
       tooSmall_ = false;
       shown_.reset();
@@ -305,6 +306,17 @@ std::optional<uint16_t> TerminalView::NextKey(bool wait) {
 }
 
 // ---- one run ---------------------------------------------------------------
+
+namespace {
+// A program that looks for a key again and again, none there, is waiting
+// for one; looked at as fast as the host can, it would take a whole CPU.
+// So a look that follows an empty one within kBusyLookWindow waits up to
+// kLookPatience for a key on the host, as a real PC's key test takes time
+// too, and that time passes on the machine's clock. A key typed meanwhile
+// ends the wait at once. Scripted runs never come here.
+constexpr auto kBusyLookWindow = std::chrono::milliseconds(50);
+constexpr int kLookPatienceMs = 10;
+}  // namespace
 
 TerminalFrontEnd::TerminalFrontEnd(sim::Machine& m, Options options) : m_(m), o_(options) {
   if (!o_.liveKeys || !TerminalKeys::Available()) return;
@@ -321,6 +333,24 @@ TerminalFrontEnd::~TerminalFrontEnd() {
 }
 
 std::optional<uint16_t> TerminalFrontEnd::LiveKey(bool wait) {
+  using Clock = std::chrono::steady_clock;
+  if (wait) {
+    emptyLook_.reset();
+    return TakeKey(true, 0);
+  }
+  Clock::time_point start = Clock::now();
+  bool busy = emptyLook_ && start - *emptyLook_ < kBusyLookWindow;
+  std::optional<uint16_t> key = TakeKey(false, busy ? kLookPatienceMs : 0);
+  Clock::time_point end = Clock::now();
+  if (busy) m_.AdvanceMicroseconds(std::chrono::duration<double, std::micro>(end - start).count());
+  if (key)
+    emptyLook_.reset();
+  else
+    emptyLook_ = end;
+  return key;
+}
+
+std::optional<uint16_t> TerminalFrontEnd::TakeKey(bool wait, int patienceMs) {
   if (viewAllowed_ && !view_) {
     std::fflush(stdout);
     view_ = TerminalView::Open(stderr, stdin);
@@ -332,7 +362,7 @@ std::optional<uint16_t> TerminalFrontEnd::LiveKey(bool wait) {
   if (view_) {
     view_->Show(CaptureScreen(m_));
     if (wait && keyWait_) keyWait_();
-    return view_->NextKey(wait);
+    return view_->NextKey(wait, patienceMs);
   }
   // The terminal goes raw only for a program that asks for keys.
   if (!keys_) keys_ = std::make_unique<TerminalKeys>();
@@ -341,7 +371,7 @@ std::optional<uint16_t> TerminalFrontEnd::LiveKey(bool wait) {
     ShowScreenText();
     if (keyWait_) keyWait_();
   }
-  return keys_->Next(wait);
+  return keys_->Next(wait, patienceMs);
 }
 
 sim::StdoutSink TerminalFrontEnd::ReportStream() {

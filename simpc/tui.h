@@ -18,6 +18,7 @@
 // it is neither lost nor drawn over.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -50,9 +51,9 @@ class TerminalView {
   // Sends what changed since the last picture; a terminal smaller than the
   // screen gets a message instead until it is large enough.
   void Show(const ScreenImage& screen);
-  // The next key; with wait false only one already typed. nullopt while
-  // waiting means the input has ended.
-  std::optional<uint16_t> NextKey(bool wait);
+  // The next key; with wait false only one already typed or typed within
+  // patienceMs. nullopt while waiting means the input has ended.
+  std::optional<uint16_t> NextKey(bool wait, int patienceMs = 0);
   bool TooSmall() const { return tooSmall_; }
 
  private:
@@ -91,6 +92,7 @@ class TerminalFrontEnd {
 
  private:
   std::optional<uint16_t> LiveKey(bool wait);
+  std::optional<uint16_t> TakeKey(bool wait, int patienceMs);
   void ShowScreenText();
 
   sim::Machine& m_;
@@ -103,6 +105,8 @@ class TerminalFrontEnd {
   std::string shownText_;
   std::function<void()> keyWait_;
   bool ended_ = false;
+  // When the program last looked for a key and found none.
+  std::optional<std::chrono::steady_clock::time_point> emptyLook_;
 };
 
 }  // namespace simpc
