@@ -1,7 +1,5 @@
 // Screen pictures: the console font, the pixels of known cells, the files
 // --png writes.
-#include <png.h>
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,43 +10,19 @@
 
 #include "simpc/png.h"
 #include "tests/sim/simpc_runner.h"
+#include "tests/terminal/png_read.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using simpc::ConsoleFont;
 using simpc::ScreenImage;
-using Rgb = std::array<uint8_t, 3>;
+using png_test::Image;
+using png_test::ReadPng;
+using png_test::Rgb;
 
 constexpr Rgb kBlack{0x00, 0x00, 0x00}, kBlue{0x00, 0x00, 0xAA}, kLightGrey{0xAA, 0xAA, 0xAA},
     kRed{0xAA, 0x00, 0x00}, kYellow{0xFF, 0xFF, 0x55}, kWhite{0xFF, 0xFF, 0xFF};
-
-struct Image {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  Rgb At(int x, int y) const {
-    size_t i = static_cast<size_t>((y * width + x) * 3);
-    return {rgb[i], rgb[i + 1], rgb[i + 2]};
-  }
-  // Pixel (px, py) of the cell at column x, row y (1-based), 8x16 cells.
-  Rgb Cell(int x, int y, int px, int py) const { return At((x - 1) * 8 + px, (y - 1) * 16 + py); }
-};
-
-Image ReadPng(const fs::path& path) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  Image img;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) {
-    ADD_FAILURE() << path << ": " << png.message;
-    return img;
-  }
-  png.format = PNG_FORMAT_RGB;
-  img.width = static_cast<int>(png.width);
-  img.height = static_cast<int>(png.height);
-  img.rgb.resize(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, img.rgb.data(), 0, nullptr)) ADD_FAILURE() << png.message;
-  return img;
-}
 
 ConsoleFont DefaultFont() {
   std::string error;

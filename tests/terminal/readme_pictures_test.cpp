@@ -1,0 +1,68 @@
+// The README's pictures and its korvane -v report are what the programs show
+// now: tools/make-pictures makes them again from this build, into a folder
+// of the test's own, and they must equal the ones in docs/pictures.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "tests/terminal/png_read.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSource = SOURCE_DIR;
+const char* const kPictures[] = {"main-screen.png", "ccr1-screen.png", "arr0-screen.png"};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The lines between README.md's two korvane -v markers, without the fence.
+std::string ReadmeReport() {
+  std::istringstream in(ReadFile(kSource / "README.md"));
+  std::string report, line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (line == "<!-- end of korvane -v -->") break;
+    if (inside && line != "```") report += line + "\n";
+    if (line == "<!-- korvane -v: written by tools/make-pictures -->") inside = true;
+  }
+  return report;
+}
+
+class ReadmePictures : public testing::Test {
+ protected:
+  fs::path out = fs::temp_directory_path() / ("readme-pictures-" + std::to_string(getpid()));
+  void SetUp() override {
+    std::string command = "'" + (kSource / "tools/make-pictures").string() + "' '" SIMPC_DIR "' '" + out.string() +
+                          "' > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  void TearDown() override { fs::remove_all(out); }
+};
+
+TEST_F(ReadmePictures, MatchWhatTheProgramsShow) {
+  for (const char* name : kPictures) {
+    png_test::Image now = png_test::ReadPng(out / name);
+    png_test::Image shown = png_test::ReadPng(kSource / "docs/pictures" / name);
+    EXPECT_EQ(now.width, 640) << name;
+    EXPECT_EQ(now.height, 400) << name;
+    EXPECT_TRUE(now.width == shown.width && now.height == shown.height && now.rgb == shown.rgb)
+        << "docs/pictures/" << name << " is not what palvern shows now: run tools/make-pictures build";
+  }
+  std::string report = ReadFile(out / "korvane-v.txt");
+  EXPECT_NE(report.find("Your processor is now optimized!"), std::string::npos) << report;
+  EXPECT_EQ(ReadFile(kSource / "docs/pictures/korvane-v.txt"), report) << "run tools/make-pictures build";
+  EXPECT_EQ(ReadmeReport(), report) << "run tools/make-pictures build";
+}
+
+}  // namespace
