@@ -35,6 +35,8 @@ enum CfgGroup : uint8_t {
 // The numbers: IORT, DOR0, DBR1-DBR3, the DIR3 halves.
 enum CfgNumber : uint8_t { kCfgIort, kCfgDor0, kCfgDbr1, kCfgDbr2, kCfgDbr3, kCfgDir3High, kCfgDir3Low, kCfgNumbers };
 
+inline constexpr uint8_t kCfgClear = 0;
+inline constexpr uint8_t kCfgSet = 1;
 inline constexpr uint8_t kCfgNoChange = 2;
 inline constexpr uint8_t kCfgDefault = 3;
 inline constexpr uint8_t kCfgIortDefault = 9;

@@ -1,6 +1,7 @@
 // Command line, order of the run, final message and exit code.
 #include <cstdint>
 
+#include "hwlib/cfgfile.h"
 #include "hwlib/cfgreg.h"
 #include "hwlib/conio.h"
 #include "hwlib/ident.h"
@@ -344,13 +345,17 @@ void PeekFrameBuffer() {
 // before its first ARR byte, must not switch off the regions the BIOS set
 // up. A file that failed after writing ARR bytes keeps ARREN off unless it
 // asked for ARREN before the failure: a half-written region stays unused.
+// A complete file whose ARREN state is "no change" leaves ARREN as found,
+// as "no change" means everywhere else in the file.
 void RestoreArren() {
   bool configUsed = run.config && !run.justbuf && (!run.configFailed || run.configArrWritten);
+  uint8_t fileArren = configUsed ? ConfigArrenState() : hwlib::kCfgNoChange;
   const char* trace = nullptr;
   if ((run.arrenWasSet && !configUsed) || run.arr01Written ||
       ((run.linbuf || run.manbuf) && !run.lfbFailed))
     trace = "> ARREN: a 0 -> 1";
-  else if (configUsed && ConfigArrenState() == 1)
+  else if (configUsed &&
+           (fileArren == hwlib::kCfgSet || (fileArren == hwlib::kCfgNoChange && !run.configFailed && run.arrenWasSet)))
     trace = "> ARREN: b 0 -> 1";
   if (!trace) return;
   hwlib::OrCfgReg(hwlib::kCcr5, kArren);

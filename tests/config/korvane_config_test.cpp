@@ -230,8 +230,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // ARREN after -config: a file that never reached the processor leaves it as
-// found; one that wrote ARR bytes and then failed, or was carried out, sets
-// it only when its CCR5 bit 5 is 1.
+// found; one that wrote ARR bytes and then failed sets it only when its CCR5
+// bit 5 is 1; a complete file sets it for 1 and leaves it as found for "no
+// change".
 struct Arren {
   const char* name;
   bool foundOn;
@@ -277,7 +278,10 @@ INSTANTIATE_TEST_SUITE_P(
         Arren{"UndsErrorAfterRegionsFileSet", false, 159, 1, true, "b", true},
         Arren{"GoodFileSet", false, 0, 1, true, "b", true},
         Arren{"GoodFileClear", true, 0, 0, true, nullptr, false},
-        Arren{"GoodFileNoChange", true, 0, 2, false, nullptr, false}),
+        // "No change" in a complete file leaves ARREN as it was found.
+        Arren{"GoodFileNoChangeFoundOn", true, 0, 2, false, "b", true},
+        Arren{"GoodFileNoChangeFoundOnWithRegions", true, 0, 2, true, "b", true},
+        Arren{"GoodFileNoChangeFoundOff", false, 0, 2, true, nullptr, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // korvane reads the file next to KORVANE.EXE, whatever the current directory.

@@ -71,6 +71,7 @@ TEST_P(RoundTrip, SaveLoadAndExecute) {
   std::string args = "-c";
   if (defbtb) args += " -d";
   if (nowb) args += " -n";
+  bool arrenFound = (pc.machine().regs()->Get(0xE9) & 0x20) != 0;
   Korvane k = c.RunKorvane(args);
   EXPECT_EQ(k.code, 0) << k.out;
   EXPECT_EQ(k.lines().back(), "Your processor is now set!");
@@ -78,10 +79,12 @@ TEST_P(RoundTrip, SaveLoadAndExecute) {
   std::vector<Step> steps = ArrSteps(f);
   for (const Step& st : ExecSteps(f, defbtb, nowb)) steps.push_back(st);
   EXPECT_EQ(Match(k.ops, at, steps), "") << args;
-  // Then only ARREN (when the file's CCR5 bit 5 is 1) and MAPEN.
+  // Then only ARREN (when the file's CCR5 bit 5 is 1, or "no change" and
+  // ARREN was found set) and MAPEN.
+  bool arrenSet = f.ccr[5][5] == 1 || (f.ccr[5][5] == 2 && arrenFound);
   Ops tail(k.ops.begin() + static_cast<long>(std::min(at, k.ops.size())), k.ops.end());
-  ASSERT_EQ(tail.size(), f.ccr[5][5] == 1 ? 4u : 2u);
-  if (f.ccr[5][5] == 1) {
+  ASSERT_EQ(tail.size(), arrenSet ? 4u : 2u);
+  if (arrenSet) {
     EXPECT_TRUE(Is(tail[0], "rd E9="));
     EXPECT_EQ(tail[1], "wr E9=" + palvern_test::Hex(HexValue(tail[0]) | 0x20, 2));
   }
