@@ -183,8 +183,20 @@ TEST(PalvernEnd, ARunTimeErrorIsReportedThenMapenClosedAndTheCursorRestored) {
   EXPECT_EQ(report.Text(22, 11, 38), " Runtime error: Division by zero (200)");
   EXPECT_EQ(report.Text(26, 12, 27), "Error address in hex: 0000:");
   EXPECT_EQ(report.Text(30, 13, 23), "(Press any key to exit)");
-  EXPECT_EQ(report.AttrAt(22, 10) >> 4, 4);
+  // 37 characters: half 18, r 20, so the window spans columns 22 to 60.
+  for (int y = 10; y <= 14; ++y) {
+    EXPECT_EQ(report.AttrAt(22, y) >> 4, 4) << y;
+    EXPECT_EQ(report.AttrAt(60, y) >> 4, 4) << y;
+    EXPECT_NE(report.AttrAt(21, y) >> 4, 4) << y;
+    EXPECT_NE(report.AttrAt(61, y) >> 4, 4) << y;
+  }
+  EXPECT_NE(report.AttrAt(40, 9) >> 4, 4);
+  EXPECT_NE(report.AttrAt(40, 15) >> 4, 4);
+  EXPECT_EQ(report.Text(22, 10, 39), std::string(39, ' '));
+  EXPECT_EQ(report.Text(22, 14, 39), std::string(39, ' '));
   EXPECT_EQ(report.AttrAt(23, 11), Attr(14, 4));
+  EXPECT_EQ(report.AttrAt(26, 12), Attr(14, 4));
+  EXPECT_EQ(report.AttrAt(30, 13), Attr(11, 4));
   EXPECT_EQ(o.cursorAtKey.at(1), kHidden);
   // After the key: MAPEN closed, cursor back, no second report.
   EXPECT_EQ(pc.Reg(0xC3) & 0xF0, 0x00);
@@ -195,6 +207,65 @@ TEST(PalvernEnd, ARunTimeErrorIsReportedThenMapenClosedAndTheCursorRestored) {
   EXPECT_EQ(last[0].substr(0, 6), "rd C3=");
   EXPECT_EQ(last[1].substr(0, 6), "wr C3=");
 }
+
+// A run-time error wherever palvern waits for a key (in a dialog showing the
+// cursor, on a help page, over a message box): the same report, and the key
+// that closes it ends the run with MAPEN closed, the cursor shape back, the
+// whole screen the window and the cursor in its bottom-right cell.
+struct ErrorPlace {
+  const char* name;
+  const char* keys;   // the error comes as the last key is typed
+  uint16_t cursor;    // the cursor shape while the program waited for it
+};
+void PrintTo(const ErrorPlace& c, std::ostream* os) { *os << c.name; }
+
+class PalvernRunTimeError : public ::testing::TestWithParam<ErrorPlace> {};
+
+TEST_P(PalvernRunTimeError, ReportThenQuit) {
+  const ErrorPlace& c = GetParam();
+  sim::KeyScript script = sim::ParseKeyScript(c.keys);
+  const size_t last = script.keys.size();
+  Pc pc;
+  pc.AtKey(last, [](sim::Machine& m) { m.RunError(201); });
+  Outcome o = pc.Run(c.keys);
+  EXPECT_FALSE(o.stopped) << o.stopReason;
+  EXPECT_EQ(o.code, 201);
+  ASSERT_EQ(o.atKey.size(), last + 1) << "one more key wait: the report's";
+  EXPECT_EQ(o.cursorAtKey.at(last - 1), c.cursor);
+  // "Runtime error: Range check error (201)", 38 characters: half 19, r 20,
+  // columns 21 to 60.
+  const Screen& report = o.Before(last + 1);
+  EXPECT_EQ(report.Text(21, 11, 39), " Runtime error: Range check error (201)");
+  EXPECT_EQ(report.Text(25, 12, 27), "Error address in hex: 0000:");
+  EXPECT_EQ(report.Text(29, 13, 23), "(Press any key to exit)");
+  for (int y = 10; y <= 14; ++y) {
+    EXPECT_EQ(report.AttrAt(21, y) >> 4, 4) << y;
+    EXPECT_EQ(report.AttrAt(60, y) >> 4, 4) << y;
+    EXPECT_NE(report.AttrAt(61, y) >> 4, 4) << y;
+  }
+  EXPECT_EQ(pc.Reg(0xC3) & 0xF0, 0x00);
+  EXPECT_EQ(o.cursorShape, kDosCursor);
+  EXPECT_EQ(pc.machine().screen().CursorX(), 80);
+  EXPECT_EQ(pc.machine().screen().CursorY(), 25);
+  EXPECT_EQ(o.out, "");
+  EXPECT_TRUE(o.protocol.empty()) << o.protocol.front();
+  std::vector<std::string> after = o.OpsAfterKey(last + 1);
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[1].substr(0, 6), "wr C3=");
+}
+
+const ErrorPlace kErrorPlaces[] = {
+    {"AddressDialog", "Down Down Down A 1", kDosCursor},
+    {"SizeDialog", "Down Down Down S PgUp", kHidden},
+    {"ByteDialog", "Up Left Left C 5", kDosCursor},
+    {"CounterDefinition", "Up Left S 1", kDosCursor},
+    {"HelpPage", "Down Down F1 F1", kHidden},
+    {"AboutBoxInTheHelp", "F1 A Space", kHidden},
+    {"MessageBox", "D Enter", kHidden},
+    {"LoadErrorWindow", "F3 Enter", kHidden},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, PalvernRunTimeError, ::testing::ValuesIn(kErrorPlaces),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PalvernEnd, AboutBox) {
   sim::Machine m;
