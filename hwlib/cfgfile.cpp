@@ -38,6 +38,7 @@ constexpr uint8_t kBtbStates = 5;
 constexpr uint8_t kRegionArrBytes = 3, kRegionLines = 1 + kRegionArrBytes + 8;
 constexpr uint16_t kDumpLines = 256;
 constexpr uint16_t kByteNoChange = 256, kNibbleNoChange = 16;
+constexpr uint16_t kDosFileNotFound = 2;
 
 constexpr uint8_t GroupSize(uint8_t group) {
   return group == kCfgCd || group == kCfgNw ? 1 : group == kCfgBtb ? kBtbStates : 8;
@@ -102,14 +103,22 @@ void StoreNumber(const CfgNumberSlot& s, uint16_t v) {
     *s.wide = static_cast<int16_t>(v);
 }
 
-// The file's name: the directory as the program gives it, then korvane.cfg.
+// A file's name: the directory as the program gives it, then the file name.
 // A name too long for DOS stays too long, and the open says so.
-void AssignName(rt::TextFile& f, const char* dir, uint8_t dirLength) {
-  char name[256 + sizeof kConfigFileName];
+struct FileName {
+  char text[256 + sizeof kConfigFileName];
+};
+static_assert(sizeof kConfigFileName == sizeof kNewConfigFileName, "both names fit the same buffer");
+FileName NameIn(const char* dir, uint8_t dirLength, const char* file) {
+  FileName name;
   unsigned n = 0;
-  for (; n < dirLength; ++n) name[n] = dir[n];
-  for (char c : kConfigFileName) name[n++] = c;  // with its NUL
-  rt::Assign(f, name);
+  for (; n < dirLength; ++n) name.text[n] = dir[n];
+  do name.text[n++] = *file; while (*file++);  // with its NUL
+  return name;
+}
+
+void AssignName(rt::TextFile& f, const char* dir, uint8_t dirLength) {
+  rt::Assign(f, NameIn(dir, dirLength, kConfigFileName).text);
 }
 
 // ---- writing ----
@@ -265,14 +274,32 @@ struct Reader {
 
 }  // namespace
 
+// The new file is written beside the old one and takes its name only when
+// it is complete: a save that fails (a full or write-protected disk, a
+// read-only korvane.cfg) leaves the file korvane reads at boot as it was.
 uint16_t WriteConfigFile(const char* dir, uint8_t dirLength, const ConfigFields& values,
                          const ConfigFields& defaults) {
+  const FileName target = NameIn(dir, dirLength, kConfigFileName);
+  const FileName written = NameIn(dir, dirLength, kNewConfigFileName);
   rt::TextFile f;
-  AssignName(f, dir, dirLength);
+  rt::Assign(f, written.text);
   rt::Rewrite(f);
   if (uint16_t r = rt::IOResult()) return r;
   for (const Row& r : kLayout) WriteRow(f, r, values, defaults);
   rt::Close(f);  // a failed write is still pending here
+  uint16_t error = rt::IOResult();
+  if (!error) {
+    rt::Erase(target.text);
+    error = rt::IOResult();
+    if (error == kDosFileNotFound) error = 0;  // the first save
+  }
+  if (error) {
+    rt::Erase(written.text);
+    rt::IOResult();  // the error to report is the first one
+    return error;
+  }
+  // Should the rename fail, the new file stays under its own name.
+  rt::Rename(written.text, target.text);
   return rt::IOResult();
 }
 

@@ -10,6 +10,8 @@
 namespace hwlib {
 
 inline constexpr char kConfigFileName[] = "korvane.cfg";
+// The writer's file until it is complete; then it becomes korvane.cfg.
+inline constexpr char kNewConfigFileName[] = "korvane.new";
 inline constexpr uint16_t kConfigLines = 448;
 inline constexpr uint32_t kConfigStamp = 970314;
 
@@ -76,8 +78,12 @@ ConfigFields FieldsOf(V& v) {
 
 // Writes `dir` + korvane.cfg: the values, where a bit state is 3 or the
 // IORT 9 the entry of `defaults` instead, the ARR bytes and the values of
-// indexes 00h-FFh as the processor has them now. Returns the I/O result of
-// the open or, after the close, of any write.
+// indexes 00h-FFh as the processor has them now. The lines go to
+// korvane.new first, which replaces korvane.cfg once it is closed without
+// an error; on any failure the old korvane.cfg is left as it was and
+// korvane.new is removed. Returns the first I/O result that was not 0: of
+// the create, of a write (seen at the close), of removing the old file or
+// of the rename.
 uint16_t WriteConfigFile(const char* dir, uint8_t dirLength, const ConfigFields& values,
                          const ConfigFields& defaults);
 

@@ -108,6 +108,7 @@ TEST(PalvernSave, WritesTheFileIntoItsOwnDirectory) {
 
   ASSERT_TRUE(c.Exists("C:\\PKG\\KORVANE.CFG"));
   EXPECT_FALSE(c.Exists("C:\\WORK\\KORVANE.CFG"));
+  EXPECT_FALSE(c.Exists("C:\\PKG\\KORVANE.NEW"));
   std::string bytes = c.Read("C:\\PKG\\KORVANE.CFG");
   EXPECT_EQ(bytes, CfgBytes(f));
   std::vector<std::string> lines = CfgLines(f);
@@ -133,8 +134,8 @@ TEST(PalvernSave, WritesTheFileIntoItsOwnDirectory) {
   EXPECT_EQ(setup::setValues.iortValue, setup::kIortDefault);
 }
 
-// F2 over an older file replaces it completely.
-TEST(PalvernSave, TruncatesAnOlderFile) {
+// F2 over an older, longer file replaces it completely.
+TEST(PalvernSave, ReplacesAnOlderFile) {
   Pc pc;
   Drive c(pc.machine());
   c.Write("C:\\6X86\\KORVANE.CFG", std::string(20000, 'x'));
@@ -144,26 +145,44 @@ TEST(PalvernSave, TruncatesAnOlderFile) {
   EXPECT_EQ(bytes.substr(0, 35), "korvane Config file. Do not edit.\r\n");
   EXPECT_EQ(bytes.substr(bytes.size() - 7), "END2.\r\n");
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 448);
+  EXPECT_FALSE(c.Exists("C:\\6X86\\KORVANE.NEW"));
 }
+
+// A save that fails leaves the korvane.cfg saved before as it was (korvane
+// reads it at the next boot) and no half-written file beside it.
+const char kOldFile[] = "korvane Config file. Do not edit.\r\n970314\r\n";
 
 struct SaveFault {
   const char* name;
   std::function<void(sim::Machine&, Drive&)> arrange;
   const char* text;
+  bool renameFailed = false;  // the old file is gone, the new one complete under its own name
 };
 void PrintTo(const SaveFault& c, std::ostream* os) { *os << c.name; }
 
 class PalvernSaveFault : public ::testing::TestWithParam<SaveFault> {};
 
 TEST_P(PalvernSaveFault, RedWindowWithTheDosError) {
+  const SaveFault& p = GetParam();
   Pc pc;
   Drive c(pc.machine());
-  GetParam().arrange(pc.machine(), c);
+  c.Write("C:\\6X86\\KORVANE.CFG", kOldFile);
+  p.arrange(pc.machine(), c);
   Outcome o = pc.Run("F2 Enter Esc");
   ASSERT_EQ(o.code, 0) << o.stopReason;
-  ExpectErrorBox(o.Before(2), GetParam().text);
+  ExpectErrorBox(o.Before(2), p.text);
   EXPECT_EQ(o.Before(2).Find(11, "Set data written"), 0);
   EXPECT_TRUE(Writes(o.OpsAfterKey(1)).empty());
+  EXPECT_EQ(OpenLeft(pc.machine()), 0);
+  if (p.renameFailed) {
+    EXPECT_FALSE(c.Exists("C:\\6X86\\KORVANE.CFG"));
+    std::string bytes = c.Read("C:\\6X86\\KORVANE.NEW");
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 448);
+    EXPECT_EQ(bytes.substr(bytes.size() - 7), "END2.\r\n");
+  } else {
+    EXPECT_EQ(c.Read("C:\\6X86\\KORVANE.CFG"), kOldFile);
+    EXPECT_FALSE(fs::is_regular_file(c.Host("C:\\6X86\\KORVANE.NEW")));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -171,7 +190,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SaveFault{"ReadOnlyFile",
                   [](sim::Machine&, Drive& c) {
-                    c.Write("C:\\6X86\\KORVANE.CFG", "old");
                     fs::permissions(c.Host("C:\\6X86\\KORVANE.CFG"), fs::perms::owner_write, fs::perm_options::remove);
                   },
                   "DOS-error: File access denied (5)"},
@@ -184,7 +202,14 @@ INSTANTIATE_TEST_SUITE_P(
                   [](sim::Machine& m, Drive&) { m.dos().CriticalError(sim::DosCall::kWrite, 2, sim::kCritWriteFault); },
                   "DOS-error: Device write fault (160)"},
         SaveFault{"CloseFails", [](sim::Machine& m, Drive&) { m.dos().FailCall(sim::DosCall::kClose, 1, 6); },
-                  "DOS-error: Invalid file handle (6)"}),
+                  "DOS-error: Invalid file handle (6)"},
+        SaveFault{"NewFileInTheWay",
+                  [](sim::Machine&, Drive& c) { fs::create_directories(c.Host("C:\\6X86\\KORVANE.NEW")); },
+                  "DOS-error: File access denied (5)"},
+        SaveFault{"OldFileCannotGo", [](sim::Machine& m, Drive&) { m.dos().FailCall(sim::DosCall::kDelete, 1, 5); },
+                  "DOS-error: File access denied (5)"},
+        SaveFault{"RenameFails", [](sim::Machine& m, Drive&) { m.dos().FailCall(sim::DosCall::kRename, 1, 5); },
+                  "DOS-error: File access denied (5)", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- loading ----------------------------------------------------------------
