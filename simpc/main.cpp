@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include "platform/sim/machine.h"
+#include "simpc/boot.h"
 #include "simpc/errors.h"
 #include "simpc/machine_dir.h"
 #include "simpc/machine_lock.h"
@@ -227,9 +228,9 @@ int Run(const CLI::App& command, const RunArgs& a, const std::vector<std::string
   return r.exitCode;
 }
 
-int Reset(const CLI::App& command, const std::string& machine, const std::string& cpu) {
-  const sim::Profile* profile = ProfileOption(command, cpu);
-  const fs::path root = MachineRoot(command, machine);
+// A machine folder locked for a power-on reset, and the state it powers on
+// in: `profile`'s, or (nullptr) that of the machine's own profile.
+std::pair<std::unique_ptr<LockedMachine>, sim::CpuState> ForPowerOn(const fs::path& root, const sim::Profile* profile) {
   std::unique_ptr<LockedMachine> folder = LockedMachine::Open(root, LockedMachine::Access::Write);
   if (!folder || !folder->HasState()) throw UsageError{NoMachine(root)};
   folder->RefuseLinks();
@@ -240,8 +241,19 @@ int Reset(const CLI::App& command, const std::string& machine, const std::string
       throw UsageError{e.message + "; simpc reset --cpu PROFILE powers it on anew"};
     }
   }
-  folder->Save(profile->powerOn);
+  return {std::move(folder), profile->powerOn};
+}
+
+int Reset(const CLI::App& command, const std::string& machine, const std::string& cpu) {
+  const sim::Profile* profile = ProfileOption(command, cpu);
+  auto [folder, powerOn] = ForPowerOn(MachineRoot(command, machine), profile);
+  folder->Save(powerOn);
   return 0;
+}
+
+int Boot(const CLI::App& command, const std::string& machine) {
+  auto [folder, powerOn] = ForPowerOn(MachineRoot(command, machine), nullptr);
+  return static_cast<int>(simpc::Boot(*folder, powerOn));
 }
 
 int State(const CLI::App& command, const std::string& machine, bool json) {
@@ -301,7 +313,7 @@ int Main(int argc, char** argv) {
   app.name("simpc");
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string("simpc ") + SIMPC_VERSION);
-  app.footer(std::string(kExitCodes) + "\n\n" + kEnvironment);
+  app.footer(std::string(kExitCodes) + "\n(simpc boot has exit codes of its own: simpc boot --help)\n\n" + kEnvironment);
 
   RunArgs ra;
   CLI::App* run = app.add_subcommand("run", "run PROGRAM (korvane, palvern, lumiket, install, or a DOS path) with ARGs");
@@ -337,6 +349,11 @@ int Main(int argc, char** argv) {
       "they end. Runs on one machine wait for each other.\n\n" +
       std::string(kExitCodes) + "\n\n--set " + SettingsHelp() + "\n\n" + kEnvironment);
 
+  std::string bootMachine;
+  CLI::App* boot = app.add_subcommand("boot", "power-on reset, then the package calls in C:\\AUTOEXEC.BAT");
+  boot->add_option("--machine", bootMachine, "machine folder (default: $SIMPC_HOME or ~/.simpc/default)")->type_name("DIR");
+  boot->footer(BootHelp());
+
   std::string resetMachine, resetCpu;
   CLI::App* reset = app.add_subcommand("reset", "power-on reset of the machine; its drives are kept");
   reset->add_option("--machine", resetMachine, "machine folder (default: $SIMPC_HOME or ~/.simpc/default)")->type_name("DIR");
@@ -355,13 +372,13 @@ int Main(int argc, char** argv) {
   CLI::App* profiles = app.add_subcommand("profiles", "list the processor profiles as they power on");
   profiles->footer("Exit codes: 0 listed; 2 the list could not be written.");
 
-  const char* const kCommands[] = {"run", "reset", "state", "profiles"};
+  const char* const kCommands[] = {"run", "boot", "reset", "state", "profiles"};
   if (argc >= 2 && argv[1][0] != '-') {
     std::string command = argv[1];
     bool known = false;
     for (const char* c : kCommands) known = known || command == c;
     if (!known) {
-      std::cerr << "simpc: unknown command \"" << command << "\" (commands: run, reset, state, profiles)\n";
+      std::cerr << "simpc: unknown command \"" << command << "\" (commands: run, boot, reset, state, profiles)\n";
       return kUsageExit;
     }
   }
@@ -376,6 +393,7 @@ int Main(int argc, char** argv) {
 
   try {
     if (*run) return Run(*run, ra, run->remaining());
+    if (*boot) return Finish(Boot(*boot, bootMachine));
     if (*reset) return Reset(*reset, resetMachine, resetCpu);
     if (*state) return Finish(State(*state, stateMachine, json));
     if (*profiles) return Finish(Profiles());
