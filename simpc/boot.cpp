@@ -155,6 +155,9 @@ class BatchRun {
   BatchRun(sim::Machine& m, const fs::path& root, std::vector<std::string> lines)
       : m_(m), dir_(root), lines_(std::move(lines)) {}
 
+  // Why a program stopped the boot, for after the screen is shown.
+  const std::string& StopNote() const { return stopNote_; }
+
   BootEnd Run() {
     int run = 0;
     while (next_ < lines_.size() && !end_) {
@@ -380,7 +383,7 @@ class BatchRun {
       Note("line " + std::to_string(number) + ": " + r.target + " holds only part of the report");
     std::string at = "line " + std::to_string(number) + ": " + p.path;
     if (result.stopped) {
-      Note(at + " stopped: " + result.stopReason + "; the boot ends here");
+      stopNote_ = at + " stopped: " + result.stopReason + "; the boot ends here";
       end_ = BootEnd::kProgramStopped;
     } else if (result.exitCode != 0) {
       Note(at + " ended with exit code " + std::to_string(result.exitCode));
@@ -452,6 +455,7 @@ class BatchRun {
   bool echo_ = true;
   std::map<std::string, std::string> env_{{"COMSPEC", "C:\\COMMAND.COM"}};
   std::optional<BootEnd> end_;
+  std::string stopNote_;
 };
 
 // C:\AUTOEXEC.BAT read through DOS; 0 or DOS's error code.
@@ -477,7 +481,7 @@ BootEnd Boot(LockedMachine& folder, const sim::CpuState& powerOn) {
   TerminalFrontEnd front(m, {.liveKeys = true, .fullScreenProgram = false, .screenText = true});
 
   BootEnd end = BootEnd::kNoAutoexec;
-  std::string bytes;
+  std::string bytes, stopNote;
   if (uint16_t error = ReadAutoexec(m.dos(), bytes)) {
     std::fflush(stdout);
     if (error == sim::kDosFileNotFound || error == sim::kDosPathNotFound || error == sim::kDosInvalidDrive)
@@ -486,9 +490,12 @@ BootEnd Boot(LockedMachine& folder, const sim::CpuState& powerOn) {
       std::cerr << "simpc: " << kAutoexec << " cannot be read (DOS error " << error
                 << "): DOS starts without it, at its prompt\n";
   } else {
-    end = BatchRun(m, folder.Root(), BatchLines(bytes)).Run();
+    BatchRun batch(m, folder.Root(), BatchLines(bytes));
+    end = batch.Run();
+    stopNote = batch.StopNote();
   }
   front.End();
+  if (!stopNote.empty()) std::cerr << "simpc: " << stopNote << "\n";
   folder.CommitSave(m.Save());
   return end;
 }

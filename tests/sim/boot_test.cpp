@@ -137,3 +137,200 @@ TEST_P(BootFile, TranscriptSkippedLinesExitCodeAndState) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, BootFile, ::testing::ValuesIn(LoadCases()), case_name::FromPrintTo{});
 
 }  // namespace
+
+namespace {
+
+using simpc_test::RunSimpc;
+using Args = std::vector<std::string>;
+
+const char kLumiketOn[] =
+    "\r\nCyrix/IBM/ST 6x86 (M1/M2) processor CPUID instruction enabler/disabler/toggler\r\n\r\n"
+    "6x86, s-part, 2x Core/Bus Clock, Step ID #1, Revision #7\r\nCPUID instruction enabled\r\n";
+const char kPrompt[] = "\r\nC:\\>\r\n";
+const char kKorvaneMarker[] = "REM ** korvane call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!\r\n";
+const char kLumiketMarker[] = "REM ** LUMIKET call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!\r\n";
+
+// The state after the power-on reset, whatever the boot then did.
+void ExpectPowerOnState(const TempMachine& m) {
+  EXPECT_EQ(m.Cfg("E8"), "17");
+  EXPECT_EQ(m.Cfg("C1"), "82");
+  EXPECT_EQ(StateValue(nlohmann::json::parse(m.StateJson()), "mhz"), "133");
+}
+
+// Without C:\AUTOEXEC.BAT, DOS starts at its prompt: the reset is done and
+// saved, nothing is shown, and the exit code says so.
+struct NoAutoexecCase {
+  const char* what;
+  void (*prepare)(const TempMachine&);
+  const char* err;
+};
+void PrintTo(const NoAutoexecCase& c, std::ostream* os) { *os << c.what; }
+class NoAutoexec : public SimpcTest, public ::testing::WithParamInterface<NoAutoexecCase> {};
+
+TEST_P(NoAutoexec, ResetOnlyAndExitCode3) {
+  MakeUsedMachine(machine);
+  GetParam().prepare(machine);
+  SimpcResult r = Boot(machine);
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, GetParam().err);
+  ExpectPowerOnState(machine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NoAutoexec,
+    ::testing::Values(
+        NoAutoexecCase{"no file", [](const TempMachine&) {},
+                       "simpc: there is no C:\\AUTOEXEC.BAT: DOS starts without it, at its prompt\n"},
+        NoAutoexecCase{"a directory of that name",
+                       [](const TempMachine& m) { fs::create_directories(m.Host("C:\\AUTOEXEC.BAT")); },
+                       "simpc: C:\\AUTOEXEC.BAT cannot be read (DOS error 5): DOS starts without it, at its prompt\n"},
+        NoAutoexecCase{"no drive C", [](const TempMachine& m) { fs::remove_all(m.Dir() / "C"); },
+                       "simpc: there is no C:\\AUTOEXEC.BAT: DOS starts without it, at its prompt\n"}),
+    case_name::FromPrintTo{});
+
+TEST_F(SimpcTest, BootNeedsAMachineAndMakesNone) {
+  SimpcResult r = Boot(machine);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "simpc: " + machine.Dir().string() + ": no machine there (simpc run makes one on first use)\n");
+  EXPECT_FALSE(fs::exists(machine.Dir()));
+}
+
+// A loop around a call: each run finds the registers the one before left,
+// and the boot ends after 1000 lines: @echo off, the label, then 499 times
+// lumiket and the GOTO, which goes on below the label.
+TEST_F(SimpcTest, BootLoopEndsAfterTheLineLimit) {
+  MakeUsedMachine(machine);
+  machine.WriteFile("C:\\AUTOEXEC.BAT", "@echo off\r\n:again\r\nC:\\6X86\\LUMIKET.EXE\r\ngoto again\r\n");
+  SimpcResult r = Boot(machine);
+  EXPECT_EQ(r.exitCode, 5);
+  EXPECT_EQ(r.err, "simpc: the boot stops at line 3: 1000 lines of C:\\AUTOEXEC.BAT have run (a GOTO loop?)\n");
+  size_t runs = 0, enabled = 0;
+  for (size_t at = 0; (at = r.out.find("\r\nCPUID instruction ", at)) != std::string::npos; ++at, ++runs)
+    enabled += r.out.compare(at, 29, "\r\nCPUID instruction enabled\r\n") == 0;
+  EXPECT_EQ(runs, 499u);
+  EXPECT_EQ(enabled, 250u);  // the 1st, 3rd, ... 499th
+  EXPECT_EQ(r.out.substr(r.out.size() - std::string(kLumiketOn).size()), kLumiketOn) << "no prompt after it";
+  EXPECT_EQ(machine.Cfg("E8"), "97");
+}
+
+// A program that waits for a key no one can type ends the boot; the state
+// is saved all the same.
+TEST_F(SimpcTest, BootEndsWhereAProgramWaitsForAKey) {
+  MakeUsedMachine(machine);
+  machine.WriteFile("C:\\AUTOEXEC.BAT", "echo off\r\nC:\\6X86\\KORVANE.EXE -?\r\necho never\r\n");
+  SimpcResult r = Boot(machine);
+  EXPECT_EQ(r.exitCode, 125);
+  const std::string head =
+      "\r\nC:\\>echo off\r\n"
+      "\r\nCyrix/IBM/ST 6x86 (M1/M2) processor optimizer v0.78\r\n\r\nUnknown parameter on command line: -?\r\n";
+  EXPECT_EQ(r.out.substr(0, head.size()), head);
+  EXPECT_EQ(r.out.find("never"), std::string::npos);
+  EXPECT_EQ(r.err,
+            "\n    << Press any key for parameter descriptions >>\n"
+            "simpc: line 2: C:\\6X86\\KORVANE.EXE stopped: the program waits for a key but no key script was "
+            "given; the boot ends here\n");
+  ExpectPowerOnState(machine);
+}
+
+// The machine keeps its processor through the reset. korvane -force on a
+// 486 faults at TR1: the checker's entry, the exit code and the report on
+// the screen are on standard error, and the batch goes on.
+TEST_F(SimpcTest, BootKeepsTheProfileAndReportsAFaultingCall) {
+  ASSERT_EQ(machine.Run({"--cpu", "i486", "lumiket"}).exitCode, 4);
+  machine.WriteFile("C:\\AUTOEXEC.BAT", "@echo off\r\nC:\\6X86\\KORVANE.EXE -force\r\necho still running\r\n");
+  SimpcResult r = Boot(machine);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out,
+            "\r\nCyrix/IBM/ST 6x86 (M1/M2) processor optimizer v0.78\r\n\r\n"
+            "Cyrix/IBM 6x86 processor not detected, forcing execution.\r\n"
+            "No reliable CPU info available, CPU treated as an M2\r\n\r\n"
+            "still running\r\n" + std::string(kPrompt));
+  EXPECT_EQ(r.err,
+            "simpc: protocol: write TR1 (00000028h) faults: the processor has no TR1/TR2\n"
+            "simpc: line 2: C:\\6X86\\KORVANE.EXE ended with exit code 216\n"
+            "\nUNRECOVERABLE EXECUTION STATE!\nRuntime error: General Protection fault (216)\n"
+            "Error address in hex: 0000:0046\nProgram halted\n");
+  EXPECT_EQ(StateValue(nlohmann::json::parse(machine.StateJson()), "profile"), "i486");
+}
+
+TEST_F(SimpcTest, BootHelpGivesItsRulesAndExitCodes) {
+  SimpcResult r = machine.Simpc({"boot", "--help"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.out.find("Usage: simpc boot [OPTIONS]\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Exit codes:\n"
+                       "  0    the batch ran to its end\n"
+                       "  2    simpc could not do what was asked: bad arguments, no machine there, a\n"
+                       "       machine folder it cannot use or save, an output it cannot write\n"
+                       "  3    there is no C:\\AUTOEXEC.BAT (DOS starts without it)\n"
+                       "  4    DOS ended the batch early: a GOTO found no label (\"Label not found\")\n"
+                       "  5    stopped after 1000 lines: the batch loops\n"
+                       "  125  a program waits for a key but none can come (standard input is no\n"
+                       "       terminal); the boot ends there\n"),
+            std::string::npos)
+      << r.out;
+}
+
+// The package as INSTALL leaves it: the real program files in
+// C:\DRIVERS\6X86, palvern's set values saved there with F2, and
+// AUTOEXEC.BAT with the marker and call lines of both programs. The boot
+// carries out korvane.cfg on the reset processor and turns CPUID on.
+TEST(BootPackage, InstalledCallsCarryOutPalvernsConfigAndTurnCpuidOn) {
+  TempMachine machine;
+  const simpc_test::Env env = {{"SIMPC_DIST", PACKAGE_DIST}};
+  const std::string dir = machine.Dir().string();
+  ASSERT_TRUE(fs::is_regular_file(fs::path(PACKAGE_DIST) / "KORVANE.EXE")) << "the DOS build's dist/";
+  // palvern's keys as in the korvane.cfg tests, on the registers they start from.
+  SimpcResult r = RunSimpc({"run", "--machine", dir, "--set", "reg.C1=00", "--set", "reg.C2=02", "--set", "reg.E9=21",
+                            "--set", "cr0=60000010", "--set", "reg.C7=00", "--set", "reg.C8=0C", "--set",
+                            "reg.C9=06", "--set", "reg.DD=00", "lumiket"},
+                           env);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const char* name : {"KORVANE.EXE", "LUMIKET.EXE", "PALVERN.EXE"}) {
+    fs::create_directories(machine.Host("C:\\DRIVERS\\6X86"));
+    fs::copy_file(machine.Host(std::string("C:\\6X86\\") + name), machine.Host(std::string("C:\\DRIVERS\\6X86\\") + name));
+    ASSERT_EQ(ReadAll(machine.Host(std::string("C:\\DRIVERS\\6X86\\") + name)), ReadAll(fs::path(PACKAGE_DIST) / name));
+  }
+  r = RunSimpc({"run", "--machine", dir, "--strict", "--keys",
+                "Down Down Right 4 Right 1 3 3 3 Right Right Right 0 0 5 5 5 Down Right I 0 Up Up C F2 Enter Esc",
+                "C:\\DRIVERS\\6X86\\PALVERN.EXE"},
+               env);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_TRUE(fs::is_regular_file(machine.Host("C:\\DRIVERS\\6X86\\KORVANE.CFG")));
+  machine.WriteFile("C:\\AUTOEXEC.BAT", std::string("@ECHO OFF\r\n") + kKorvaneMarker +
+                                            "C:\\DRIVERS\\6X86\\korvane.exe -c \r\n" + kLumiketMarker +
+                                            "C:\\DRIVERS\\6X86\\LUMIKET.exe -s \r\nPROMPT $p$g\r\n");
+
+  r = RunSimpc({"boot", "--machine", dir}, env);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out,
+            "\r\nCyrix/IBM/ST 6x86 (M1/M2) processor optimizer v0.78\r\n\r\n"
+            "6x86, s-part, 2x Core/Bus Clock, Step ID #1, Revision #7\r\n\r\nYour processor is now set!\r\n" +
+                std::string(kLumiketOn) + kPrompt);
+  EXPECT_EQ(r.err, "simpc: line 6 skipped: PROMPT $p$g\n");
+  // On the power-on registers (CCR1 82h, CCR5 21h, ARR1 at C0000h 256 KB):
+  // CCR1 bit 4 and CCR5 bit 0 from the file, ARR1 128 KB, CPUID on, MAPEN
+  // closed.
+  auto state = nlohmann::json::parse(RunSimpc({"state", "--machine", dir, "--json"}, env).out);
+  for (const auto& [index, value] : std::vector<std::pair<std::string, std::string>>{
+           {"C1", "92"}, {"E9", "20"}, {"C7", "00"}, {"C8", "0C"}, {"C9", "06"}, {"DD", "01"}, {"E8", "97"}, {"C3", "00"}})
+    EXPECT_EQ(StateValue(state, index), value) << index;
+}
+
+}  // namespace
+
+namespace {
+
+// A transcript that cannot be written is a failure; the boot's state is
+// saved all the same.
+TEST_F(SimpcTest, BootOutputThatCannotBeWrittenIsAnErrorExit) {
+  MakeUsedMachine(machine);
+  machine.WriteFile("C:\\AUTOEXEC.BAT", "@echo off\r\necho hello\r\n");
+  SimpcResult r = machine.Simpc({"boot", "--machine", machine.Dir().string()}, {.stdoutFile = "/dev/full"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "simpc: cannot write the output: No space left on device\n");
+  EXPECT_EQ(machine.Cfg("E8"), "17");
+}
+
+}  // namespace

@@ -344,9 +344,8 @@ TEST_F(SimpcTest, HelpShowsTheCommandsTheirUsageAndExitCodes) {
   SimpcResult top = machine.Simpc({"--help"});
   EXPECT_EQ(top.exitCode, 0);
   EXPECT_NE(top.out.find("Usage: simpc [OPTIONS] SUBCOMMAND\n"), std::string::npos) << top.out;
-  for (const char* command : {"\n  run ", "\n  reset ", "\n  state ", "\n  profiles "})
+  for (const char* command : {"\n  run ", "\n  boot ", "\n  reset ", "\n  state ", "\n  profiles "})
     EXPECT_NE(top.out.find(command), std::string::npos) << command;
-  EXPECT_EQ(top.out.find("boot"), std::string::npos);
   EXPECT_NE(top.out.find("\nSIMPC_DIST  the folder of package files"), std::string::npos);
   EXPECT_NE(top.out.find("\nSIMPC_HOME  the default machine folder"), std::string::npos);
 
@@ -398,7 +397,8 @@ TEST_P(FullOutput, IsAnErrorExit) {
 INSTANTIATE_TEST_SUITE_P(Table, FullOutput,
                          ::testing::Values(OutputCase{{"state"}}, OutputCase{{"state", "--json"}},
                                            OutputCase{{"profiles"}}, OutputCase{{"--help"}},
-                                           OutputCase{{"run", "--help"}}, OutputCase{{"state", "--help"}},
+                                           OutputCase{{"run", "--help"}}, OutputCase{{"boot", "--help"}},
+                                           OutputCase{{"state", "--help"}},
                                            OutputCase{{"--version"}}),
                          case_name::FromPrintTo{});
 
@@ -466,8 +466,10 @@ INSTANTIATE_TEST_SUITE_P(
     Table, BadArguments,
     ::testing::Values(
         BadCase{{}, "simpc: A subcommand is required"},
-        BadCase{{"frobnicate"}, "simpc: unknown command \"frobnicate\" (commands: run, reset, state, profiles)\n"},
-        BadCase{{"boot"}, "simpc: unknown command \"boot\" (commands: run, reset, state, profiles)\n"},
+        BadCase{{"frobnicate"}, "simpc: unknown command \"frobnicate\" (commands: run, boot, reset, state, profiles)\n"},
+        BadCase{{"Boot"}, "simpc: unknown command \"Boot\" (commands: run, boot, reset, state, profiles)\n"},
+        BadCase{{"boot", "--machine", ""}, "simpc: --machine: the folder name is empty\n"},
+        BadCase{{"boot", "--machine", "DIR", "korvane"}, "simpc: The following argument was not expected: korvane\n"},
         BadCase{{"run", "--machine", "DIR"}, "simpc: run: PROGRAM is missing"},
         BadCase{{"run", "--bogus", "lumiket"}, "simpc: run: unknown option --bogus"},
         BadCase{{"run", "--machine", "", "lumiket"}, "simpc: --machine: the folder name is empty\n"},
