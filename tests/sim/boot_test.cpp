@@ -5,6 +5,7 @@
 // files it wrote.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,6 +21,7 @@
 
 namespace {
 
+using simpc_test::RunSimpc;
 using simpc_test::SimpcResult;
 using simpc_test::SimpcTest;
 using simpc_test::TempMachine;
@@ -135,13 +137,6 @@ TEST_P(BootFile, TranscriptSkippedLinesExitCodeAndState) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, BootFile, ::testing::ValuesIn(LoadCases()), case_name::FromPrintTo{});
-
-}  // namespace
-
-namespace {
-
-using simpc_test::RunSimpc;
-using Args = std::vector<std::string>;
 
 const char kLumiketOn[] =
     "\r\nCyrix/IBM/ST 6x86 (M1/M2) processor CPUID instruction enabler/disabler/toggler\r\n\r\n"
@@ -318,10 +313,6 @@ TEST(BootPackage, InstalledCallsCarryOutPalvernsConfigAndTurnCpuidOn) {
     EXPECT_EQ(StateValue(state, index), value) << index;
 }
 
-}  // namespace
-
-namespace {
-
 // A transcript that cannot be written is a failure; the boot's state is
 // saved all the same.
 TEST_F(SimpcTest, BootOutputThatCannotBeWrittenIsAnErrorExit) {
@@ -331,6 +322,44 @@ TEST_F(SimpcTest, BootOutputThatCannotBeWrittenIsAnErrorExit) {
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.err, "simpc: cannot write the output: No space left on device\n");
   EXPECT_EQ(machine.Cfg("E8"), "17");
+}
+
+// A corrupt state file names its profile nowhere: the boot, like reset,
+// needs one and changes nothing.
+TEST_F(SimpcTest, BootOfACorruptStateChangesNothing) {
+  MakeUsedMachine(machine);
+  machine.WriteFile("C:\\AUTOEXEC.BAT", "C:\\6X86\\LUMIKET.EXE\r\n");
+  std::ofstream(machine.StateFile(), std::ios::binary) << "{";
+  SimpcResult r = Boot(machine);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "simpc: " + machine.StateFile().string() +
+                       ": corrupt state file: not valid JSON; simpc reset --cpu PROFILE powers it on anew\n");
+  EXPECT_EQ(ReadAll(machine.StateFile()), "{");
+}
+
+// Drive C as a link out of the machine folder is refused before anything
+// runs; after a boot the folder holds its state file and drives only.
+TEST_F(SimpcTest, BootRefusesALinkedDriveAndLeavesNoTemporaryFile) {
+  MakeUsedMachine(machine);
+  machine.WriteFile("C:\\AUTOEXEC.BAT", "C:\\6X86\\LUMIKET.EXE\r\n");
+  SimpcResult r = Boot(machine);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::vector<std::string> names;
+  for (const fs::directory_entry& e : fs::directory_iterator(machine.Dir())) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"C", "machine.json"}));
+
+  const std::string state = ReadAll(machine.StateFile());
+  fs::rename(machine.Dir() / "C", machine.Base() / "outside");
+  fs::create_directory_symlink(machine.Base() / "outside", machine.Dir() / "C");
+  r = Boot(machine);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "simpc: " + (machine.Dir() / "C").string() +
+                       ": drive C: is a symbolic link; simpc keeps a machine's state file, C/ and C/6X86 inside its "
+                       "folder\n");
+  EXPECT_EQ(ReadAll(machine.StateFile()), state);
 }
 
 }  // namespace
