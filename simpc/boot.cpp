@@ -193,20 +193,26 @@ class BatchRun {
 
     Redirection r;
     Command c = SplitCommand(TakeRedirections(line, r));
-    std::string name = Upper(c.name);
     if (r.other) return Skip(number, line, " (a pipe or an input file)");
-    if (name == "ECHO" || name.rfind("ECHO.", 0) == 0) {
-      if (Ready(r)) Echo(c.name.substr(4) + c.tail, r);
-    } else if (name == "GOTO") {
-      if (Ready(r)) Goto(c.tail, number);
-    } else if (name == "PATH") {
-      if (Ready(r)) Path(c.tail, r);
-    } else if (name == "SET" && SetPath(c.tail)) {
-      if (Ready(r)) SetEnv("PATH", *SetPath(c.tail));
-    } else {
-      Program(c, r, line, number);
+    for (const Internal& command : kInternal) {
+      // A built-in name ends at a dot too: "echo." is ECHO with ".".
+      std::string name = Upper(c.name.substr(0, c.name.find('.')));
+      if (name != command.name || (command.applies && !command.applies(c.tail))) continue;
+      std::string tail = c.name.substr(name.size()) + c.tail;
+      if (Ready(r)) (this->*command.run)(tail, r, number);
+      return;
     }
+    Program(c, r, line, number);
   }
+
+  // The commands DOS has built in that the boot carries out, with what
+  // follows their name; the rest of SET is skipped like other commands.
+  struct Internal {
+    const char* name;
+    bool (*applies)(const std::string& tail);  // nullptr: always
+    void (BatchRun::*run)(const std::string& tail, const Redirection& r, int number);
+  };
+  static const Internal kInternal[4];
 
   // %NAME% from the environment (nothing when it is not set), %0 the batch
   // file, %1-%9 nothing (AUTOEXEC.BAT has no parameters), %% one %; a %
@@ -241,7 +247,7 @@ class BatchRun {
 
   // ECHO's argument is what follows the word: "." or one delimiter, then
   // the text as it stands.
-  void Echo(const std::string& arg, const Redirection& r) {
+  void Echo(const std::string& arg, const Redirection& r, int) {
     if (TrimBlanks(arg).empty()) return Print(echo_ ? kEchoIsOn : kEchoIsOff, r);
     std::string text = arg.substr(1);
     std::string word = Upper(TrimBlanks(text));
@@ -252,7 +258,7 @@ class BatchRun {
     Print(text, r);
   }
 
-  void Goto(const std::string& tail, int number) {
+  void Goto(const std::string& tail, const Redirection&, int number) {
     size_t at = 0;
     while (at < tail.size() && EndsName(tail[at])) ++at;
     if (at < tail.size() && tail[at] == ':') ++at;
@@ -281,7 +287,7 @@ class BatchRun {
 
   // PATH shows the search path, PATH ; clears it, PATH DIR;DIR sets it
   // (in upper case, as DOS keeps it).
-  void Path(const std::string& tail, const Redirection& r) {
+  void Path(const std::string& tail, const Redirection& r, int) {
     size_t at = 0;
     while (at < tail.size() && (Blank(tail[at]) || tail[at] == '=')) ++at;
     std::string value = TrimBlanks(tail.substr(at));
@@ -292,13 +298,13 @@ class BatchRun {
     SetEnv("PATH", value == ";" ? "" : Upper(value));
   }
 
-  // SET PATH=VALUE: the value; nullopt for any other SET.
-  static std::optional<std::string> SetPath(const std::string& tail) {
+  // SET PATH=VALUE; SET of any other variable is not carried out.
+  static bool SetsPath(const std::string& tail) {
     size_t at = SkipBlanks(tail, 0);
     size_t eq = tail.find('=', at);
-    if (eq == std::string::npos || Upper(tail.substr(at, eq - at)) != "PATH") return std::nullopt;
-    return tail.substr(eq + 1);
+    return eq != std::string::npos && Upper(tail.substr(at, eq - at)) == "PATH";
   }
+  void SetPath(const std::string& tail, const Redirection&, int) { SetEnv("PATH", tail.substr(tail.find('=') + 1)); }
 
   void SetEnv(const std::string& name, const std::string& value) {
     if (value.empty())
@@ -395,11 +401,10 @@ class BatchRun {
   bool Ready(const Redirection& r) {
     if (!r.output) return true;
     sim::DosFs& dos = m_.dos();
-    uint16_t handle = 0, error = 1;
-    if (!r.target.empty()) {
-      error = r.append ? dos.Open(r.target.c_str(), platform::kDosOpenWrite, handle) : 1;
-      if (error) error = dos.Create(r.target.c_str(), 0, handle);
-    }
+    uint16_t handle = 0;
+    uint16_t error = r.append ? dos.Open(r.target.c_str(), platform::kDosOpenWrite, handle)
+                              : uint16_t{sim::kDosFileNotFound};
+    if (error) error = dos.Create(r.target.c_str(), 0, handle);
     if (error) {
       Out(std::string(kFileCreationError) + "\r\n");
       return false;
@@ -456,6 +461,13 @@ class BatchRun {
   std::map<std::string, std::string> env_{{"COMSPEC", "C:\\COMMAND.COM"}};
   std::optional<BootEnd> end_;
   std::string stopNote_;
+};
+
+const BatchRun::Internal BatchRun::kInternal[4] = {
+    {"ECHO", nullptr, &BatchRun::Echo},
+    {"GOTO", nullptr, &BatchRun::Goto},
+    {"PATH", nullptr, &BatchRun::Path},
+    {"SET", &BatchRun::SetsPath, &BatchRun::SetPath},
 };
 
 // C:\AUTOEXEC.BAT read through DOS; 0 or DOS's error code.
