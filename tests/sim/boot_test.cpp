@@ -2,7 +2,9 @@
 // Windows 95 machines had it, run after a power-on reset. Each case of
 // boot/boot.cases names a file of boot/ and what the boot gives: the
 // transcript, the lines skipped, the exit code, the registers after it and
-// files it wrote.
+// files it wrote. Then the boots that end otherwise (no AUTOEXEC.BAT, a
+// loop, a key wait, a fault, no machine) and the typical path with
+// INSTALL, palvern and the boot on the package's own files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -267,50 +269,71 @@ TEST_F(SimpcTest, BootHelpGivesItsRulesAndExitCodes) {
       << r.out;
 }
 
-// The package as INSTALL leaves it: the real program files in
-// C:\DRIVERS\6X86, palvern's set values saved there with F2, and
-// AUTOEXEC.BAT with the marker and call lines of both programs. The boot
-// carries out korvane.cfg on the reset processor and turns CPUID on.
+// The typical path with the package's own files: INSTALL copies them to
+// C:\DRIVERS\6X86\ and installs both calls, palvern started from there
+// saves its set values with F2, and the boot carries out korvane.cfg on the
+// reset processor and turns CPUID on. After INSTALL's uninstall the boot
+// runs neither.
 TEST(BootPackage, InstalledCallsCarryOutPalvernsConfigAndTurnCpuidOn) {
   TempMachine machine;
   const simpc_test::Env env = {{"SIMPC_DIST", PACKAGE_DIST}};
   const std::string dir = machine.Dir().string();
-  ASSERT_TRUE(fs::is_regular_file(fs::path(PACKAGE_DIST) / "KORVANE.EXE")) << "the DOS build's dist/";
+  auto simpc = [&](std::vector<std::string> args) {
+    args.insert(args.begin() + 1, {"--machine", dir});
+    return RunSimpc(args, env);
+  };
+  ASSERT_TRUE(fs::is_regular_file(fs::path(PACKAGE_DIST) / "INSTALL.EXE")) << "the DOS build's dist/";
   // palvern's keys as in the korvane.cfg tests, on the registers they start from.
-  SimpcResult r = RunSimpc({"run", "--machine", dir, "--set", "reg.C1=00", "--set", "reg.C2=02", "--set", "reg.E9=21",
-                            "--set", "cr0=60000010", "--set", "reg.C7=00", "--set", "reg.C8=0C", "--set",
-                            "reg.C9=06", "--set", "reg.DD=00", "lumiket"},
-                           env);
+  SimpcResult r = simpc({"run", "--set", "reg.C1=00", "--set", "reg.C2=02", "--set", "reg.E9=21", "--set",
+                         "cr0=60000010", "--set", "reg.C7=00", "--set", "reg.C8=0C", "--set", "reg.C9=06", "--set",
+                         "reg.DD=00", "lumiket"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  for (const char* name : {"KORVANE.EXE", "LUMIKET.EXE", "PALVERN.EXE"}) {
-    fs::create_directories(machine.Host("C:\\DRIVERS\\6X86"));
-    fs::copy_file(machine.Host(std::string("C:\\6X86\\") + name), machine.Host(std::string("C:\\DRIVERS\\6X86\\") + name));
+  const std::string original = "@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\DOS;C:\\WINDOWS\r\n";
+  machine.WriteFile("C:\\AUTOEXEC.BAT", original);
+  machine.WriteFile("C:\\CONFIG.SYS", "FILES=30\r\n");
+
+  // Copy, both calls at the beginning; -config and -set.
+  r = simpc({"run", "--keys",
+             "Enter Space Down Space Down Space Enter F6 Enter Enter Enter Enter Enter Space Left Space Enter Enter Enter",
+             "install"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_EQ(ReadAll(machine.Host("C:\\AUTOEXEC.BAT")),
+            std::string("@ECHO OFF\r\n") + kKorvaneMarker + "C:\\DRIVERS\\6X86\\korvane.exe -c \r\n" + kLumiketMarker +
+                "C:\\DRIVERS\\6X86\\LUMIKET.exe -s \r\nPROMPT $P$G\r\nPATH C:\\DOS;C:\\WINDOWS\r\n");
+  for (const char* name : {"KORVANE.EXE", "LUMIKET.EXE", "PALVERN.EXE"})
     ASSERT_EQ(ReadAll(machine.Host(std::string("C:\\DRIVERS\\6X86\\") + name)), ReadAll(fs::path(PACKAGE_DIST) / name));
-  }
-  r = RunSimpc({"run", "--machine", dir, "--strict", "--keys",
-                "Down Down Right 4 Right 1 3 3 3 Right Right Right 0 0 5 5 5 Down Right I 0 Up Up C F2 Enter Esc",
-                "C:\\DRIVERS\\6X86\\PALVERN.EXE"},
-               env);
+  r = simpc({"run", "--strict", "--keys",
+             "Down Down Right 4 Right 1 3 3 3 Right Right Right 0 0 5 5 5 Down Right I 0 Up Up C F2 Enter Esc",
+             "C:\\DRIVERS\\6X86\\PALVERN.EXE"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   ASSERT_TRUE(fs::is_regular_file(machine.Host("C:\\DRIVERS\\6X86\\KORVANE.CFG")));
-  machine.WriteFile("C:\\AUTOEXEC.BAT", std::string("@ECHO OFF\r\n") + kKorvaneMarker +
-                                            "C:\\DRIVERS\\6X86\\korvane.exe -c \r\n" + kLumiketMarker +
-                                            "C:\\DRIVERS\\6X86\\LUMIKET.exe -s \r\nPROMPT $p$g\r\n");
 
-  r = RunSimpc({"boot", "--machine", dir}, env);
+  r = simpc({"boot"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out,
             "\r\nCyrix/IBM/ST 6x86 (M1/M2) processor optimizer v0.78\r\n\r\n"
             "6x86, s-part, 2x Core/Bus Clock, Step ID #1, Revision #7\r\n\r\nYour processor is now set!\r\n" +
                 std::string(kLumiketOn) + kPrompt);
-  EXPECT_EQ(r.err, "simpc: line 6 skipped: PROMPT $p$g\n");
+  EXPECT_EQ(r.err, "simpc: line 6 skipped: PROMPT $P$G\n");
   // On the power-on registers (CCR1 82h, CCR5 21h, ARR1 at C0000h 256 KB):
   // CCR1 bit 4 and CCR5 bit 0 from the file, ARR1 128 KB, CPUID on, MAPEN
   // closed.
-  auto state = nlohmann::json::parse(RunSimpc({"state", "--machine", dir, "--json"}, env).out);
+  auto state = nlohmann::json::parse(simpc({"state", "--json"}).out);
   for (const auto& [index, value] : std::vector<std::pair<std::string, std::string>>{
            {"C1", "92"}, {"E9", "20"}, {"C7", "00"}, {"C8", "0C"}, {"C9", "06"}, {"DD", "01"}, {"E8", "97"}, {"C3", "00"}})
     EXPECT_EQ(StateValue(state, index), value) << index;
+
+  // Uninstall both: the original lines, and a boot that runs no call.
+  r = simpc({"run", "--keys", "U Enter Space Down Space Enter Enter Enter", "install"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_EQ(ReadAll(machine.Host("C:\\AUTOEXEC.BAT")), original);
+  r = simpc({"boot"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, kPrompt);
+  EXPECT_EQ(r.err, "simpc: line 2 skipped: PROMPT $P$G\n");
+  state = nlohmann::json::parse(simpc({"state", "--json"}).out);
+  EXPECT_EQ(StateValue(state, "C1"), "82");
+  EXPECT_EQ(StateValue(state, "E8"), "17");
 }
 
 // A transcript that cannot be written is a failure; the boot's state is
