@@ -1,6 +1,7 @@
-// The README's pictures and its korvane -v report are what the programs show
-// now: tools/make-pictures makes them again from this build, into a folder
-// of the test's own, and they must equal the ones in docs/pictures.
+// The README's pictures, its korvane -v report and its boot are what the
+// programs show now: tools/make-pictures makes them again from this build,
+// into a folder of the test's own, and they must equal the ones in
+// docs/pictures.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,15 +27,15 @@ std::string ReadFile(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The lines between README.md's two korvane -v markers, without the fence.
-std::string ReadmeReport() {
+// The lines between README.md's two markers of a report, without the fence.
+std::string ReadmeReport(const std::string& name) {
   std::istringstream in(ReadFile(kSource / "README.md"));
   std::string report, line;
   bool inside = false;
   while (std::getline(in, line)) {
-    if (line == "<!-- end of korvane -v -->") break;
+    if (line == "<!-- end of " + name + " -->") break;
     if (inside && line != "```") report += line + "\n";
-    if (line == "<!-- korvane -v: written by tools/make-pictures -->") inside = true;
+    if (line == "<!-- " + name + ": written by tools/make-pictures -->") inside = true;
   }
   return report;
 }
@@ -62,7 +63,13 @@ TEST_F(ReadmePictures, MatchWhatTheProgramsShow) {
   std::string report = ReadFile(out / "korvane-v.txt");
   EXPECT_NE(report.find("Your processor is now optimized!"), std::string::npos) << report;
   EXPECT_EQ(ReadFile(kSource / "docs/pictures/korvane-v.txt"), report) << "run tools/make-pictures build";
-  EXPECT_EQ(ReadmeReport(), report) << "run tools/make-pictures build";
+  EXPECT_EQ(ReadmeReport("korvane -v"), report) << "run tools/make-pictures build";
+
+  std::string boot = ReadFile(out / "boot.txt");
+  EXPECT_NE(boot.find("Your processor is now set!\n"), std::string::npos) << boot;
+  EXPECT_NE(boot.find("CPUID instruction enabled\n"), std::string::npos) << boot;
+  EXPECT_EQ(ReadFile(kSource / "docs/pictures/boot.txt"), boot) << "run tools/make-pictures build";
+  EXPECT_EQ(ReadmeReport("simpc boot"), boot) << "run tools/make-pictures build";
 }
 
 }  // namespace
