@@ -33,6 +33,10 @@ void WriteTr2(uint32_t value);
 int CpuGeneration();
 // Clear SF ZF AF PF CF, DIV 5 by 2 (8 bit), return the low FLAGS byte.
 uint8_t Div5By2Flags();
+// DIV of a 32-bit dividend by a 16-bit divisor (DX:AX by r/m16): the
+// quotient; a divisor of 0 or a quotient above FFFFh is the processor's
+// divide error (INT 0), which does not return.
+uint16_t Div32By16(uint32_t dividend, uint16_t divisor);
 uint32_t ReadEflags();
 void WriteEflags(uint32_t value);
 

@@ -66,6 +66,16 @@ uint8_t Div5By2Flags() {
   return static_cast<uint8_t>(flags);
 }
 
+// A divide error is trapped by the INT 0 handler, at this DIV.
+uint16_t Div32By16(uint32_t dividend, uint16_t divisor) {
+  uint16_t quotient, remainder;
+  asm volatile("divw %%cx"
+               : "=a"(quotient), "=d"(remainder)
+               : "a"(static_cast<uint16_t>(dividend)), "d"(static_cast<uint16_t>(dividend >> 16)), "c"(divisor)
+               : "cc");
+  return quotient;
+}
+
 uint32_t ReadEflags() {
   uint32_t v;
   asm volatile("pushfl\n\tpopl %0" : "=r"(v));

@@ -14,8 +14,9 @@ std::string Hex8(uint32_t v) {
   std::snprintf(buf, sizeof buf, "%08X", v);
   return buf;
 }
-// Run-time error of an invalid-opcode fault (INT 6).
+// Run-time errors of an invalid-opcode fault (INT 6) and a divide error (INT 0).
 constexpr uint8_t kInvalidOpcode = 216;
+constexpr uint8_t kDivideError = 200;
 // CF PF AF ZF SF TF IF DF OF IOPL NT: what POPF can change in real mode.
 constexpr uint32_t kBasicFlags = 0x00007FD5;
 // Bits 15-12 of FLAGS: the 8086 reads them as ones; the 286 cannot set them
@@ -57,6 +58,14 @@ void Cpu::Log(AccessKind kind, uint32_t value, bool faulted) {
 void Cpu::Fault(const std::string& why) {
   if (fault_) fault_(kInvalidOpcode, why);
   throw std::logic_error("invalid opcode without a fault handler: " + why);
+}
+
+uint16_t Cpu::Div32By16(uint32_t dividend, uint16_t divisor) {
+  if (divisor == 0 || dividend / divisor > 0xFFFF) {
+    if (divideError_) divideError_(kDivideError);
+    throw std::logic_error("divide error without a handler");
+  }
+  return static_cast<uint16_t>(dividend / divisor);
 }
 
 void Cpu::SetEflags(uint32_t value) {

@@ -20,6 +20,8 @@ class CyrixRegs;
 // An invalid-opcode fault: run-time error `code`, `why` says what faulted.
 // The handler does not return.
 using FaultHandler = std::function<void(uint8_t code, const std::string& why)>;
+// A divide error (INT 0): run-time error `code`. The handler does not return.
+using DivideErrorHandler = std::function<void(uint8_t code)>;
 
 inline constexpr uint32_t kFlagIf = 1u << 9, kFlagAc = 1u << 18, kFlagId = 1u << 21;
 inline constexpr uint32_t kCr0Nw = 1u << 29, kCr0Cd = 1u << 30, kCr0Et = 1u << 4;
@@ -35,6 +37,7 @@ class Cpu {
   // consult; nullptr on parts without them.
   void SetRegs(const CyrixRegs* regs) { regs_ = regs; }
   void OnFault(FaultHandler f) { fault_ = std::move(f); }
+  void OnDivideError(DivideErrorHandler f) { divideError_ = std::move(f); }
   const Profile& profile() const { return *profile_; }
 
   // A program starts with interrupts enabled and nothing else set.
@@ -45,6 +48,9 @@ class Cpu {
   // The FLAGS test of the start-up: 0 8086, 1 286, 2 386 or later.
   int Generation();
   uint8_t Div5By2Flags() const { return profile_->divFlags; }
+  // DIV r/m16: a divisor of 0 or a quotient that does not fit is a divide
+  // error; nothing of the host divides by zero.
+  uint16_t Div32By16(uint32_t dividend, uint16_t divisor);
 
   uint32_t ReadCr0();
   void WriteCr0(uint32_t value);
@@ -76,6 +82,7 @@ class Cpu {
   Clock& clock_;
   const CyrixRegs* regs_ = nullptr;
   FaultHandler fault_;
+  DivideErrorHandler divideError_;
   const Profile* profile_ = nullptr;
   uint32_t eflags_ = 0x00000202;
   uint32_t cr0_ = 0;

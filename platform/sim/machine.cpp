@@ -1,8 +1,5 @@
 #include "platform/sim/machine.h"
 
-#include <setjmp.h>
-#include <signal.h>
-
 #include <stdexcept>
 #include <string_view>
 
@@ -20,19 +17,7 @@ struct StopUnwind {
 
 thread_local Machine* current = nullptr;
 
-// A divide error in the program logic arrives as SIGFPE; the handler jumps
-// back to the innermost Trapped call, which hands it to the run-time error
-// entry as INT 0 would.
-thread_local sigjmp_buf* divideTrap = nullptr;
-
-void OnDivideError(int) {
-  if (divideTrap) siglongjmp(*divideTrap, 1);
-  signal(SIGFPE, SIG_DFL);
-  raise(SIGFPE);
-}
-
 constexpr uint64_t kDefaultSeed = 1;
-constexpr uint8_t kDivideError = 200;
 }  // namespace
 
 // The INT 23h and 24h handlers the DOS build installs at start-up (platform_dos_sim.cpp).
@@ -61,6 +46,7 @@ Machine::Machine(const Profile& profile)
   bus_.Map(0x70, 0x71, &cmos_);
   bus_.Observe(&checker_);
   cpu_.OnFault([this](uint8_t code, const std::string& why) { Fault(code, why); });
+  cpu_.OnDivideError([this](uint8_t code) { RunError(code); });
   video_.OnBell([this] { Beep(); });
   process_.OnConsole([this](uint8_t c) { video_.Teletype(c); });
   keyboard_.BeforeTyping([this](size_t n) {
@@ -203,35 +189,6 @@ void Machine::Fault(uint8_t code, const std::string& entry) {
 
 void Machine::Stop(const std::string& reason) { throw StopUnwind{reason}; }
 
-void Machine::Trapped(const std::function<void()>& f) {
-  sigjmp_buf here;
-  sigjmp_buf* outer = divideTrap;
-  struct sigaction trap {}, old {};
-  trap.sa_handler = OnDivideError;
-  sigemptyset(&trap.sa_mask);
-  sigaction(SIGFPE, &trap, &old);
-  auto restore = [&] {
-    divideTrap = outer;
-    sigaction(SIGFPE, &old, nullptr);
-  };
-  if (sigsetjmp(here, 1) == 0) {
-    divideTrap = &here;
-    try {
-      f();
-    } catch (...) {
-      restore();
-      throw;
-    }
-    restore();
-    return;
-  }
-  restore();
-  // The divide error, at the operation count it happened; the report and the
-  // exit procedures run under a trap of their own.
-  platform::FarPtr at = CodeAddress();
-  Trapped([at] { rt::RunErrorAt(kDivideError, at.segment, at.offset); });
-}
-
 RunResult Machine::Run(const Program& program, StdoutSink out) {
   Machine* previous = current;
   current = this;
@@ -244,12 +201,10 @@ RunResult Machine::Run(const Program& program, StdoutSink out) {
 
   RunResult result;
   try {
-    Trapped([&] {
-      rt::Start();
-      operations_ = 0;  // the stand-in for IP counts from the main block on
-      program.main();
-      rt::Halt(0);
-    });
+    rt::Start();
+    operations_ = 0;  // the stand-in for IP counts from the main block on
+    program.main();
+    rt::Halt(0);
   } catch (const ExitUnwind&) {
   } catch (const StopUnwind& s) {
     result.stopped = true;

@@ -155,9 +155,6 @@ class Machine {
 
  private:
   void PowerOnSelfTest();
-  // Runs f; a divide error in it goes to the run-time error entry, which runs
-  // under the same trap, as do the exit procedures it calls.
-  void Trapped(const std::function<void()>& f);
   // An invalid opcode: a checker entry, then the run-time error entry.
   [[noreturn]] void Fault(uint8_t code, const std::string& entry);
   [[noreturn]] void NoKeyWillCome();

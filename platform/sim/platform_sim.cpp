@@ -42,6 +42,7 @@ void WriteTr2(uint32_t value) { M().cpu().WriteTr2(value); }
 
 int CpuGeneration() { return M().cpu().Generation(); }
 uint8_t Div5By2Flags() { return M().cpu().Div5By2Flags(); }
+uint16_t Div32By16(uint32_t dividend, uint16_t divisor) { return M().cpu().Div32By16(dividend, divisor); }
 uint32_t ReadEflags() { return M().cpu().ReadEflags(); }
 void WriteEflags(uint32_t value) { M().cpu().WriteEflags(value); }
 CpuidRegs Cpuid(uint32_t leaf) { return M().cpu().Cpuid(leaf); }

@@ -112,21 +112,23 @@ void Screen() {
   DumpScreen();
 }
 
+// The processor's divide error, raised the same way in both builds.
+void DivideByZero() {
+  volatile uint16_t zero = 0;
+  platform::Div32By16(1000, zero);
+}
+
 // The optimizer's run-time error report, then the screen.
 void Report() {
   rt::ClrScr();
   rt::SetExitProc(DumpScreen);
   hwlib::InstallOptimizerErrorExit();
-  volatile uint16_t zero = 0;
-  volatile uint16_t quotient = static_cast<uint16_t>(1000 / zero);
-  (void)quotient;
+  DivideByZero();
   PutLn("no fault");
 }
 
 void Divide() {
-  volatile uint16_t zero = 0;
-  volatile uint16_t quotient = static_cast<uint16_t>(1000 / zero);
-  (void)quotient;
+  DivideByZero();
   PutLn("no fault");
 }
 

@@ -187,13 +187,10 @@ TEST(Cursor, ShapeThroughInt10hKeptInTheBiosDataArea) {
 
 // A program's main, as simpc would run it: the optimizer's report of a
 // run-time error, then a division by zero.
-// All volatile: a known dividend lets the compiler divide without IDIV, an
-// unused quotient lets it drop the division.
-volatile int zero = 0, seven = 7;
-volatile int quotient;
+volatile uint16_t zero = 0;
 void DivideByZeroMain() {
   hwlib::InstallOptimizerErrorExit();
-  quotient = seven / zero;
+  platform::Div32By16(7, zero);
   Put("not reached");
 }
 
@@ -204,22 +201,24 @@ TEST(DivideError, BecomesRunTimeError200WithTheOptimizersReport) {
   EXPECT_FALSE(r.stopped);
   EXPECT_EQ(r.exitCode, 200);
   EXPECT_EQ(out, "");  // the report cleared the error address: no line of the run-time library
-  // The exit chain is the run-time library's: no platform operation came
-  // before the division.
+  // The exit chain is the run-time library's: the division is the first
+  // platform operation of the main block.
   EXPECT_EQ(Rows(m, 1, 6), (std::vector<std::string>{"", "UNRECOVERABLE EXECUTION STATE!",
                                                       "Runtime error: Division by zero (200)",
-                                                      "Error address in hex: 0000:0000", "Program halted", ""}));
+                                                      "Error address in hex: 0000:0001", "Program halted", ""}));
 }
 
 TEST(DivideError, WithoutAReportTheRunTimeLibraryWritesTheLine) {
   Machine m;
   std::string out;
-  RunResult r = m.Run([] { quotient = seven / zero; }, &out);
+  RunResult r = m.Run([] { platform::Div32By16(7, zero); }, &out);
   EXPECT_EQ(r.exitCode, 200);
-  EXPECT_EQ(out, "Runtime error 200 at 0000:0000.\r\n");
-  // The trap is gone after the run: a second run traps again.
-  r = m.Run([] { quotient = seven / zero; }, &out);
+  EXPECT_EQ(out, "Runtime error 200 at 0000:0001.\r\n");
+  // The next run on the machine starts clean and faults the same way.
+  out.clear();
+  r = m.Run([] { platform::Div32By16(7, zero); }, &out);
   EXPECT_EQ(r.exitCode, 200);
+  EXPECT_EQ(out, "Runtime error 200 at 0000:0001.\r\n");
 }
 
 }  // namespace

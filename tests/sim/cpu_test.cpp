@@ -348,6 +348,53 @@ TEST(Cpuid, NonCyrixPartsHaveNone) {
   }
 }
 
+// DIV r/m16: the quotient, or the divide error at the operation that made it
+// (the run-time error report, exit code 200, nothing after it runs).
+struct DivideCase {
+  const char* name;
+  uint32_t dividend;
+  uint16_t divisor;
+  int quotient;  // -1: divide error
+};
+void PrintTo(const DivideCase& c, std::ostream* os) { *os << c.dividend << " / " << c.divisor; }
+class Divide : public ::testing::TestWithParam<DivideCase> {};
+
+TEST_P(Divide, QuotientOrDivideError) {
+  const DivideCase& c = GetParam();
+  Machine m("6x86");
+  std::string out;
+  uint16_t first = 0, second = 0;
+  bool after = false;
+  sim::RunResult r = m.Run(
+      [&] {
+        first = platform::Div32By16(7, 2);
+        second = platform::Div32By16(c.dividend, c.divisor);
+        after = true;
+      },
+      &out);
+  EXPECT_EQ(first, 3);
+  if (c.quotient < 0) {
+    EXPECT_EQ(r.exitCode, 200);
+    EXPECT_EQ(out, "Runtime error 200 at 0000:0002.\r\n");
+    EXPECT_FALSE(after);
+  } else {
+    EXPECT_TRUE(after);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(second, c.quotient);
+  }
+  EXPECT_FALSE(r.stopped);
+  EXPECT_TRUE(m.ProtocolEntries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Divide,
+                         ::testing::Values(DivideCase{"ByZero", 1000, 0, -1},
+                                           DivideCase{"ZeroByZero", 0, 0, -1},
+                                           DivideCase{"QuotientJustFits", 0xFFFEFFFFu, 0xFFFF, 0xFFFF},
+                                           DivideCase{"QuotientTooLarge", 0x00010000u, 1, -1},
+                                           DivideCase{"LargestDividendByLargestDivisor", 0xFFFFFFFFu, 0xFFFF, -1},
+                                           DivideCase{"Plain", 1000, 7, 142}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The class tests of the identification and the 22h/23h decoding.
 struct ClassCase {
   const char* profile;
