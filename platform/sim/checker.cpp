@@ -94,9 +94,14 @@ void ProtocolChecker::OnAccess(const Access& a) {
   if (out && index == cfg::kCcr3) ccr3Written_ = true;
 }
 
+std::string ProtocolChecker::EndOfRunEntry() const {
+  if (!regs_ || !ccr3Written_ || regs_->Mapen() == 0) return "";
+  return "MAPEN left open (" + Bits4(regs_->Mapen()) + ") at the end of the run";
+}
+
 void ProtocolChecker::CheckEndOfRun() {
-  if (!regs_ || !ccr3Written_ || regs_->Mapen() == 0) return;
-  Record("MAPEN left open (" + Bits4(regs_->Mapen()) + ") at the end of the run");
+  std::string e = EndOfRunEntry();
+  if (!e.empty()) Record(e);
 }
 
 }  // namespace sim

@@ -30,6 +30,8 @@ class ProtocolChecker : public BusObserver {
   // At the end of a run that ended normally (not stopped, no run-time
   // error): MAPEN must be closed if the run wrote CCR3.
   void CheckEndOfRun();
+  // The entry CheckEndOfRun would record now, or "".
+  std::string EndOfRunEntry() const;
 
   const std::vector<std::string>& Entries() const { return entries_; }
   void Clear() { entries_.clear(); }

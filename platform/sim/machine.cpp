@@ -16,6 +16,10 @@ struct StopUnwind {
 };
 
 thread_local Machine* current = nullptr;
+Machine::RunObserver& runObserver() {
+  static Machine::RunObserver observer;
+  return observer;
+}
 
 constexpr uint64_t kDefaultSeed = 1;
 }  // namespace
@@ -168,6 +172,8 @@ uint16_t Machine::ReadKey() {
 
 Machine* Machine::Current() { return current; }
 
+void Machine::ObserveRuns(RunObserver observer) { runObserver() = std::move(observer); }
+
 platform::FarPtr Machine::CodeAddress() const {
   return {static_cast<uint16_t>(operations_ & 0xFFFF), static_cast<uint16_t>(process_.Psp() + 0x10)};
 }
@@ -198,6 +204,7 @@ RunResult Machine::Run(const Program& program, StdoutSink out) {
   checker_.StartRun();
   dos_.StartProgram(program.drive, program.directory);
   InstallProgramDosHandlers(*this);
+  size_t entriesBefore = checker_.Entries().size();
 
   RunResult result;
   try {
@@ -213,6 +220,11 @@ RunResult Machine::Run(const Program& program, StdoutSink out) {
   dos_.EndProgram();
   result.exitCode = process_.ExitCode();
   current = previous;
+  if (runObserver()) {
+    const std::vector<std::string>& all = checker_.Entries();
+    size_t from = entriesBefore <= all.size() ? entriesBefore : 0;  // cleared during the run
+    runObserver()(*this, program, result, std::vector<std::string>(all.begin() + from, all.end()));
+  }
   return result;
 }
 

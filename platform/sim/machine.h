@@ -137,6 +137,12 @@ class Machine {
                 const std::string& commandTail = "");
   static Machine* Current();  // the machine a program runs on, or nullptr
 
+  // Told of the end of every program run on any machine, with the checker's
+  // entries recorded during it (tests: no run passes with a violation).
+  using RunObserver =
+      std::function<void(Machine&, const Program&, const RunResult&, const std::vector<std::string>& entries)>;
+  static void ObserveRuns(RunObserver observer);
+
   // ---- the run context, for the platform operations ----
   void CountOperation() { ++operations_; }
   uint32_t Operations() const { return operations_; }

@@ -9,6 +9,7 @@
 
 #include "tests/case_name.h"
 #include "tests/optimizer/korvane_test.h"
+#include "tests/support/checked_runs.h"
 
 namespace korvane_test {
 namespace {
@@ -312,6 +313,7 @@ TEST(Forcing, UnknownCyrixRunsAsM2) {
 // A 486 forced through the recipe: the BTB step faults, the run-time error
 // report ends the run with 216 and the report stream stops before it.
 TEST(Forcing, NonCyrixEndsInTheBtbStep) {
+  sim_test::ProtocolViolationsExpected expected;  // the faulting TR1 write, checked below
   Pc pc("i486");
   Outcome o = pc.Run("-f -v");
   EXPECT_EQ(o.out, Lines({"", kBanner, "", "> Following command line parameters recognized:", "  -verbose",

@@ -10,6 +10,7 @@
 
 #include "tests/optimizer/korvane_test.h"
 #include "tests/sim/simpc_runner.h"
+#include "tests/support/checked_runs.h"
 
 namespace korvane_test {
 namespace {
@@ -118,9 +119,12 @@ TEST_F(SimpcTest, StrictOnEveryProfile) {
       EXPECT_EQ(r.exitCode, 0) << cpu << " " << args << "\n" << r.err;
     }
   }
-  simpc_test::SimpcResult forced = machine.Run({"--cpu", "i486", "--strict", "korvane", "-f"});
-  EXPECT_EQ(forced.exitCode, 124);
-  EXPECT_NE(forced.err.find("TR1"), std::string::npos) << forced.err;
+  {
+    sim_test::ProtocolViolationsExpected expected;  // the faulting TR1 write
+    simpc_test::SimpcResult forced = machine.Run({"--cpu", "i486", "--strict", "korvane", "-f"});
+    EXPECT_EQ(forced.exitCode, 124);
+    EXPECT_NE(forced.err.find("TR1"), std::string::npos) << forced.err;
+  }
   simpc_test::SimpcResult justbuf = machine.Run({"--cpu", "i486", "--strict", "korvane", "-f", "-j"});
   EXPECT_EQ(justbuf.exitCode, 0) << justbuf.err;
 }

@@ -11,6 +11,7 @@
 #include "platform/sim/keyboard.h"
 #include "tests/case_name.h"
 #include "tests/optimizer/korvane_test.h"
+#include "tests/support/checked_runs.h"
 
 namespace korvane_test {
 namespace {
@@ -137,6 +138,7 @@ TEST(Console, LeftShiftMessage) {
 // The run-time error report goes to the screen, not to the report stream: a
 // 486 forced into the BTB step, which has no TR1.
 TEST(Console, RunTimeErrorReport) {
+  sim_test::ProtocolViolationsExpected expected;  // the faulting TR1 write of the forced run
   Pc pc("i486");
   Outcome o = pc.Run("-f");
   EXPECT_EQ(o.code, 216);

@@ -128,13 +128,15 @@ TEST(CfgReg, Cr0RoutinesChangeOnlyTheirBits) {
 TEST(CfgReg, InterruptStateBeforeACallIsKept) {
   for (bool masked : {true, false}) {
     sim::Machine m("6x86");
-    bool enabledAfter = !masked;
-    m.Run([&] {
+    bool enabledAfter = masked;  // the wrong answer, should the run end early
+    sim::RunResult r = m.Run([&] {
+      hwlib::MapenOn();  // DBR0, for the TR2 read
       if (masked) platform::SaveFlagsCli();
       hwlib::OrCfgReg(0xC1, 0);
       hwlib::ReadTr2i5();
       enabledAfter = (platform::ReadEflags() & 0x200) != 0;
     });
+    EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(enabledAfter, !masked);
   }
 }

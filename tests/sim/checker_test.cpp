@@ -13,6 +13,7 @@
 #include "platform/sim/clock.h"
 #include "platform/sim/cyrix_regs.h"
 #include "platform/sim/machine.h"
+#include "tests/support/checked_runs.h"
 
 namespace {
 
@@ -129,7 +130,9 @@ const Violation kViolations[] = {
      {}},
 };
 
-class Checker : public ::testing::TestWithParam<Violation> {};
+class Checker : public ::testing::TestWithParam<Violation> {
+  sim_test::ProtocolViolationsExpected expected;  // the test checks the entries itself
+};
 
 TEST_P(Checker, SeesTheViolation) {
   sim::Machine m("6x86");

@@ -11,6 +11,7 @@
 #include "runtime/system.h"
 #include "platform/sim/machine.h"
 #include "tests/case_name.h"
+#include "tests/support/checked_runs.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ sim::RunResult Masked(Machine& m, const std::function<void()>& body, std::string
 using Entries = std::vector<std::string>;
 
 TEST(LatchRule, OneDataAccessPerIndexWrite) {
+  sim_test::ProtocolViolationsExpected expected;  // the test checks the entries itself
   Machine m("6x86");
   uint8_t first = 0, second = 0;
   Masked(m, [&] {
@@ -125,7 +127,9 @@ struct GateCase {
 void PrintTo(const GateCase& c, std::ostream* os) {
   *os << Hex2(c.index) << "h MAPEN " << int(c.mapen) << " VIPERM " << c.viperm;
 }
-class Gating : public ::testing::TestWithParam<GateCase> {};
+class Gating : public ::testing::TestWithParam<GateCase> {
+  sim_test::ProtocolViolationsExpected expected;  // the test checks the entries itself
+};
 
 TEST_P(Gating, MapenAndViperm) {
   const GateCase& c = GetParam();
@@ -153,6 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                          case_name::FromPrintTo{});
 
 TEST(Gating, CheckerEntryNamesIndexAndMapen) {
+  sim_test::ProtocolViolationsExpected expected;  // the test checks the entries itself
   Machine m("6x86");
   m.regs()->Set(0xC3, 0x80);
   Masked(m, [&] { Wr(0xE8, 0x80); });
@@ -242,7 +247,9 @@ struct TrFaultCase {
 void PrintTo(const TrFaultCase& c, std::ostream* os) {
   *os << c.profile << (c.op == 0 ? " WriteTr1" : c.op == 1 ? " ReadTr2" : " WriteTr2");
 }
-class TrFault : public ::testing::TestWithParam<TrFaultCase> {};
+class TrFault : public ::testing::TestWithParam<TrFaultCase> {
+  sim_test::ProtocolViolationsExpected expected;  // the test checks the entries itself
+};
 
 TEST_P(TrFault, InvalidOpcode) {
   const TrFaultCase& c = GetParam();
@@ -295,6 +302,7 @@ TEST(TestRegisters, Tr1SelectsWordFiveWith28hAndFourWith20h) {
 }
 
 TEST(Cpuid, FaultsWhileCcr4Bit7IsClear) {
+  sim_test::ProtocolViolationsExpected expected;  // the test checks the entries itself
   Machine m("6x86");
   std::string out;
   sim::RunResult r = m.Run([] { platform::Cpuid(1); }, &out);
@@ -340,6 +348,7 @@ INSTANTIATE_TEST_SUITE_P(Profiles, CpuidLeaves,
                          case_name::FromPrintTo{});
 
 TEST(Cpuid, NonCyrixPartsHaveNone) {
+  sim_test::ProtocolViolationsExpected expected;  // the test checks the entries itself
   for (const char* p : {"i486", "i386"}) {
     Machine m(p);
     sim::RunResult r = m.Run([] { platform::Cpuid(0); });
@@ -500,6 +509,7 @@ TEST(InterruptFlag, SaveFlagsCliAndRestoreFlags) {
 }
 
 TEST(InterruptFlag, PairWithInterruptsEnabledIsRecorded) {
+  sim_test::ProtocolViolationsExpected expected;  // the test checks the entries itself
   Machine m("6x86");
   m.Run([] { Rd(0xC3); });
   EXPECT_EQ(m.ProtocolEntries(), (Entries{"index C3h: 22h/23h pair made with interrupts enabled"}));

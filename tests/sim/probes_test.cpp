@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "hwlib/probe.h"
 #include "platform/platform.h"
 #include "platform/sim/machine.h"
+#include "tests/support/checked_runs.h"
 
 namespace sim {
 namespace {
@@ -191,6 +193,8 @@ TEST(CoreClock, CounterThatDoesNotCountGivesQuestionMark) {
   };
   for (const Case& c : cases) {
     Machine m(c.profile);
+    std::optional<sim_test::ProtocolViolationsExpected> gated;  // the counter read outside MAPEN
+    if (!c.mapen) gated.emplace();
     EXPECT_EQ(Measure(m, c.mapen), "?") << c.name;
     // It gave up after the first measured run: two read-backs.
     int readBacks = 0;

@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/checked_runs.h"
+
 extern char** environ;
 
 namespace simpc_test {
@@ -86,6 +88,9 @@ SimpcResult RunSimpc(const std::vector<std::string>& args, const Env& env, const
   int status = 0;
   waitpid(pid, &status, 0);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::string what = "simpc";
+  for (const std::string& a : args) what += " " + a;
+  sim_test::CheckSimpcProtocol(result.err, what);
   return result;
 }
 

@@ -27,7 +27,9 @@ struct Spawn {
 
 // simpc with these arguments (no shell), standard input empty. SIMPC_HOME and
 // SIMPC_DIST are removed from the environment before `env` is added. Safe to
-// call from several threads at once.
+// call from several threads at once. A run whose standard error lists
+// protocol entries fails the current test unless it expects them
+// (tests/support/checked_runs.h).
 SimpcResult RunSimpc(const std::vector<std::string>& args, const Env& env = {}, const Spawn& spawn = {});
 const char* SimpcPath();
 

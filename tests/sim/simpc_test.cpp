@@ -16,6 +16,7 @@
 #include "platform/sim/profiles.h"
 #include "tests/case_name.h"
 #include "tests/sim/simpc_runner.h"
+#include "tests/support/checked_runs.h"
 
 namespace {
 
@@ -413,7 +414,9 @@ struct StrictCase {
 void PrintTo(const StrictCase& c, std::ostream* os) {
   for (const std::string& a : c.args) *os << a << ' ';
 }
-class Strict : public SimpcTest, public ::testing::WithParamInterface<StrictCase> {};
+class Strict : public SimpcTest, public ::testing::WithParamInterface<StrictCase> {
+  sim_test::ProtocolViolationsExpected expected;  // standard error is compared whole
+};
 
 TEST_P(Strict, CheckerEntriesOnStandardErrorAnd124) {
   SimpcResult r = machine.Run(GetParam().args);
