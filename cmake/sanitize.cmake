@@ -3,7 +3,8 @@
 # instrumented, and the first fault ends the process. The DOS sub-build is
 # not touched. With clang the code is also instrumented for libFuzzer, and
 # tests/fuzz builds real fuzz targets instead of corpus replayers.
-set(SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+set(SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+  -D_GLIBCXX_ASSERTIONS)  # bounds of the standard containers too
 add_compile_options(${SANITIZE_FLAGS})
 add_link_options(-fsanitize=address,undefined)
 

@@ -156,6 +156,10 @@ void Machine::NoKeyWillCome() {
   Stop("the program waits for a key but no key script was given");
 }
 
+void Machine::OutOfOperations() {
+  Stop("the program ran past its limit of " + std::to_string(operationLimit_) + " operations");
+}
+
 bool Machine::KeyWaiting() {
   bool waiting = keyboard_.KeyWaiting();
   if (!waiting && keyboard_.WaitingInVain()) NoKeyWillCome();
@@ -200,6 +204,7 @@ RunResult Machine::Run(const Program& program, StdoutSink out) {
   current = this;
   process_.Start(program.path, program.commandTail, std::move(out));
   operations_ = 0;
+  runOperations_ = 0;
   cpu_.StartProgram();
   checker_.StartRun();
   dos_.StartProgram(program.drive, program.directory);

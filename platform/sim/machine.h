@@ -144,8 +144,14 @@ class Machine {
   static void ObserveRuns(RunObserver observer);
 
   // ---- the run context, for the platform operations ----
-  void CountOperation() { ++operations_; }
+  void CountOperation() {
+    ++operations_;
+    if (operationLimit_ && ++runOperations_ > operationLimit_) OutOfOperations();
+  }
   uint32_t Operations() const { return operations_; }
+  // A watchdog for harnesses: a run that makes more platform operations than
+  // this is stopped (0: no limit).
+  void LimitOperations(uint64_t limit) { operationLimit_ = limit; }
   const std::string& ProgramPath() const { return process_.Path(); }
   uint8_t ExitCode() const { return process_.ExitCode(); }
   // The code address the run is at: the operation count stands for IP.
@@ -164,6 +170,7 @@ class Machine {
   // An invalid opcode: a checker entry, then the run-time error entry.
   [[noreturn]] void Fault(uint8_t code, const std::string& entry);
   [[noreturn]] void NoKeyWillCome();
+  [[noreturn]] void OutOfOperations();
   void Snapshot(const std::string& heading);
 
   Memory memory_;
@@ -185,6 +192,8 @@ class Machine {
   std::function<void(const std::string&)> snapshotSink_;
   int snapshots_ = 0;
   uint32_t operations_ = 0;
+  uint64_t operationLimit_ = 0;
+  uint64_t runOperations_ = 0;
 };
 
 }  // namespace sim

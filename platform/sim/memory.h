@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -37,7 +38,7 @@ class Memory {
   }
 
   std::span<uint8_t> Bytes() { return bytes_; }
-  void Clear() { std::fill(bytes_.begin(), bytes_.end(), 0); }
+  void Clear() { std::memset(bytes_.data(), 0, bytes_.size()); }
 
  private:
   std::vector<uint8_t> bytes_;

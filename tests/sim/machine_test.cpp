@@ -139,6 +139,35 @@ TEST(Run, WaitingForAKeyThatCannotComeStopsTheRun) {
   EXPECT_EQ(out, "before;");  // no exit procedure either
 }
 
+// The watchdog of the fuzz harness: a run past its operations stops, without
+// exit procedures; each run counts from 0, and 0 means no limit.
+TEST(Run, OperationLimitStopsTheRun) {
+  Machine m;
+  m.LimitOperations(1000);
+  int reached = 0;
+  auto main = [&reached] {
+    rt::SetExitProc(FirstProc);
+    for (reached = 0; reached < 2000; ++reached) platform::InPort(0x61);
+  };
+  std::string out;
+  sim::RunResult r = m.Run(main, &out);
+  EXPECT_TRUE(r.stopped);
+  EXPECT_EQ(r.stopReason, "the program ran past its limit of 1000 operations");
+  EXPECT_GT(reached, 0);
+  EXPECT_LT(reached, 1000);  // the start-up's own operations count too
+  EXPECT_EQ(out, "");
+  int first = reached;
+  r = m.Run(main, &out);
+  EXPECT_TRUE(r.stopped);
+  EXPECT_EQ(reached, first);
+  m.LimitOperations(0);
+  out.clear();
+  r = m.Run(main, &out);
+  EXPECT_FALSE(r.stopped);
+  EXPECT_EQ(reached, 2000);
+  EXPECT_EQ(out, "first;");
+}
+
 TEST(Bios, ShiftByteIsInTheBiosDataArea) {
   Machine m;
   m.SetShiftState(0x02);

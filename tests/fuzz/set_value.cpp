@@ -1,0 +1,47 @@
+// simpc's --set NAME=VALUE, then korvane on the machine the settings made.
+// Input: a byte that picks the processor, then one setting a line.
+#include <string>
+
+#include "optimizer/korvane.h"
+#include "simpc/errors.h"
+#include "simpc/settings.h"
+#include "simpc/state_file.h"
+#include "tests/fuzz/harness.h"
+
+namespace {
+constexpr size_t kMaxSettings = 16;
+constexpr size_t kLineMax = 256;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::Input in(data, size);
+  sim::Machine m(fuzz::PickProfile(in.Byte()));
+  simpc::RunOnly runOnly;
+  fuzz::Outcome setting;
+  for (size_t n = 0; n < kMaxSettings && !in.Empty(); ++n) {
+    std::string line = in.Line(kLineMax);
+    setting.what = "--set " + line + " on the " + m.profile().name;
+    try {
+      simpc::ApplySetting(m, line, runOnly);
+    } catch (const simpc::UsageError& e) {
+      fuzz::Require(e.message.rfind("--set ", 0) == 0, "a rejection that does not name the setting: " + e.message,
+                    setting);
+    }
+  }
+  // What the settings made persists: the state file gives it back as it was.
+  sim::CpuState state = m.Save();
+  std::string saved = simpc::StateToJson(state).dump();
+  std::string again = simpc::StateToJson(simpc::StateFromJson(nlohmann::json::parse(saved))).dump();
+  fuzz::Require(saved == again, "the state file does not give back the state: " + saved + "\n  became " + again,
+                setting);
+
+  fuzz::Run run;
+  run.program = fuzz::PackageProgram(optimizer::Main, "KORVANE.EXE", "-v");
+  if (runOnly.shift) run.shift = *runOnly.shift;
+  if (runOnly.seed) m.SetSeed(*runOnly.seed);
+  fuzz::Expect expect;
+  expect.exitCodes = {optimizer::kExitOk, optimizer::kExitStopped, optimizer::kExitProblems,
+                      optimizer::kExitNotDetected};
+  fuzz::RunChecked(m, run, expect);
+  return 0;
+}
