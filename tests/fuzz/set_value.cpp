@@ -15,26 +15,33 @@ constexpr size_t kLineMax = 256;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input in(data, size);
-  sim::Machine m(fuzz::PickProfile(in.Byte()));
+  const sim::Profile& profile = fuzz::PickProfile(in.Byte());
+  sim::CpuState state = profile.powerOn;
+  state.profile = profile.name;
   simpc::RunOnly runOnly;
   fuzz::Outcome setting;
   for (size_t n = 0; n < kMaxSettings && !in.Empty(); ++n) {
     std::string line = in.Line(kLineMax);
-    setting.what = "--set " + line + " on the " + m.profile().name;
+    setting.what = "--set " + line + " on the " + profile.name;
     try {
-      simpc::ApplySetting(m, line, runOnly);
+      simpc::ApplySetting(state, runOnly, line);
     } catch (const simpc::UsageError& e) {
       fuzz::Require(e.message.rfind("--set ", 0) == 0, "a rejection that does not name the setting: " + e.message,
                     setting);
     }
   }
   // What the settings made persists: the state file gives it back as it was.
-  sim::CpuState state = m.Save();
-  std::string saved = simpc::StateToJson(state).dump();
-  std::string again = simpc::StateToJson(simpc::StateFromJson(nlohmann::json::parse(saved))).dump();
-  fuzz::Require(saved == again, "the state file does not give back the state: " + saved + "\n  became " + again,
-                setting);
+  std::string saved = simpc::StateFileText(state);
+  try {
+    std::string again = simpc::StateFileText(simpc::ParseStateFile(saved, "machine.json"));
+    fuzz::Require(saved == again, "the state file does not give back the state: " + saved + "\n  became " + again,
+                  setting);
+  } catch (const simpc::UsageError& e) {
+    fuzz::Fail("the state file refuses what --set made: " + e.message, setting);
+  }
 
+  sim::Machine m;
+  m.Load(state);
   fuzz::Run run;
   run.program = fuzz::PackageProgram(optimizer::Main, "KORVANE.EXE", "-v");
   if (runOnly.shift) run.shift = *runOnly.shift;

@@ -1,10 +1,5 @@
 // simpc's state file (machine.json), then korvane -peek on the machine it
-// loads. Input: the file.
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+// loads. Input: the file's text.
 #include <string>
 
 #include "optimizer/korvane.h"
@@ -12,35 +7,25 @@
 #include "simpc/state_file.h"
 #include "tests/fuzz/harness.h"
 
-namespace {
-// One file per process, written anew for each input and removed at the end.
-const std::filesystem::path& StatePath() {
-  static const std::filesystem::path p = [] {
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove(StatePath(), ec);
-    });
-    return std::filesystem::temp_directory_path() / ("fuzz-state-" + std::to_string(getpid()) + ".json");
-  }();
-  return p;
-}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::filesystem::path& path = StatePath();
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), size);
+  std::string text(reinterpret_cast<const char*>(data), size);
   fuzz::Outcome loading;
-  loading.what = "the state file " + std::string(reinterpret_cast<const char*>(data), size);
+  loading.what = "the state file " + text;
   sim::CpuState state;
   try {
-    state = simpc::LoadStateFile(path);
+    state = simpc::ParseStateFile(text, "machine.json");
   } catch (const simpc::UsageError& e) {
-    fuzz::Require(e.message.rfind(path.string() + ": ", 0) == 0, "a rejection that does not name the file", loading);
+    fuzz::Require(e.message.rfind("machine.json: corrupt state file: ", 0) == 0,
+                  "a rejection that does not name the file: " + e.message, loading);
     return 0;
   }
-  std::string saved = simpc::StateToJson(state).dump();
-  std::string again = simpc::StateToJson(simpc::StateFromJson(nlohmann::json::parse(saved))).dump();
-  fuzz::Require(saved == again, "the loaded state does not survive saving: " + saved, loading);
+  std::string saved = simpc::StateFileText(state);
+  try {
+    fuzz::Require(simpc::StateFileText(simpc::ParseStateFile(saved, "machine.json")) == saved,
+                  "the loaded state does not survive saving: " + saved, loading);
+  } catch (const simpc::UsageError& e) {
+    fuzz::Fail("a loaded state, saved, is refused: " + e.message, loading);
+  }
 
   sim::Machine m;
   m.Load(state);
