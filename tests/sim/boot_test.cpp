@@ -20,6 +20,7 @@
 
 #include "tests/case_name.h"
 #include "tests/sim/simpc_runner.h"
+#include "tests/support/checked_runs.h"
 
 namespace {
 
@@ -237,6 +238,7 @@ TEST_F(SimpcTest, BootEndsWhereAProgramWaitsForAKey) {
 TEST_F(SimpcTest, BootKeepsTheProfileAndReportsAFaultingCall) {
   ASSERT_EQ(machine.Run({"--cpu", "i486", "lumiket"}).exitCode, 4);
   machine.WriteFile("C:\\AUTOEXEC.BAT", "@echo off\r\nC:\\6X86\\KORVANE.EXE -force\r\necho still running\r\n");
+  sim_test::ProtocolViolationsExpected expected;  // the faulting TR1 write, on standard error below
   SimpcResult r = Boot(machine);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out,
