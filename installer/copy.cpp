@@ -1,5 +1,6 @@
 #include "installer/copy.h"
 
+#include "hwlib/cfgfile.h"
 #include "hwlib/conio.h"
 #include "hwlib/out.h"
 #include "installer/ui.h"
@@ -27,17 +28,26 @@ constexpr uint8_t kPassesPerDot = 4;
 constexpr uint8_t kCountColumn = 32;
 constexpr uint8_t kCountWidth = 6;
 
+// DOS's answers for a name that is not there.
+constexpr uint16_t kFileNotFound = 2;
+constexpr uint16_t kPathNotFound = 3;
+constexpr uint16_t kNoMoreFiles = 18;
+
 uint8_t copyBuffer[kCopyBufferBytes];
 rt::File source, destination;
 
 struct PackageFile {
   const char* label;
   const char* name;  // for both the source and the destination
+  bool optional;     // copied when the start-up directory has it, else passed over in silence
 };
+// palvern saves korvane.cfg into its own directory, and korvane -config reads
+// it from its own: one saved beside the package goes along with it.
 const PackageFile kPackage[] = {
-    {"Copying korvane.EXE .", "korvane.exe"}, {"Copying korvane.TXT .", "korvane.txt"},
-    {"Copying palvern.EXE .", "palvern.exe"}, {"Copying palvern.TXT .", "palvern.TXT"},
-    {"Copying LUMIKET.EXE .", "lumiket.exe"}, {"Copying INSTALL.EXE .", "INSTALL.EXE"},
+    {"Copying korvane.EXE .", "korvane.exe", false}, {"Copying korvane.TXT .", "korvane.txt", false},
+    {"Copying palvern.EXE .", "palvern.exe", false}, {"Copying palvern.TXT .", "palvern.TXT", false},
+    {"Copying LUMIKET.EXE .", "lumiket.exe", false}, {"Copying INSTALL.EXE .", "INSTALL.EXE", false},
+    {"Copying korvane.cfg .", hwlib::kConfigFileName, true},
 };
 
 // By CopyStep.
@@ -182,12 +192,29 @@ bool EditKey(Editor& e, char k) {
   return false;
 }
 
+// The start-up directory and the name.
+Path SourcePath(const char* name) {
+  Path from;
+  from.Add(state.currentDirectory);
+  if (from.Length() > 3) from.Add('\\');
+  from.Add(name);
+  return from;
+}
+
+// Only DOS's answer that there is no such file passes a file over; any other
+// failure shows when the copy opens it.
+bool InStartupDirectory(const char* name) {
+  rt::SearchRec found;
+  rt::FindFirst(DosName(SourcePath(name)).s, rt::kAttrReadOnly | rt::kAttrHidden | rt::kAttrSystem | rt::kAttrArchive,
+                found);
+  uint16_t io = rt::IOResult();
+  return io != kFileNotFound && io != kNoMoreFiles;
+}
+
 // The start-up directory itself: creating a destination file there would
 // empty the source before it is read.
 bool IsStartupDirectory() {
-  Path start;
-  start.Add(state.currentDirectory);
-  if (start.Length() > 3) start.Add('\\');
+  Path start = SourcePath("");
   Path target;
   target.Add(state.driveLetter).Add(":\\").Add(state.directoryPath);
   DosName a(start), b(target);
@@ -196,17 +223,21 @@ bool IsStartupDirectory() {
 
 // ---- directories ------------------------------------------------------------------
 
-// "C:" for a root, else the directory without its final backslash.
-bool DirectoryExists(const Path& path) {
+// "C:" for a root, else the directory without its final backslash: 0 when
+// it is a directory, else why not (15 for a drive that is not there).
+uint16_t DirectoryError(const Path& path) {
   if (path.Length() <= 3) {
     char dir[80];
     rt::GetDir(static_cast<uint8_t>(path[0] - 'A' + 1), dir, sizeof dir - 1);
-    return rt::IOResult() == 0;
+    return rt::IOResult();
   }
   rt::SearchRec found;
   rt::FindFirst(DosName(path).s, rt::kAttrDirectory, found);
-  return rt::IOResult() == 0 && (found.attr & rt::kAttrDirectory);
+  if (uint16_t io = rt::IOResult()) return io;
+  return (found.attr & rt::kAttrDirectory) ? 0 : kPathNotFound;
 }
+
+bool DirectoryExists(const Path& path) { return DirectoryError(path) == 0; }
 
 Path DriveRoot() {
   Path p;
@@ -365,21 +396,25 @@ void CreateInstallPath() {
   unsigned count = ComponentCount();
   unsigned first = 1;
   while (first <= count && DirectoryExists(Components(first))) ++first;
-  if (first <= count) {
-    uint16_t failure = 0;
-    for (unsigned n = first; n <= count; ++n) {
-      Path dir = Components(n);
-      Say(kLightCyan, "Creating ");
-      Say(kLightGreen, dir);
-      Say(kLightCyan, " ...");
-      rt::MkDir(DosName(dir).s);
-      failure = rt::IOResult();
-      if (!failure) Say(kYellow, " OK");
-      NewLine();
-      if (failure) break;
-    }
-    // A directory that is there anyway will do.
-    if (failure && !DirectoryExists(InstallDirectory())) {
+  uint16_t failure = 0;
+  for (unsigned n = first; n <= count; ++n) {
+    Path dir = Components(n);
+    Say(kLightCyan, "Creating ");
+    Say(kLightGreen, dir);
+    Say(kLightCyan, " ...");
+    rt::MkDir(DosName(dir).s);
+    failure = rt::IOResult();
+    if (!failure) Say(kYellow, " OK");
+    NewLine();
+    if (failure) break;
+  }
+  // A directory that is there anyway will do. With nothing to make, the
+  // root of a drive that is not there is missing: nothing was made.
+  bool made = first <= count && !failure;
+  if (!made) {
+    uint16_t missing = DirectoryError(InstallDirectory());
+    if (!failure) failure = missing;
+    if (missing) {
       Text<80> m("Error creating install path: ");
       m.Add(hwlib::DosErrorText(failure)).Add(" (").Add(hwlib::IntToText(failure)).Add(')');
       ErrorBox(m, BoxPrompt::Exit, BoxRows::Upper, kExitNoDirectory);
@@ -425,14 +460,10 @@ CopyOutcome CopyBytes(const char* from, const char* to, bool dots) {
 }
 
 uint32_t CopyPackageFile(const char* name) {
-  Path from;
-  from.Add(state.currentDirectory);
-  if (from.Length() > 3) from.Add('\\');
-  from.Add(name);
   Path to = DriveRoot();
   to.Add(state.directoryPath).Add(name);
   RequireCopyBuffer();
-  CopyOutcome o = CopyBytes(DosName(from).s, DosName(to).s, true);
+  CopyOutcome o = CopyBytes(DosName(SourcePath(name)).s, DosName(to).s, true);
   if (o.step != CopyStep::kDone) CopyFailed(name, o);
   return o.total;
 }
@@ -442,6 +473,7 @@ void CopyPackage() {
   Say(kLightCyan, "Starting to copy files...");
   NewLine();
   for (const PackageFile& f : kPackage) {
+    if (f.optional && !InStartupDirectory(f.name)) continue;
     Say(kLightCyan, f.label);
     uint32_t total = CopyPackageFile(f.name);
     Text<12> digits;

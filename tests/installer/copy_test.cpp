@@ -390,6 +390,102 @@ TEST_F(Copying, EnoughMemoryForTheBufferIsEnough) {
   ExpectCopied("C:\\DRIVERS\\6X86\\");
 }
 
+// ---- korvane.cfg -------------------------------------------------------------------
+
+// palvern saves korvane.cfg in its own directory, and korvane -config reads
+// it from its own: one beside the package is copied after the six files, in
+// the same form; without one nothing is said.
+struct ConfigCase {
+  const char* name;
+  void (*place)(InstallerPc&);       // what the start-up directory holds of it
+  std::vector<std::string> lines;    // shown after the six copy lines
+  std::string copied;                // the bytes copied; "-": no file made
+};
+void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
+
+const ConfigCase kConfigCases[] = {
+    {"NotThere", [](InstallerPc&) {}, {}, "-"},
+    {"Saved", [](InstallerPc& p) { p.WriteFile("C:\\6X86\\KORVANE.CFG", Pattern(9000, 7)); },
+     {"Copying korvane.cfg ..            9000 bytes copied OK"}, Pattern(9000, 7)},
+    {"ReadOnly",
+     [](InstallerPc& p) {
+       p.WriteFile("C:\\6X86\\KORVANE.CFG", Pattern(2048, 8));
+       std::filesystem::permissions(p.DriveFolder() / "6X86" / "KORVANE.CFG", std::filesystem::perms::owner_read);
+     },
+     {"Copying korvane.cfg .             2048 bytes copied OK"}, Pattern(2048, 8)},
+    {"Empty", [](InstallerPc& p) { p.WriteFile("C:\\6X86\\KORVANE.CFG", ""); },
+     {"Copying korvane.cfg .                0 bytes copied OK"}, ""},
+    {"AFolderOfThatName",
+     [](InstallerPc& p) { std::filesystem::create_directories(p.DriveFolder() / "6X86" / "KORVANE.CFG"); }, {}, "-"},
+};
+
+class SavedConfiguration : public Copying, public ::testing::WithParamInterface<ConfigCase> {};
+
+TEST_P(SavedConfiguration, GoesAlongWithThePackage) {
+  const ConfigCase& c = GetParam();
+  c.place(pc);
+  InstallerPc::Outcome o = pc.Run(kToEditor + "F6 Enter Enter Enter Enter");
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_FALSE(o.stopped);
+  std::vector<std::string> lines = {"Starting to copy files..."};
+  lines.insert(lines.end(), kCopyLines.begin(), kCopyLines.end());
+  lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+  lines.push_back("  File transfer complete. Press any key to continue.");
+  std::vector<std::string> t = CopyTranscript(o.screens);
+  ASSERT_GE(t.size(), lines.size());
+  EXPECT_EQ(std::vector<std::string>(t.end() - static_cast<long>(lines.size()), t.end()), lines);
+  ExpectCopied("C:\\DRIVERS\\6X86\\");
+  std::filesystem::path made = pc.DriveFolder() / "DRIVERS" / "6X86" / "KORVANE.CFG";
+  if (c.copied == "-") {
+    EXPECT_FALSE(std::filesystem::exists(made));
+  } else {
+    EXPECT_TRUE(std::filesystem::is_regular_file(made));
+    EXPECT_EQ(pc.ReadFile("C:\\DRIVERS\\6X86\\KORVANE.CFG"), c.copied);
+  }
+  EXPECT_EQ(pc.machine().dos().OpenFiles(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(StartupDirectory, SavedConfiguration, ::testing::ValuesIn(kConfigCases),
+                         case_name::FromPrintTo{});
+
+// A korvane.cfg that is there but cannot be read is an error like any other,
+// after the six files.
+TEST_F(Copying, ASavedConfigurationThatCannotBeOpenedIsAnError) {
+  std::filesystem::create_directories(pc.DriveFolder() / "DRIVERS" / "6X86");
+  pc.WriteFile("C:\\6X86\\KORVANE.CFG", "saved");
+  pc.machine().dos().FailCall(sim::DosCall::kOpen, 7, 5);
+  InstallerPc::Outcome o = pc.Run(kToEditor + "F6 Enter Enter Enter");
+  EXPECT_EQ(o.exitCode, 2);
+  const std::string m = "Error opening Source korvane.cfg: File access denied (1, 5)";
+  EXPECT_EQ(BoxRow(o.Last(), m), " " + m + " ");
+  ExpectCopied("C:\\DRIVERS\\6X86\\");
+  EXPECT_FALSE(std::filesystem::exists(pc.DriveFolder() / "DRIVERS" / "6X86" / "KORVANE.CFG"));
+  EXPECT_EQ(pc.machine().dos().OpenFiles(), 0);
+}
+
+// ---- a drive that is not there ---------------------------------------------------------
+
+// With drives C: and E:, D: lies below LASTDRIVE but is not there: its root
+// cannot be made, and INSTALL says so instead of "MkDir succesful!".
+TEST_F(Copying, TheRootOfADriveThatIsNotThereIsNotReportedAsMade) {
+  std::filesystem::path e = pc.DriveFolder().parent_path() / "E";
+  std::filesystem::create_directories(e);
+  ASSERT_TRUE(pc.machine().dos().Mount('E', e));
+  InstallerPc::Outcome o =
+      pc.Run(kToEditor + "Home D Right Del Del Del Del Del Del Del Del Del Del Del Del Del Enter Enter Enter");
+  EXPECT_EQ(o.exitCode, 3);
+  EXPECT_EQ(state.lastDrive, 'E');
+  EXPECT_EQ(Str(state.InstallPath), "D:\\");
+  const std::string m = "Error creating install path: Invalid drive number (15)";
+  EXPECT_EQ(BoxRow(o.Last(), m), " " + m + " ");
+  for (const std::string& l : CopyTranscript(o.screens)) {
+    EXPECT_EQ(l.rfind("Creating ", 0), std::string::npos) << l;
+    EXPECT_EQ(l.find("MkDir succesful!"), std::string::npos) << l;
+  }
+  EXPECT_EQ(pc.machine().dos().CurrentDrive(), 'C');
+  EXPECT_TRUE(std::filesystem::is_empty(e));
+}
+
 // ---- the start-up directory itself -------------------------------------------------
 
 TEST_F(Copying, TheStartupDirectoryIsRefusedAndItsFilesStayIntact) {
