@@ -29,6 +29,7 @@ const ExtendedKey kExtendedKeys[] = {
 constexpr uint8_t kWorkLeft = 2, kWorkTop = 6, kWorkRight = 79, kWorkBottom = 19;
 constexpr uint8_t kSubLeft = 3, kSubTop = 9, kSubRight = 79, kSubBottom = 18;
 constexpr uint8_t kHelpLeft = 2, kHelpTop = 22, kHelpRight = 79, kHelpBottom = 24;
+constexpr unsigned kWidestMessage = 78;
 
 struct HelpLine {
   const char* key;
@@ -240,8 +241,9 @@ uint8_t ChoicePrompt(const Choice& c) {
 }
 
 void DrawErrorBox(const char* message, unsigned n, BoxPrompt prompt, BoxRows rows) {
-  // The box must fit on the screen: longer messages are cut.
-  if (n > 76) n = 76;
+  // The box must fit on the screen: 78 characters make it 80 columns wide,
+  // longer messages are cut.
+  if (n > kWidestMessage) n = kWidestMessage;
   uint8_t top = rows == BoxRows::Upper ? 10 : 11;
   rt::Window(static_cast<uint8_t>(40 - n / 2), top, static_cast<uint8_t>(41 + (n + 1) / 2),
              static_cast<uint8_t>(top + 3));

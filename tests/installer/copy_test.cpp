@@ -343,6 +343,9 @@ const CopyErrorCase kCopyErrors[] = {
      "Error closing Destination korvane.exe: Invalid file handle (6, 6)", 0, 2},
     {"NoMemoryForTheBuffer", [](InstallerPc& p) { p.machine().dos().SetLargestBlock(127); },
      "Not enough memory for Copy buffer! Must terminate.", 0, 1},
+    // 78 characters: the widest box the screen holds, columns 1 to 80.
+    {"AMessageAsWideAsTheScreen", [](InstallerPc& p) { p.machine().dos().FailCall(sim::DosCall::kCreate, 1, 16); },
+     "Error opening Destination korvane.exe: Cannot remove current directory (2, 16)", 0, 2},
 };
 
 class CopyErrors : public Copying, public ::testing::WithParamInterface<CopyErrorCase> {};

@@ -2,6 +2,7 @@
 // reader, the help bars, and the install analysis over lines in memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -211,6 +212,50 @@ TEST(Colours, FrameTitleKeysRadioAndErrorBox) {
   };
   for (const Cell& c : cells) EXPECT_EQ(o.Attr(c.snapshot, c.x, c.y) & c.mask, c.attr) << c.what;
   EXPECT_EQ(o.Before(3).At(19, 11, 44), " Nothing chosen! Use the <Esc> key to quit. ");
+}
+
+}  // namespace
+}  // namespace install_test
+
+namespace install_test {
+namespace {
+
+// The error box around messages of every width: centred on column 40 while
+// the screen holds it, a message of more than 78 characters cut to 78.
+TEST(ErrorBox, AsWideAsTheMessageUpToTheWholeScreen) {
+  struct Case {
+    unsigned length;
+    int left, right;  // the box's columns
+  } cases[] = {{42, 19, 62}, {76, 2, 79}, {77, 2, 80}, {78, 1, 80}, {79, 1, 80}, {120, 1, 80}};
+  for (const Case& c : cases) {
+    std::string message;
+    for (unsigned i = 0; i < c.length; ++i) message += static_cast<char>('A' + i % 26);
+    sim::Machine m("6x86");
+    m.Run([&] {
+      installer::DrawScreen();
+      installer::DrawErrorBox(message.data(), static_cast<unsigned>(message.size()), installer::BoxPrompt::Exit,
+                              installer::BoxRows::Upper);
+    });
+    for (int y = 10; y <= 13; ++y) {
+      EXPECT_EQ(m.screen().At(c.left, y).attr >> 4, 4) << c.length << " row " << y;
+      EXPECT_EQ(m.screen().At(c.right, y).attr >> 4, 4) << c.length << " row " << y;
+      if (c.left > 1) {
+        EXPECT_NE(m.screen().At(c.left - 1, y).attr >> 4, 4) << c.length << " row " << y;
+      }
+      if (c.right < 80) {
+        EXPECT_NE(m.screen().At(c.right + 1, y).attr >> 4, 4) << c.length << " row " << y;
+      }
+    }
+    EXPECT_NE(m.screen().At(c.left, 14).attr >> 4, 4) << c.length;
+    std::string shown;
+    for (int x = c.left; x <= c.right; ++x) shown += static_cast<char>(m.screen().At(x, 11).ch);
+    std::string kept = message.substr(0, std::min<size_t>(c.length, 78));
+    EXPECT_EQ(shown, (" " + kept + " ").substr(0, static_cast<size_t>(c.right - c.left + 1))) << c.length;
+    std::string prompt;
+    int at = c.left + static_cast<int>((kept.size() + 1) / 2) - 10 - 1;
+    for (int x = at; x < at + 23; ++x) prompt += static_cast<char>(m.screen().At(x, 12).ch);
+    EXPECT_EQ(prompt, "(Press any key to exit)") << c.length;
+  }
 }
 
 }  // namespace
