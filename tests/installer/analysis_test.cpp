@@ -124,8 +124,12 @@ const ReadCase kReadCases[] = {
     {"LongLineFarDown", Lines(30) + std::string(400, 'B') + "\r\n", -1, kLineTooLong},
     // 254 characters but for the trailing blanks: the limit counts them.
     {"LongBecauseOfTrailingBlanks", "VER" + std::string(252, ' ') + "\r\n", -1, kLineTooLong},
-    // The texts share one store of limited size.
+    // The texts share one store of limited size: 31258 characters, line
+    // ends and trailing blanks not counted.
     {"MoreTextThanTheStoreHolds", Lines(200, std::string(200, 'C')), -1, kFileTooLong},
+    {"AsMuchTextAsTheStoreHolds", Lines(123, std::string(254, 'D')) + Lines(1, std::string(16, 'E') + "   "), 124, ""},
+    {"OneCharacterMoreThanTheStoreHolds", Lines(123, std::string(254, 'D')) + Lines(1, std::string(17, 'E')), -1,
+     kFileTooLong},
 };
 
 class Reading : public Analysis, public ::testing::WithParamInterface<ReadCase> {};
