@@ -90,8 +90,9 @@ InstallerPc::Outcome InstallerPc::Run(const std::string& keys, const std::string
   p.main = installer::Main;
   p.path = "C:\\6X86\\INSTALL.EXE";
   p.commandTail = tail;
-  p.drive = 'C';
-  p.directory = directory;
+  bool withDrive = directory.size() >= 2 && directory[1] == ':';
+  p.drive = withDrive ? directory[0] : 'C';
+  p.directory = withDrive ? directory.substr(2) : directory;
   sim::RunResult r = machine_.Run(p, [](const char*, std::size_t) { return true; });
   o.exitCode = r.exitCode;
   o.stopped = r.stopped;

@@ -42,7 +42,8 @@ class InstallerPc {
     uint8_t Attr(size_t snapshot, int x, int y) const { return attributes.at(snapshot - 1).at((y - 1) * 80 + x - 1); }
     const Moment& At(size_t snapshot) const { return moments.at(snapshot - 1); }
   };
-  // Runs INSTALL from C:\6X86 with the key script (and the command tail).
+  // Runs INSTALL with the key script (and the command tail), started from
+  // `directory` of C: or from a directory of another drive ("A:\").
   Outcome Run(const std::string& keys, const std::string& tail = "", const std::string& directory = "\\6X86");
 
  private:

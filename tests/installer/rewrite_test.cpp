@@ -168,6 +168,22 @@ TEST_F(Rewriting, TheClosingMessagesOfAnInstallStandOnBlue) {
   EXPECT_EQ(o.At(last).cursorShape, 0x2000);
 }
 
+// Started from the root of a floppy without copying: the calls start the
+// programs from there, the file name right after "A:\".
+TEST_F(Rewriting, StartedFromTheRootOfAFloppyTheCallsStartThere) {
+  Files(Dos({"@ECHO OFF"}));
+  std::filesystem::path a = pc.DriveFolder().parent_path() / "A";
+  std::filesystem::create_directories(a);
+  ASSERT_TRUE(pc.machine().dos().Mount('A', a));
+  InstallerPc::Outcome o = pc.Run("Enter Down Space Down Space Enter Enter Enter Enter Enter", "", "A:\\");
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_EQ(pc.ReadFile("C:\\AUTOEXEC.BAT"), Dos({"@ECHO OFF", KM, "A:\\korvane.exe ", LM, "A:\\LUMIKET.exe "}));
+  EXPECT_EQ(pc.ReadFile("C:\\AUTOEXEC.KRV"), Dos({"@ECHO OFF"}));
+  EXPECT_TRUE(std::filesystem::is_empty(a)) << "nothing written on A:";
+  EXPECT_EQ(pc.machine().dos().CurrentDrive(), 'A');
+  EXPECT_EQ(pc.machine().dos().CurrentDirectory('A'), "\\");
+}
+
 // ---- uninstall --------------------------------------------------------------------
 
 struct UninstallCase {
