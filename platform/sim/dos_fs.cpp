@@ -408,6 +408,10 @@ void DosFs::CtrlBreak(DosCall call, unsigned nth) {
   faults_.push_back({Fault::Kind::kBreak, call, std::max(nth, 1u), 0, 0, 0, 0});
 }
 
+void DosFs::LowMemory(unsigned nth, uint16_t paragraphs) {
+  faults_.push_back({Fault::Kind::kMemory, DosCall::kLargestBlock, std::max(nth, 1u), paragraphs, 0, 0, 0});
+}
+
 void DosFs::ClearFaults() {
   faults_.clear();
   freeBytes_ = guess::kDosFreeBytes;
@@ -419,7 +423,8 @@ void DosFs::ClearFaults() {
 uint16_t DosFs::Faults(DosCall call, bool writing) {
   std::vector<Fault> due;
   for (auto it = faults_.begin(); it != faults_.end();) {
-    if ((it->call == DosCall::kAny || it->call == call) && --it->countdown == 0) {
+    bool aimed = it->call == call || (it->call == DosCall::kAny && call != DosCall::kLargestBlock);
+    if (aimed && --it->countdown == 0) {
       due.push_back(*it);
       it = faults_.erase(it);
     } else {
@@ -431,6 +436,9 @@ uint16_t DosFs::Faults(DosCall call, bool writing) {
       bool goOn = handlers_.ctrlBreak ? handlers_.ctrlBreak() : false;
       if (!goOn) Abort("Ctrl-Break");
     }
+  for (const Fault& f : due) {
+    if (f.kind == Fault::Kind::kMemory) largestBlock_ = f.error;
+  }
   for (const Fault& f : due) {
     if (f.kind == Fault::Kind::kFail) return f.error;
     if (f.kind == Fault::Kind::kCritical) return Critical(f.code, f.allowed, f.tries, writing);
@@ -766,6 +774,12 @@ uint16_t DosFs::GetCurDir(uint8_t drive, char (&path)[64]) {
   std::memcpy(path, dir.c_str(), std::min(dir.size() + 1, sizeof path));
   path[sizeof path - 1] = 0;
   return Done(0, line, "\\" + dir);
+}
+
+uint16_t DosFs::QueryLargestBlock() {
+  Faults(DosCall::kLargestBlock, false);
+  log_.push_back("48h FFFFh -> " + Hex(largestBlock_));
+  return largestBlock_;
 }
 
 uint8_t DosFs::SetDrive(uint8_t drive) {

@@ -82,6 +82,7 @@ enum class DosCall : uint8_t {
   kGetCurDir,
   kFindFirst,
   kFindNext,
+  kLargestBlock,  // 48h with BX = FFFFh; only LowMemory aims at it
 };
 
 class DosFs {
@@ -146,6 +147,9 @@ class DosFs {
   bool GetVerify() const { return verify_; }
   void SetVerify(bool on) { verify_ = on; }
   uint16_t LargestBlock() const { return largestBlock_; }
+  // 48h with BX = FFFFh, as a program asks what it could have: the largest
+  // free block in paragraphs (logged, and counted for LowMemory).
+  uint16_t QueryLargestBlock();
   platform::DosExtError ExtendedError() const { return extError_; }
 
   // ---- faults ----
@@ -162,6 +166,9 @@ class DosFs {
   // and DOS reports the shorter count.
   void DiskFullAfter(uint64_t bytes) { freeBytes_ = bytes; }
   void SetLargestBlock(uint16_t paragraphs) { largestBlock_ = paragraphs; }
+  // From the nth query of the largest block on (1: the next), only
+  // `paragraphs` are free.
+  void LowMemory(unsigned nth, uint16_t paragraphs);
   void ClearFaults();
 
   // ---- observation ----
@@ -183,7 +190,7 @@ class DosFs {
     std::string name;
   };
   struct Fault {
-    enum class Kind : uint8_t { kFail, kCritical, kBreak } kind;
+    enum class Kind : uint8_t { kFail, kCritical, kBreak, kMemory } kind;
     DosCall call;
     unsigned countdown;
     uint16_t error;

@@ -74,7 +74,7 @@ uint16_t DosFindFirst(const char* pattern, uint8_t attr, DosDta& dta) { return D
 uint16_t DosFindNext(DosDta& dta) { return D().FindNext(dta); }
 bool DosGetVerify() { return D().GetVerify(); }
 void DosSetVerify(bool on) { D().SetVerify(on); }
-uint16_t DosLargestBlock() { return D().LargestBlock(); }
+uint16_t DosLargestBlock() { return D().QueryLargestBlock(); }
 DosExtError DosExtendedError() { return D().ExtendedError(); }
 
 }  // namespace platform

@@ -528,6 +528,23 @@ TEST_F(DosFsTest, VerifyLargestBlockAndExtendedError) {
   EXPECT_EQ(dos.ExtendedError().errorClass, 3);  // authorization
 }
 
+// A program's query of the largest block is a DOS call: logged, and memory
+// can run short from a chosen query on; other faults do not count it.
+TEST_F(DosFsTest, MemoryShortFromTheNthQuery) {
+  dos.ClearLog();
+  dos.FailCall(DosCall::kAny, 2, 5);
+  dos.LowMemory(2, 0x7F);
+  EXPECT_EQ(dos.QueryLargestBlock(), 0x9000);
+  EXPECT_EQ(dos.QueryLargestBlock(), 0x7F);
+  EXPECT_EQ(dos.QueryLargestBlock(), 0x7F);
+  EXPECT_EQ(dos.Log(), (std::vector<std::string>{"48h FFFFh -> 9000h", "48h FFFFh -> 7Fh", "48h FFFFh -> 7Fh"}));
+  uint16_t h = 0;
+  EXPECT_EQ(dos.Open("readme.txt", 0, h), 0) << "the first call that counts for kAny";
+  EXPECT_EQ(dos.Close(h), 5);
+  dos.ClearFaults();
+  EXPECT_EQ(dos.QueryLargestBlock(), 0x9000);
+}
+
 TEST_F(DosFsTest, EveryCallIsLogged) {
   uint16_t h = 0, n = 0;
   char buf[8];
