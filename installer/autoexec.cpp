@@ -49,6 +49,8 @@ void StartAnalysisScreen() {
 }
 
 [[noreturn]] void ReadFailed(uint16_t code) {
+  rt::Close(autoexec);  // not left open behind the box
+  rt::IOResult();
   Text<80> m("Error while ");
   m.Add("reading AUTOEXEC.BAT: ").Add(hwlib::DosErrorText(code)).Add(" (").Add(hwlib::IntToText(code)).Add(')');
   ErrorBox(m, BoxPrompt::Exit, BoxRows::Upper, kExitFileError);

@@ -223,6 +223,13 @@ bool IsStartupDirectory() {
 
 // ---- directories ------------------------------------------------------------------
 
+[[noreturn]] void CreationFailed(uint16_t code) {
+  Text<80> m("Error creating install path: ");
+  m.Add(hwlib::DosErrorText(code)).Add(" (").Add(hwlib::IntToText(code)).Add(')');
+  ErrorBox(m, BoxPrompt::Exit, BoxRows::Upper, kExitNoDirectory);
+  Terminate(kExitNoDirectory);
+}
+
 // "C:" for a root, else the directory without its final backslash: 0 when
 // it is a directory, else why not (15 for a drive that is not there).
 uint16_t DirectoryError(const Path& path) {
@@ -233,7 +240,10 @@ uint16_t DirectoryError(const Path& path) {
   }
   rt::SearchRec found;
   rt::FindFirst(DosName(path).s, rt::kAttrDirectory, found);
-  if (uint16_t io = rt::IOResult()) return io;
+  uint16_t io = rt::IOResult();
+  // A search that failed (a drive not ready) does not say the directory is missing.
+  if (io && !rt::NotThere(io)) CreationFailed(io);
+  if (io) return io;
   return (found.attr & rt::kAttrDirectory) ? 0 : kPathNotFound;
 }
 
@@ -414,11 +424,7 @@ void CreateInstallPath() {
   if (!made) {
     uint16_t missing = DirectoryError(InstallDirectory());
     if (!failure) failure = missing;
-    if (missing) {
-      Text<80> m("Error creating install path: ");
-      m.Add(hwlib::DosErrorText(failure)).Add(" (").Add(hwlib::IntToText(failure)).Add(')');
-      ErrorBox(m, BoxPrompt::Exit, BoxRows::Upper, kExitNoDirectory);
-    }
+    if (missing) CreationFailed(failure);
   }
   NewLine();
   SayOnBlue(kYellow, "  MkDir succesful! Press any key to continue with Copy.  ");

@@ -134,15 +134,28 @@ const StartupFile kAutoexecFile = {"C:\\AUTOEXEC.BAT", "AUTOEXEC.BAT: ", "@echo 
 const StartupFile kConfigFile = {"C:\\CONFIG.SYS", "CONFIG.SYS: ", "[common]", 4};
 const char* const kSteps[] = {"opening ", "writing ", "closing "};
 
+// Missing only when the search says so: after a search that failed (a drive
+// not ready) a new file would be written over the one that is there.
 bool Present(const StartupFile& f) {
   rt::SearchRec found;
   rt::FindFirst(f.path, rt::kAttrReadOnly | rt::kAttrHidden | rt::kAttrSystem | rt::kAttrArchive, found);
-  return rt::IOResult() == 0;
+  uint16_t io = rt::IOResult();
+  if (io && !rt::NotThere(io)) {
+    Text<80> m("Error while searching for ");
+    m.Add(f.name).Add(hwlib::DosErrorText(io)).Add(" (").Add(hwlib::IntToText(io)).Add(')');
+    ErrorBox(m, BoxPrompt::Exit, BoxRows::Upper, kExitFileError);
+  }
+  return io == 0;
 }
 
 rt::TextFile newFile;
 
 void CreateFailed(const StartupFile& f, uint8_t step, uint16_t io) {
+  // A file cut short is worse than none: DOS would run what is there.
+  if (step > 0) {
+    rt::Erase(f.path);
+    rt::IOResult();
+  }
   Text<80> m("Error ");
   m.Add(kSteps[step]).Add("new ").Add(f.name).Add(hwlib::DosErrorText(io)).Add(" (");
   m.Add(hwlib::IntToText(f.firstStep + step)).Add(", ").Add(hwlib::IntToText(io)).Add(')');

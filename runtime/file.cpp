@@ -16,7 +16,6 @@ constexpr uint16_t kFirstCriticalDosError = 19;
 constexpr uint16_t kLastCriticalDosError = 32;
 constexpr uint16_t kFirstCriticalResult = 150;
 
-constexpr uint16_t kPathNotFound = 3;
 constexpr uint16_t kInvalidDrive = 15;
 constexpr uint16_t kDiskWriteError = 101;
 constexpr uint16_t kNotAssigned = 102;

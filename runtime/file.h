@@ -26,6 +26,15 @@ namespace rt {
 
 uint16_t IOResult();
 
+// The results that say a name is not there (any other failure of a search
+// says nothing about it).
+inline constexpr uint16_t kFileNotFound = 2;
+inline constexpr uint16_t kPathNotFound = 3;
+inline constexpr uint16_t kNoMoreFiles = 18;
+inline constexpr bool NotThere(uint16_t result) {
+  return result == kFileNotFound || result == kPathNotFound || result == kNoMoreFiles;
+}
+
 // A file variable that was never assigned is zero (kUnassigned) or holds
 // anything but these values: 102.
 enum class FileMode : uint8_t { kUnassigned = 0, kClosed = 0xB0, kInput = 0xB1, kOutput = 0xB2 };
