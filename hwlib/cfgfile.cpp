@@ -39,6 +39,7 @@ constexpr uint8_t kRegionArrBytes = 3, kRegionLines = 1 + kRegionArrBytes + 8;
 constexpr uint16_t kDumpLines = 256;
 constexpr uint16_t kByteNoChange = 256, kNibbleNoChange = 16;
 constexpr uint16_t kDosFileNotFound = 2;
+constexpr uint16_t kDosAccessDenied = 5;
 
 constexpr uint8_t GroupSize(uint8_t group) {
   return group == kCfgCd || group == kCfgNw ? 1 : group == kCfgBtb ? kBtbStates : 8;
@@ -108,7 +109,8 @@ void StoreNumber(const CfgNumberSlot& s, uint16_t v) {
 struct FileName {
   char text[256 + sizeof kConfigFileName];
 };
-static_assert(sizeof kConfigFileName == sizeof kNewConfigFileName, "both names fit the same buffer");
+static_assert(sizeof kConfigFileName == sizeof kNewConfigFileName && sizeof kConfigFileName == sizeof kOldConfigFileName,
+              "the names fit the same buffer");
 FileName NameIn(const char* dir, uint8_t dirLength, const char* file) {
   FileName name;
   unsigned n = 0;
@@ -122,6 +124,17 @@ void AssignName(rt::TextFile& f, const char* dir, uint8_t dirLength) {
 }
 
 // ---- writing ----
+
+// A read-only file is not replaced, though DOS would rename it: access
+// denied, as removing it gives. Else 0, or the search's own failure.
+uint16_t ReadOnly(const char* name) {
+  rt::SearchRec found;
+  rt::FindFirst(name, rt::kAttrReadOnly | rt::kAttrHidden | rt::kAttrSystem, found);
+  uint16_t io = rt::IOResult();
+  if (rt::NotThere(io)) return 0;
+  if (io) return io;
+  return (found.attr & rt::kAttrReadOnly) ? kDosAccessDenied : 0;
+}
 
 void WriteText(rt::TextFile& f, const char* s) {
   uint16_t n = 0;
@@ -277,10 +290,14 @@ struct Reader {
 // The new file is written beside the old one and takes its name only when
 // it is complete: a save that fails (a full or write-protected disk, a
 // read-only korvane.cfg) leaves the file korvane reads at boot as it was.
+// DOS renames only to a free name, so the old file steps aside first rather
+// than being removed: it can come back.
 uint16_t WriteConfigFile(const char* dir, uint8_t dirLength, const ConfigFields& values,
                          const ConfigFields& defaults) {
   const FileName target = NameIn(dir, dirLength, kConfigFileName);
   const FileName written = NameIn(dir, dirLength, kNewConfigFileName);
+  const FileName kept = NameIn(dir, dirLength, kOldConfigFileName);
+  if (uint16_t r = ReadOnly(target.text)) return r;
   rt::TextFile f;
   rt::Assign(f, written.text);
   rt::Rewrite(f);
@@ -289,18 +306,35 @@ uint16_t WriteConfigFile(const char* dir, uint8_t dirLength, const ConfigFields&
   rt::Close(f);  // a failed write is still pending here
   uint16_t error = rt::IOResult();
   if (!error) {
-    rt::Erase(target.text);
+    rt::Erase(kept.text);  // what a save cut short may have left
+    error = rt::IOResult();
+    if (error == kDosFileNotFound) error = 0;
+  }
+  if (!error) {
+    rt::Rename(target.text, kept.text);
     error = rt::IOResult();
     if (error == kDosFileNotFound) error = 0;  // the first save
   }
+  if (!error) {
+    rt::Rename(written.text, target.text);
+    error = rt::IOResult();
+    if (error) {
+      // The error to report is the first one. Should the old file not come
+      // back either, both stay whole under their own names.
+      rt::Rename(kept.text, target.text);
+      uint16_t back = rt::IOResult();
+      if (back && back != kDosFileNotFound) return error;
+    }
+  }
   if (error) {
     rt::Erase(written.text);
-    rt::IOResult();  // the error to report is the first one
+    rt::IOResult();
     return error;
   }
-  // Should the rename fail, the new file stays under its own name.
-  rt::Rename(written.text, target.text);
-  return rt::IOResult();
+  // The save is done; a korvane.old that stays goes at the next one.
+  rt::Erase(kept.text);
+  rt::IOResult();
+  return 0;
 }
 
 CfgReadResult ReadConfigFile(const char* dir, uint8_t dirLength, const ConfigFields& into, CfgSkipped skipped) {

@@ -12,6 +12,8 @@ namespace hwlib {
 inline constexpr char kConfigFileName[] = "korvane.cfg";
 // The writer's file until it is complete; then it becomes korvane.cfg.
 inline constexpr char kNewConfigFileName[] = "korvane.new";
+// The file saved before, while the new one takes its name.
+inline constexpr char kOldConfigFileName[] = "korvane.old";
 inline constexpr uint16_t kConfigLines = 448;
 inline constexpr uint32_t kConfigStamp = 970314;
 
@@ -78,12 +80,16 @@ ConfigFields FieldsOf(V& v) {
 
 // Writes `dir` + korvane.cfg: the values, where a bit state is 3 or the
 // IORT 9 the entry of `defaults` instead, the ARR bytes and the values of
-// indexes 00h-FFh as the processor has them now. The lines go to
-// korvane.new first, which replaces korvane.cfg once it is closed without
-// an error; on any failure the old korvane.cfg is left as it was and
-// korvane.new is removed. Returns the first I/O result that was not 0: of
-// the create, of a write (seen at the close), of removing the old file or
-// of the rename.
+// indexes 00h-FFh as the processor has them now. A read-only korvane.cfg is
+// not replaced (access denied). The lines go to korvane.new first, which
+// replaces korvane.cfg once it is closed without an error: the old file
+// steps aside as korvane.old, the new one takes its name, korvane.old is
+// removed. On any failure korvane.cfg is the old file (put back should the
+// new one not take its place) and korvane.new is removed. Returns the first
+// I/O result that was not 0: of the search for korvane.cfg, the create, a
+// write (seen at the close), clearing korvane.old's name or a rename;
+// removing korvane.old once the new file is in place is not part of the
+// save.
 uint16_t WriteConfigFile(const char* dir, uint8_t dirLength, const ConfigFields& values,
                          const ConfigFields& defaults);
 

@@ -109,6 +109,7 @@ TEST(PalvernSave, WritesTheFileIntoItsOwnDirectory) {
   ASSERT_TRUE(c.Exists("C:\\PKG\\KORVANE.CFG"));
   EXPECT_FALSE(c.Exists("C:\\WORK\\KORVANE.CFG"));
   EXPECT_FALSE(c.Exists("C:\\PKG\\KORVANE.NEW"));
+  EXPECT_FALSE(c.Exists("C:\\PKG\\KORVANE.OLD"));
   std::string bytes = c.Read("C:\\PKG\\KORVANE.CFG");
   EXPECT_EQ(bytes, CfgBytes(f));
   std::vector<std::string> lines = CfgLines(f);
@@ -134,11 +135,13 @@ TEST(PalvernSave, WritesTheFileIntoItsOwnDirectory) {
   EXPECT_EQ(setup::setValues.iortValue, setup::kIortDefault);
 }
 
-// F2 over an older, longer file replaces it completely.
+// F2 over an older, longer file replaces it completely; a korvane.old that
+// a save cut short left behind does not stand in the way.
 TEST(PalvernSave, ReplacesAnOlderFile) {
   Pc pc;
   Drive c(pc.machine());
   c.Write("C:\\6X86\\KORVANE.CFG", std::string(20000, 'x'));
+  c.Write("C:\\6X86\\KORVANE.OLD", "left behind");
   Outcome o = pc.Run("F2 Enter Esc");
   ASSERT_EQ(o.code, 0);
   std::string bytes = c.Read("C:\\6X86\\KORVANE.CFG");
@@ -146,6 +149,7 @@ TEST(PalvernSave, ReplacesAnOlderFile) {
   EXPECT_EQ(bytes.substr(bytes.size() - 7), "END2.\r\n");
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 448);
   EXPECT_FALSE(c.Exists("C:\\6X86\\KORVANE.NEW"));
+  EXPECT_FALSE(c.Exists("C:\\6X86\\KORVANE.OLD"));
 }
 
 // A save that fails leaves the korvane.cfg saved before as it was (korvane
@@ -156,7 +160,7 @@ struct SaveFault {
   const char* name;
   std::function<void(sim::Machine&, Drive&)> arrange;
   const char* text;
-  bool renameFailed = false;  // the old file is gone, the new one complete under its own name
+  bool bothLeft = false;  // neither rename back worked: the old file as korvane.old, the new one whole as korvane.new
 };
 void PrintTo(const SaveFault& c, std::ostream* os) { *os << c.name; }
 
@@ -174,14 +178,16 @@ TEST_P(PalvernSaveFault, RedWindowWithTheDosError) {
   EXPECT_EQ(o.Before(2).Find(11, "Set data written"), 0);
   EXPECT_TRUE(Writes(o.OpsAfterKey(1)).empty());
   EXPECT_EQ(OpenLeft(pc.machine()), 0);
-  if (p.renameFailed) {
+  if (p.bothLeft) {
     EXPECT_FALSE(c.Exists("C:\\6X86\\KORVANE.CFG"));
+    EXPECT_EQ(c.Read("C:\\6X86\\KORVANE.OLD"), kOldFile);
     std::string bytes = c.Read("C:\\6X86\\KORVANE.NEW");
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 448);
     EXPECT_EQ(bytes.substr(bytes.size() - 7), "END2.\r\n");
   } else {
     EXPECT_EQ(c.Read("C:\\6X86\\KORVANE.CFG"), kOldFile);
     EXPECT_FALSE(fs::is_regular_file(c.Host("C:\\6X86\\KORVANE.NEW")));
+    EXPECT_FALSE(c.Exists("C:\\6X86\\KORVANE.OLD"));
   }
 }
 
@@ -208,7 +214,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "DOS-error: File access denied (5)"},
         SaveFault{"OldFileCannotGo", [](sim::Machine& m, Drive&) { m.dos().FailCall(sim::DosCall::kDelete, 1, 5); },
                   "DOS-error: File access denied (5)"},
-        SaveFault{"RenameFails", [](sim::Machine& m, Drive&) { m.dos().FailCall(sim::DosCall::kRename, 1, 5); },
+        SaveFault{"OldFileCannotStepAside", [](sim::Machine& m, Drive&) { m.dos().FailCall(sim::DosCall::kRename, 1, 5); },
+                  "DOS-error: File access denied (5)"},
+        SaveFault{"NewFileCannotTakeTheName",
+                  [](sim::Machine& m, Drive&) { m.dos().FailCall(sim::DosCall::kRename, 2, 5); },
+                  "DOS-error: File access denied (5)"},
+        SaveFault{"NeitherFileGetsTheName",
+                  [](sim::Machine& m, Drive&) {
+                    m.dos().FailCall(sim::DosCall::kRename, 2, 5);
+                    m.dos().FailCall(sim::DosCall::kRename, 3, 19);
+                  },
                   "DOS-error: File access denied (5)", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
