@@ -35,6 +35,7 @@ class InstallerPc {
       int cursorX, cursorY;  // absolute
       uint16_t cursorShape;
       bool verify;
+      size_t dosCalls;  // the simulated DOS's log had this many lines
     };
     std::vector<Moment> moments;  // per snapshot
     const Screen& Last() const { return screens.back(); }
