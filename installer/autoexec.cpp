@@ -189,6 +189,13 @@ void SetLine(int16_t i, const Line& text) {
     BatchLines.start[j] = static_cast<uint16_t>(BatchLines.start[j] + delta);
 }
 
+void RequireReadableFile(int16_t lines, uint16_t bytes) {
+  for (int16_t i = 1; i <= state.LineCount; ++i)
+    if (BatchLines.start[i + 1] - BatchLines.start[i] >= kLineLimit) TooLong(kLineTooLong);
+  uint32_t text = static_cast<uint32_t>(BatchLines.start[state.LineCount + 1]) + bytes;
+  if (state.LineCount + lines >= kLineSlots || text > kLineStoreBytes - kLineEditReserve) TooLong(kFileTooLong);
+}
+
 // ---- searching --------------------------------------------------------------
 
 Line NormalizeLine(const Line& line) {

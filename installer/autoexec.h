@@ -24,5 +24,10 @@ void InstallCheck();
 void InstalledCallScan();
 // The line the user accepts as a call of the program, or 0.
 int16_t PossibleCallSearch(const ProgramEntry& program);
+// Ends the program as a file read that long does unless the lines held,
+// with `lines` more lines of `bytes` more characters, would read back: a
+// file INSTALL wrote must not be one it refuses to read (and so to
+// uninstall from) the next time.
+void RequireReadableFile(int16_t lines, uint16_t bytes);
 
 }  // namespace installer

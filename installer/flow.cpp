@@ -342,6 +342,7 @@ void InstallFlow() {
   state.korvaneDisabled = !state.installKorvane;
   state.lumiketDisabled = !state.installLumiket;
   ParameterScreen();
+  RequireRoomForCalls();
   ClearWorkArea();
   Heading(5, "COMMENCING FINAL INSTALLATION PROCEDURES:");
   SubWindow();
@@ -379,6 +380,7 @@ void ChangeParametersFlow() {
   ParseCallOptions();
   ParameterScreen();
   ReplaceCallOptions();
+  RequireReadableFile(0, 0);
   ClearWorkArea();
   Heading(5, "UPDATING PARAMETERS IN AUTOEXEC.BAT:");
   SubWindow();

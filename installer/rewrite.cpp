@@ -142,6 +142,19 @@ void ReplaceCallOptions() {
   }
 }
 
+void RequireRoomForCalls() {
+  int16_t lines = 0;
+  uint16_t bytes = 0;
+  for (const ProgramEntry& p : kPrograms) {
+    if (!(state.*p.install)) continue;
+    // A pair written over a line takes one line more than that line.
+    lines = static_cast<int16_t>(lines + (state.*p.overwriteLine ? 1 : 2));
+    bytes = static_cast<uint16_t>(bytes + Length(p.marker) + state.InstallPath.Length() + Length(p.file) +
+                                  (state.*p.options).Length());
+  }
+  RequireReadableFile(lines, bytes);
+}
+
 void BackupAutoexec() {
   Say(kLightCyan, "Backing up AUTOEXEC.BAT as AUTOEXEC.KRV ...");
   RequireCopyBuffer();

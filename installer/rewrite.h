@@ -6,6 +6,9 @@ namespace installer {
 
 // The options of the found call lines replaced by the composed ones.
 void ReplaceCallOptions();
+// Before the final confirmation of an install: the file with the new pairs
+// would still read back, or the program ends with nothing written.
+void RequireRoomForCalls();
 
 // C:\AUTOEXEC.BAT copied byte for byte to C:\AUTOEXEC.KRV, or the program
 // ends with C:\AUTOEXEC.BAT untouched.
