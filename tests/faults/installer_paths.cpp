@@ -18,7 +18,8 @@ using sim::DosCall;
 namespace fs = std::filesystem;
 
 // The package in C:\6X86, in copy order, with the names INSTALL shows:
-// several blocks, exactly one block, an empty file.
+// several blocks, exactly one block, an empty file; a korvane.cfg saved
+// beside it goes along.
 struct PackageFile {
   const char* shown;
   const char* host;
@@ -27,6 +28,7 @@ struct PackageFile {
 const PackageFile kPackage[] = {
     {"korvane.exe", "KORVANE.EXE", 4500}, {"korvane.txt", "KORVANE.TXT", 2048}, {"palvern.exe", "PALVERN.EXE", 3000},
     {"palvern.TXT", "PALVERN.TXT", 0},    {"lumiket.exe", "LUMIKET.EXE", 700},  {"INSTALL.EXE", "INSTALL.EXE", 14},
+    {"korvane.cfg", "KORVANE.CFG", 1500},
 };
 
 std::string Pattern(size_t n, unsigned seed) {
@@ -224,6 +226,9 @@ Expected InstallerExpect(const Fault& f) {
   if (f.kind == Kind::kLowMemory) return {"Not enough memory for Copy buffer! Must terminate.", 1, 1};
   uint16_t n = f.Result();
   if (f.kind == Kind::kCriticalNoFail) return {Fill("Runtime error: {text} ({n})", n), n, 1};
+  // Only DOS's answer that it is not there passes the saved korvane.cfg
+  // over: after any other the copy goes ahead, and opening it works.
+  if (f.at.service == DosCall::kFindFirst && f.at.file == "C:\\6X86\\KORVANE.CFG") return {"", 0, 0, true};
   for (const Rule& r : kRules) {
     if (r.service != DosCall::kAny && r.service != f.at.service) continue;
     if (r.via != f.at.via || (r.ordinal && r.ordinal != f.at.ordinal)) continue;
