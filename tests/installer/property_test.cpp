@@ -26,7 +26,7 @@ const std::string kLumiketCall = "C:\\6X86\\LUMIKET.exe ";
 
 // What a generated file holds.
 struct Shape {
-  const char* name;
+  std::string name;
   int lines;
   int longLines;  // of them, lines of 200-254 characters
   bool labels;    // ":" lines, which make INSTALL ask whether to go on
@@ -208,6 +208,21 @@ const Shape kShapes[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, RoundTrip, ::testing::ValuesIn(kShapes), case_name::FromPrintTo{});
+
+// And shapes drawn at random, each from its own seed, within the same limits.
+std::vector<Shape> Drawn() {
+  std::vector<Shape> shapes;
+  std::mt19937 rng(1997);
+  for (unsigned k = 1; k <= 24; ++k) {
+    int lines = static_cast<int>(rng() % 246);
+    int longLines = lines ? static_cast<int>(rng() % (std::min(lines, 100) + 1)) : 0;
+    shapes.push_back({"Drawn" + std::to_string(k) + "_" + std::to_string(lines) + "Lines", lines, longLines,
+                      rng() % 3 == 0, rng() % 2 == 0, static_cast<int>(rng() % 3), 100 + k});
+  }
+  return shapes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawn, RoundTrip, ::testing::ValuesIn(Drawn()), case_name::FromPrintTo{});
 
 // At the limits: what INSTALL would write must read back, or it could never
 // be changed or uninstalled; such a change is refused as a file read that
