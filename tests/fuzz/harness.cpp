@@ -1,8 +1,13 @@
 #include "tests/fuzz/harness.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "platform/sim/profiles.h"
 
@@ -13,6 +18,28 @@ constexpr size_t kMaxWords = 64;  // what the run-time library splits
 constexpr uint8_t kCcr3 = 0xC3, kMapenMask = 0xF0;
 constexpr int kRunTimeErrors = 100;  // exit codes from here on are run-time errors
 constexpr int kInvalidOpcode = 216;
+
+// A DOS path of drive C: (C:\DIR\FILE) as a path below the folder of the drive.
+std::filesystem::path HostPath(const std::filesystem::path& folder, const std::string& dosPath) {
+  std::filesystem::path p = folder;
+  std::string part;
+  for (size_t i = 3; i <= dosPath.size(); ++i) {
+    if (i == dosPath.size() || dosPath[i] == '\\') {
+      if (!part.empty()) p /= part;
+      part.clear();
+    } else {
+      part += dosPath[i];
+    }
+  }
+  return p;
+}
+
+std::string Hex(uint32_t v) {
+  char buf[12];
+  std::snprintf(buf, sizeof buf, "%X", v);
+  return buf;
+}
+}  // namespace
 
 std::string Printable(const std::string& s) {
   std::string r;
@@ -27,13 +54,6 @@ std::string Printable(const std::string& s) {
   }
   return r;
 }
-
-std::string Hex(uint32_t v) {
-  char buf[12];
-  std::snprintf(buf, sizeof buf, "%X", v);
-  return buf;
-}
-}  // namespace
 
 uint8_t Input::Byte() { return at_ < size_ ? data_[at_++] : 0; }
 
@@ -88,11 +108,97 @@ std::vector<std::string> TailWords(const std::string& tail, size_t keep) {
   return words;
 }
 
+std::vector<std::string> TextLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool open = false;  // characters since the last line end
+  size_t i = 0;
+  while (i < bytes.size() && bytes[i] != '\x1A') {
+    char c = bytes[i++];
+    if (c == '\n' || c == '\r') {
+      if (c == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
+      lines.push_back(line);
+      line.clear();
+      open = false;
+    } else {
+      line += c;
+      open = true;
+    }
+  }
+  if (open) lines.push_back(line);
+  return lines;
+}
+
+Drive& Drive::Get() {
+  static Drive d;
+  return d;
+}
+
+Drive::Drive() {
+  std::string t = (std::filesystem::temp_directory_path() / "fuzz-drive-XXXXXX").string();
+  if (!::mkdtemp(t.data())) {
+    std::perror("fuzz: a folder for drive C:");
+    std::abort();
+  }
+  folder_ = t;
+}
+
+Drive::~Drive() {
+  std::error_code ec;
+  std::filesystem::remove_all(folder_, ec);
+}
+
+void Drive::Fill(const Files& files) {
+  namespace fs = std::filesystem;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder_)) fs::remove_all(e.path());
+  fs::create_directory(folder_ / "6X86");
+  for (const auto& [path, bytes] : files) {
+    fs::path p = HostPath(folder_, path);
+    if (bytes == "(folder)") {
+      fs::create_directories(p);
+      continue;
+    }
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
+}
+
+Files Drive::Contents() const {
+  namespace fs = std::filesystem;
+  Files files;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder_)) {
+    std::string dos = "C:";
+    for (const fs::path& part : fs::relative(e.path(), folder_)) {
+      std::string name = part.string();
+      std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+      dos += "\\" + name;
+    }
+    if (e.is_directory()) {
+      files[dos] = "(folder)";
+    } else {
+      std::ifstream in(e.path(), std::ios::binary);
+      files[dos].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+  }
+  return files;
+}
+
 Outcome RunChecked(sim::Machine& m, const Run& run, const Expect& expect) {
   Outcome o;
   o.what = run.program.path + " \"" + Printable(run.program.commandTail) + "\" on the " + m.profile().name;
   m.SetShiftState(run.shift);
-  m.keyboard().SetScript(run.keys);
+  if (run.mountDrive) {
+    Drive::Get().Fill(run.drive);
+    if (!m.dos().Mount('C', Drive::Get().Folder())) Fail("drive C: could not be mounted", o);
+  }
+  if (run.user)
+    m.keyboard().SetLiveKeys([&m, &run](bool wait) -> std::optional<uint16_t> {
+      // A look for a key finds none: the user types only when the program waits.
+      if (!wait) return std::nullopt;
+      return run.user(m);
+    });
+  else
+    m.keyboard().SetScript(run.keys);
   m.LimitOperations(kOperationLimit);
   m.checker().Clear();
   o.result = m.Run(run.program, [&o](const char* data, std::size_t n) {
@@ -100,10 +206,12 @@ Outcome RunChecked(sim::Machine& m, const Run& run, const Expect& expect) {
     return true;
   });
   o.entries = m.ProtocolEntries();
+  if (run.mountDrive) o.drive = Drive::Get().Contents();
 
   const sim::RunResult& r = o.result;
   if (r.stopped) {
-    bool keysEnded = r.stopReason.find("key script has ended") != std::string::npos;
+    bool keysEnded = r.stopReason.find("key script has ended") != std::string::npos ||
+                     r.stopReason.find("keyboard input has ended") != std::string::npos;
     Require(keysEnded && expect.keysMayRunOut, "the run was stopped: " + r.stopReason, o);
   } else {
     bool fault = expect.faults && r.exitCode == kInvalidOpcode;

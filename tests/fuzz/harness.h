@@ -10,6 +10,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,10 +48,29 @@ sim::Program PackageProgram(void (*main)(), const char* fileName, const std::str
 // tabs, at most 64 words.
 std::vector<std::string> TailWords(const std::string& tail, size_t keep = 126);
 
+// Files of drive C: by DOS path in upper case (C:\AUTOEXEC.BAT); a
+// folder is "(folder)".
+using Files = std::map<std::string, std::string>;
+
+// A user at the keyboard, asked for a key each time the program waits for
+// one, with the machine as it is then (the screen says what is asked).
+// nullopt: the user types no more.
+using User = std::function<std::optional<uint16_t>(sim::Machine&)>;
+
+// The lines of a text file as DOS text reading gives them, whole: each
+// ends at CR LF, LF or CR; a Ctrl-Z (1Ah) ends the file, as does its last
+// byte.
+std::vector<std::string> TextLines(const std::string& bytes);
+
 struct Run {
   sim::Program program;
   std::vector<uint16_t> keys;  // typed when the program waits for a key
+  User user;                   // instead of `keys`
   uint8_t shift = 0;           // the BIOS shift byte at 0040:0017
+  // A drive C: of its own for the run, holding `drive` and the package
+  // folder C:\6X86 that the programs start in.
+  bool mountDrive = false;
+  Files drive;
 };
 
 struct Expect {
@@ -61,6 +84,22 @@ struct Outcome {
   std::string out;                   // standard output
   std::vector<std::string> entries;  // the checker's
   std::string what;                  // the run, for the failure report
+  Files drive;                       // drive C: after the run (with Run::mountDrive)
+};
+
+// The folder of drive C:, one per process, emptied for every run that
+// mounts it, so that no input sees what an earlier one left.
+class Drive {
+ public:
+  static Drive& Get();
+  const std::filesystem::path& Folder() const { return folder_; }
+  void Fill(const Files& files);  // empties the folder first
+  Files Contents() const;
+
+ private:
+  Drive();
+  ~Drive();
+  std::filesystem::path folder_;
 };
 
 // Platform operations a run may make before the watchdog stops it; the
@@ -75,6 +114,8 @@ inline constexpr uint64_t kOperationLimit = 2'000'000;
 Outcome RunChecked(sim::Machine& m, const Run& run, const Expect& expect);
 
 [[noreturn]] void Fail(const std::string& why, const Outcome& o);
+// Bytes as C would write them, for failure reports.
+std::string Printable(const std::string& s);
 inline void Require(bool ok, const std::string& why, const Outcome& o) {
   if (!ok) Fail(why, o);
 }
