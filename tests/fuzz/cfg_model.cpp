@@ -204,8 +204,10 @@ bool FileWindow::Find(sim::Machine& m) {
   for (size_t i = 0; i < log.size() && close_ == kNone; ++i) {
     std::string upper = log[i];
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (open_ == kNone && upper.rfind("3DH ", 0) == 0 && upper.find("KORVANE.CFG ") != std::string::npos)
+    if (open_ == kNone && upper.rfind("3DH ", 0) == 0 && upper.find("KORVANE.CFG ") != std::string::npos) {
       open_ = i;
+      if (upper.find("-> ERROR") != std::string::npos) close_ = i;  // nothing to read
+    }
     else if (open_ != kNone && upper.rfind("3EH ", 0) == 0)
       close_ = i;
   }

@@ -82,8 +82,8 @@ Read ReadFile(const std::string& bytes, const Values& start, Skipped skipped);
 std::string ErrorText(int error);
 
 // Where in a run's access log the reading of korvane.cfg is: from its open
-// (the first DOS open of a name ending in KORVANE.CFG) to its close. Attach
-// before the run.
+// (the first DOS open of a name ending in KORVANE.CFG) to its close, or to
+// the open itself where it failed. Attach before the run.
 class FileWindow {
  public:
   void Attach(sim::Machine& m);
