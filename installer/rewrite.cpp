@@ -124,8 +124,13 @@ void ReplaceCallOptions() {
     if (i <= 0) continue;
     Line line = GetLine(i);
     const Text<77>& options = state.*p.options;
+    // The options start where ParseCallOptions found them: leading blanks
+    // are not the blank before an option, or a call line such as
+    // "  -x C:\6X86\korvane.exe -c" would lose its program.
+    unsigned from = 0;
+    while (from < line.Length() && line[from] == ' ') ++from;
     int k = -1;
-    for (unsigned at = 0; at + 1 < line.Length(); ++at)
+    for (unsigned at = from; at + 1 < line.Length(); ++at)
       if (line[at] == ' ' && line[at + 1] == '-') {
         k = static_cast<int>(at);
         break;

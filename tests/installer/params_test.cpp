@@ -341,6 +341,9 @@ TEST_F(ChangeParameters, NewOptionsReplaceTheOldInMemoryUntilTheConfirmation) {
        "C:\\6X86\\korvane.exe -m:32,4 -k:2 "},
       {"ATypedDigitFillsAShortField", Dos({kKorvaneMarker, "C:\\6X86\\korvane.exe -m:32,4"}), "Right Down Right 5", 2,
        "C:\\6X86\\korvane.exe -m:0325,4 "},
+      // Read back from after the leading blanks, replaced from there too.
+      {"ABlankAndMinusBeforeTheProgramStay", Dos({kKorvaneMarker, "  -x C:\\6X86\\korvane.exe -c"}), "", 2,
+       "  -x C:\\6X86\\korvane.exe -c "},
   };
   for (const auto& c : cases) {
     Autoexec(c.file);
