@@ -1,5 +1,7 @@
 #include "platform/sim/pit.h"
 
+#include <algorithm>
+
 namespace sim {
 
 namespace {
@@ -248,6 +250,17 @@ void PitCounter::Advance(uint64_t ticks) {
       if (mode_ == 2 || mode_ == 3) {
         // Whole periods bring the same state back while the count stays.
         if (CountValue(cr_) == period_ && ticks >= period_) ticks %= period_;
+        // Within one, the clocks up to the next change of OUT only count.
+        uint64_t quiet = std::min<uint64_t>(ticks, QuietTicks());
+        if (quiet > 0) {
+          if (mode_ == 2) {
+            CountDown(quiet);
+          } else {
+            ce_ -= static_cast<uint32_t>(nextStep_ + 2 * (quiet - 1));
+            nextStep_ = 2;
+          }
+          ticks -= quiet;
+        }
       } else if (!armed_) {
         CountDown(ticks);
         return;
@@ -265,6 +278,21 @@ void PitCounter::Advance(uint64_t ticks) {
     Tick();
     --ticks;
   }
+}
+
+// Modes 2 and 3, counting: the clocks before the one that changes OUT (or
+// reloads), each of which only counts down: by one in mode 2 until the
+// element reaches 1, by the next step and then by two in mode 3 while the
+// element stays above the step.
+uint64_t PitCounter::QuietTicks() const {
+  if (mode_ == 2) {
+    const uint32_t m = Modulus();
+    uint32_t toOne = (ce_ % m + m - 1) % m;  // clocks until the element reads 1
+    return (toOne == 0 ? m : toOne) - 1;
+  }
+  if (ce_ <= static_cast<uint32_t>(nextStep_)) return 0;
+  uint32_t after = ce_ - static_cast<uint32_t>(nextStep_);
+  return 1 + (after > 2 ? (after - 1) / 2 : 0);
 }
 
 uint32_t PitCounter::ProgrammedCount() const { return haveCount_ ? CountValue(cr_) : 0; }

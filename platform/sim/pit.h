@@ -50,7 +50,8 @@ class PitCounter {
   uint32_t CountValue(uint16_t raw) const;  // written count -> 1..Modulus
   uint16_t CountOutput(uint32_t value) const;  // element value -> as read
   void LoadCount();
-  void CountDown(uint64_t ticks);  // modes 0, 1, 4, 5 after the terminal count
+  void CountDown(uint64_t ticks);  // modes 0, 1, 4, 5 after the terminal count; mode 2 between reloads
+  uint64_t QuietTicks() const;     // modes 2 and 3: clocks that only count before OUT changes
 
   int mode_ = 0;
   int modeBits_ = 0;  // as written (6 and 7 act as 2 and 3)

@@ -2,6 +2,7 @@
 // ports or BIOS entry with a hand-held virtual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -201,10 +202,16 @@ TEST(Pit, LongStretchesMatchEdgeByEdge) {
       {0x36, 0x0000, 300001}, {0x36, 0x0533, 123457}, {0x36, 0x0005, 99999},
       {0x38, 0x0100, 70001},  {0x37, 0x1000, 50001},  {0x31, 0x2500, 30001},
       {0x32, 0x0100, 70001},  {0x3A, 0x0100, 70001},
+      // Within one period of modes 2 and 3, odd and even counts, 1 and 65536.
+      {0x36, 0x0000, 65535},  {0x36, 0x0533, 1000},   {0x36, 0x0534, 1333},
+      {0x36, 0x0003, 10},     {0x36, 0x0001, 9},      {0x37, 0x0999, 501},
+      {0x34, 0x0000, 65535},  {0x34, 0x0000, 65536},  {0x34, 0x0002, 7},
+      {0x35, 0x0010, 23},
   };
   for (const Case& c : cases) {
-    PitCounter stepped, jumped;
-    for (PitCounter* p : {&stepped, &jumped}) {
+    // Also in uneven steps, so that a stretch can start anywhere in a period.
+    PitCounter stepped, jumped, strides;
+    for (PitCounter* p : {&stepped, &jumped, &strides}) {
       p->WriteControl(c.control);
       if ((c.control & 0x30) == 0x30) {
         p->WriteData(static_cast<uint8_t>(c.count));
@@ -214,11 +221,20 @@ TEST(Pit, LongStretchesMatchEdgeByEdge) {
     }
     for (uint64_t i = 0; i < c.edges; ++i) stepped.Tick();
     jumped.Advance(c.edges);
-    SCOPED_TRACE(testing::Message() << "control " << int(c.control) << " count " << c.count);
-    EXPECT_EQ(stepped.Out(), jumped.Out());
-    stepped.LatchStatus(), jumped.LatchStatus();
-    stepped.LatchCount(), jumped.LatchCount();
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(stepped.ReadData(), jumped.ReadData());
+    for (uint64_t done = 0, stride = 1; done < c.edges; done += stride, stride = stride * 7 % 1009 + 1)
+      strides.Advance(std::min(stride, c.edges - done));
+    SCOPED_TRACE(testing::Message() << "control " << int(c.control) << " count " << c.count << " edges " << c.edges);
+    for (PitCounter* p : {&jumped, &strides}) {
+      EXPECT_EQ(stepped.Out(), p->Out());
+      p->LatchStatus();
+      p->LatchCount();
+    }
+    stepped.LatchStatus(), stepped.LatchCount();
+    for (int i = 0; i < 3; ++i) {
+      uint8_t byte = stepped.ReadData();
+      EXPECT_EQ(byte, jumped.ReadData()) << "byte " << i << ", in one stretch";
+      EXPECT_EQ(byte, strides.ReadData()) << "byte " << i << ", in steps";
+    }
   }
 }
 
