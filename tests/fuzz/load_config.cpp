@@ -58,12 +58,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   seen.f3Key = run.keys.size();
   // The load's window (and a DOS error's after it), then the Main Screen.
   run.keys.insert(run.keys.end(), {kEsc, kEsc, kEsc});
-  m.OnKeyWait([&m](const std::string&) {
-    size_t next = m.keyboard().ScriptPosition() + 1;
-    if (next == seen.f3Key) seen.before = fuzz::cfg::Copy(setup::setValues);
-    if (next == seen.f3Key + 1)
-      for (int y = 1; y <= 25; ++y) seen.window.push_back(m.screen().RowText(y));
-  });
+  std::vector<uint16_t> keys = std::move(run.keys);
+  size_t typed = 0;
+  run.user = [&keys, &typed](sim::Machine& machine) -> std::optional<uint16_t> {
+    if (typed >= keys.size()) return std::nullopt;
+    ++typed;
+    if (typed == seen.f3Key) seen.before = fuzz::cfg::Copy(setup::setValues);
+    if (typed == seen.f3Key + 1)
+      for (int y = 1; y <= 25; ++y) seen.window.push_back(machine.screen().RowText(y));
+    return keys[typed - 1];
+  };
   run.program = fuzz::PackageProgram(setup::Main, "PALVERN.EXE", "");
   run.mountDrive = true;
   if (!missing) run.drive["C:\\6X86\\KORVANE.CFG"] = bytes;

@@ -68,12 +68,21 @@ Refusal Expected(const std::string& path) {
 }
 
 struct Seen {
-  size_t keyAfterEnter;  // the snapshot taken when that key is wanted
+  size_t keyAfterEnter;  // the screen is read when that key is wanted
   std::vector<std::string> rows;
   uint8_t markAttr = 0;
   char markChar = 0;
-  unsigned markAt = 0;
 } seen;
+
+void Look(sim::Machine& m) {
+  for (int y = 1; y <= 25; ++y) seen.rows.push_back(m.screen().RowText(y));
+  const installer::InstallerState& s = installer::state;
+  if (Refusal r = Expected(std::string(s.directoryPath.Data(), s.directoryPath.Length())); r.error) {
+    sim::TextScreen::Cell c = m.screen().At(kFieldColumn + static_cast<int>(r.position) - 1, kFieldRow);
+    seen.markAttr = c.attr;
+    seen.markChar = static_cast<char>(c.ch);
+  }
+}
 
 }  // namespace
 
@@ -94,18 +103,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run.keys.insert(run.keys.end(), {kEsc, kEsc});
 
   sim::Machine m("6x86");
-  m.OnKeyWait([&m](const std::string&) {
-    if (m.keyboard().ScriptPosition() + 1 != seen.keyAfterEnter) return;
-    for (int y = 1; y <= 25; ++y) seen.rows.push_back(m.screen().RowText(y));
-    const installer::InstallerState& s = installer::state;
-    seen.markAt = 0;
-    if (Refusal r = Expected(std::string(s.directoryPath.Data(), s.directoryPath.Length())); r.error) {
-      seen.markAt = r.position;
-      sim::TextScreen::Cell c = m.screen().At(kFieldColumn + static_cast<int>(r.position) - 1, kFieldRow);
-      seen.markAttr = c.attr;
-      seen.markChar = static_cast<char>(c.ch);
-    }
-  });
+  // The keys as a user types them, looking at the screen once the
+  // validation has answered.
+  std::vector<uint16_t> keys = std::move(run.keys);
+  size_t typed = 0;
+  run.user = [&keys, &typed](sim::Machine& machine) -> std::optional<uint16_t> {
+    if (typed >= keys.size()) return std::nullopt;
+    if (++typed == seen.keyAfterEnter) Look(machine);
+    return keys[typed - 1];
+  };
   run.program = fuzz::PackageProgram(installer::Main, "INSTALL.EXE", "");
   run.mountDrive = true;
   run.drive = {{"C:\\AUTOEXEC.BAT", "@ECHO OFF\r\n"}, {"C:\\CONFIG.SYS", "FILES=30\r\n"},
