@@ -184,8 +184,9 @@ bool HeadIs(const Text<20>& token, const char* form) {
   int colon = token.Find(':');
   unsigned n = colon < 0 ? token.Length() : static_cast<unsigned>(colon);
   unsigned i = 0;
+  // A NUL in the token must not take the form's end for a match of it.
   for (; i < n; ++i)
-    if (form[i] != token[i]) return false;
+    if (form[i] == 0 || form[i] != token[i]) return false;
   return form[i] == 0;
 }
 

@@ -149,7 +149,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   fuzz::Require(!shown("Path Error: More") && !shown("Path Error: Double"), "a good path refused", o);
-  bool startDir = s.driveLetter[0] == 'C' && (path == "6X86\\");
+  // C:\6X86, where the package is copied from, in any case.
+  bool startDir = s.driveLetter[0] == 'C' && path.size() == 5 && (path[1] | 0x20) == 'x' &&
+                  path[0] == '6' && path.compare(2, 3, "86\\") == 0;
   if (startDir)
     fuzz::Require(shown("Path Error: The package files are already in this directory"),
                   "the start-up directory taken as the install directory", o);

@@ -41,7 +41,7 @@ std::vector<int> Checked() {
 
 void Read(const std::string& line, const installer::ProgramEntry& program) {
   Line l;
-  l.Add(line.c_str());
+  l.Add(line.data(), static_cast<unsigned>(line.size()));
   installer::ReadCallOptions(l, program, CollectUnknown);
 }
 
@@ -115,7 +115,7 @@ TEST(Compose, StartsFromEmptyTextsEachTime) {
 
 struct ParseCase {
   const char* name;
-  const char* line;
+  std::string line;
   bool toggler;
   std::vector<int> checked;
   const char* start;
@@ -153,6 +153,9 @@ const ParseCase kParseCases[] = {
      {"-c"}},
     {"OptimizerDashSIsSusphlt", "C:\\6X86\\KORVANE.EXE -s -set", false, {4}, "0000", "0000", "AUTO", {"-set"}},
     {"MinusInsideThePath", "C:\\6-X86\\KORVANE.EXE -c", false, {1}, "0000", "0000", "AUTO", {}},
+    // A NUL where a form ends is not its end.
+    {"ANulInATokenIsNoForm", std::string("C:\\KORVANE.EXE -k\0x -m\0 -c", 26), false, {1}, "0000", "0000", "AUTO",
+     {std::string("-k\0x", 4), std::string("-m\0", 3)}},
 };
 
 void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.line; }
