@@ -46,15 +46,12 @@ struct Box {
   bool toggler;
 };
 const Box kBoxes[] = {
-    {{"-c", "-config"}, "-c ", false},   {{"-x", nullptr}, "-x ", false},
-    {{"-F", "-FLOP"}, "-F ", false},     {{"-s", "-susphlt"}, "-s ", false},
-    {{"-S", "-SADS"}, "-S ", false},     {{"-M", "-MMXPLUS"}, "-M ", false},
-    {{"-l", "-linbuf"}, "-l ", false},   {{"-m", "-manbuf"}, nullptr, false},
-    {{"-k", "-killbuf"}, nullptr, false}, {{"-j", "-justbuf"}, "-j ", false},
-    {{"-n", "-nowb"}, "-n ", false},     {{"-d", "-defbtb"}, "-d ", false},
-    {{"-A", "-ARR0+1"}, "-A ", false},   {{"-v", "-verbose"}, "-v ", false},
-    {{"-p", "-peek"}, "-p ", false},     {{"-f", "-force"}, "-f ", false},
-    {{"-s", "-set"}, "-s ", true},       {{"-u", "-unset"}, "-u ", true},
+    {{"-c", "-config"}, "-c ", false},  {{"-x", nullptr}, "-x ", false},     {{"-F", "-FLOP"}, "-F ", false},
+    {{"-s", "-susphlt"}, "-s ", false}, {{"-S", "-SADS"}, "-S ", false},     {{"-M", "-MMXPLUS"}, "-M ", false},
+    {{"-l", "-linbuf"}, "-l ", false},  {{"-m", "-manbuf"}, nullptr, false}, {{"-k", "-killbuf"}, nullptr, false},
+    {{"-j", "-justbuf"}, "-j ", false}, {{"-n", "-nowb"}, "-n ", false},     {{"-d", "-defbtb"}, "-d ", false},
+    {{"-A", "-ARR0+1"}, "-A ", false},  {{"-v", "-verbose"}, "-v ", false},  {{"-p", "-peek"}, "-p ", false},
+    {{"-f", "-force"}, "-f ", false},   {{"-s", "-set"}, "-s ", true},       {{"-u", "-unset"}, "-u ", true},
     {{"-f", "-force"}, "-f ", true},
 };
 constexpr size_t kManbuf = 7, kKillbuf = 8;
@@ -183,7 +180,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto bat1 = o.drive.find(kBat);
   if (tooLong || !any) {
     fuzz::Require(o.result.exitCode == (tooLong ? installer::kExitFileError : installer::kExitCancelled),
-                  "exit code " + std::to_string(o.result.exitCode) + (tooLong ? " for a line too long" : " with no installed call"), o);
+                  "exit code " + std::to_string(o.result.exitCode) +
+                      (tooLong ? " for a line too long" : " with no installed call"),
+                  o);
     fuzz::Require(bat1 != o.drive.end() && bat1->second == bat && !o.drive.count(kKrv), "AUTOEXEC.BAT changed", o);
     return 0;
   }
@@ -196,8 +195,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (i == callLine[n]) line = WithOptions(line, Options(kPrograms[n], line));
     want += line + "\r\n";
   }
-  fuzz::Require(bat1->second == want, "AUTOEXEC.BAT is \"" + fuzz::Printable(bat1->second) + "\", not \"" +
-                                          fuzz::Printable(want) + "\"", o);
+  fuzz::Require(bat1->second == want,
+                "AUTOEXEC.BAT is \"" + fuzz::Printable(bat1->second) + "\", not \"" + fuzz::Printable(want) + "\"", o);
 
   // Read back and composed again, the options are the same. Not where the
   // first change made a line INSTALL cannot read (the options filled it to

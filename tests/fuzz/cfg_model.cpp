@@ -85,8 +85,7 @@ struct Reader {
     if (!Value(v.iortValue, 9, 5) || !Keyword("ARRs", 6)) return false;
     for (int n = 0; n < 8; ++n)
       if (!Region(n, skipped)) return false;
-    if (!Keyword("UNDs", 8) || !States(v.dbr0Bits, 8, 8) || !States(v.reg34Bits, 8, 8) ||
-        !States(v.reg38Bits, 8, 8))
+    if (!Keyword("UNDs", 8) || !States(v.dbr0Bits, 8, 8) || !States(v.reg34Bits, 8, 8) || !States(v.reg38Bits, 8, 8))
       return false;
     if (!Value(v.dor0Value, 256, 9)) return false;
     for (int k = 0; k < 3; ++k)
@@ -179,10 +178,14 @@ Read ReadFile(const std::string& bytes, const Values& start, Skipped skipped) {
 
 std::string ErrorText(int error) {
   switch (error) {
-    case 1: return "Not a valid config file";
-    case 2: return "Incompatible version";
-    case 20: return "End expected";
-    default: return "Error inside file (" + std::to_string(error) + ")";
+    case 1:
+      return "Not a valid config file";
+    case 2:
+      return "Incompatible version";
+    case 20:
+      return "End expected";
+    default:
+      return "Error inside file (" + std::to_string(error) + ")";
   }
 }
 
@@ -207,8 +210,7 @@ bool FileWindow::Find(sim::Machine& m) {
     if (open_ == kNone && upper.rfind("3DH ", 0) == 0 && upper.find("KORVANE.CFG ") != std::string::npos) {
       open_ = i;
       if (upper.find("-> ERROR") != std::string::npos) close_ = i;  // nothing to read
-    }
-    else if (open_ != kNone && upper.rfind("3EH ", 0) == 0)
+    } else if (open_ != kNone && upper.rfind("3EH ", 0) == 0)
       close_ = i;
   }
   return open_ != kNone;

@@ -70,7 +70,7 @@ std::string Illegal(const Values& v);
 enum class Skipped { Keep, NoChange };  // the RCR states of a region the file leaves out
 
 struct Read {
-  int error = 0;  // 0 for a complete file, else its load error number
+  int error = 0;                                       // 0 for a complete file, else its load error number
   std::vector<std::pair<uint8_t, uint8_t>> arrWrites;  // index, byte, in the order written
   Values values;
 };
@@ -95,7 +95,7 @@ class FileWindow {
 
  private:
   static constexpr size_t kNone = ~size_t{0};
-  std::vector<size_t> dosCalls_;  // per access: the DOS calls logged by then
+  std::vector<size_t> dosCalls_;         // per access: the DOS calls logged by then
   size_t open_ = kNone, close_ = kNone;  // their entries in the DOS log
 };
 

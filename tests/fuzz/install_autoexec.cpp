@@ -16,11 +16,13 @@
 // made; a rewrite leaves C:\AUTOEXEC.KRV a byte copy of the old file and
 // C:\AUTOEXEC.BAT its lines (trailing blanks aside) in order, each ended by
 // CR LF, where only lines naming a program change: an install adds one
-// marker and call pair per program installed and may put "REM " in front
-// of a line naming it or write the pair over a line that calls it from the
-// install directory; an uninstall leaves out the calls it found with their
-// marker lines, or a line naming the program that the user accepted; a
-// change replaces only the options of call lines below a marker line.
+// marker and call pair per program installed, at its insertion point unless
+// written over a line, and may put "REM " in front of a line naming it or
+// write the pair over a line that calls it from the install directory; an
+// uninstall leaves out exactly the last call of each program removed with
+// its marker line, or without one the first line naming the program if the
+// user accepts it, and rewrites nothing when there is none; a change
+// replaces only the options of call lines below a marker line.
 #include <algorithm>
 #include <deque>
 #include <string>
@@ -37,7 +39,7 @@ constexpr uint16_t kEnter = sim::KeyWord(0x1C, 0x0D), kSpace = sim::KeyWord(0x39
                    kDown = sim::KeyWord(0x50, 0x00);
 constexpr size_t kMaxKeys = 1200;  // two for each question a file of 249 lines can raise, and more
 constexpr char kBat[] = "C:\\AUTOEXEC.BAT", kKrv[] = "C:\\AUTOEXEC.KRV", kNew[] = "C:\\AUTOEXEC.$$$";
-constexpr char kInstallPath[] = "C:\\6X86\\";  // the start-up directory: nothing is copied
+constexpr char kInstallPath[] = "C:\\6X86\\";               // the start-up directory: nothing is copied
 constexpr size_t kLineStore = 32768 - (4 * 250 + 2 * 255);  // what the line store takes of a file
 
 struct Program {
@@ -293,7 +295,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& now = o.drive.at(kBat);
   bool rewritten = o.drive.count(kKrv) != 0;
   if (refused) {
-    std::string box = std::string(" v0.78 error: AUTOEXEC.BAT ") + (refused == 1 ? "line too long (1)" : "file too long (2)");
+    std::string box =
+        std::string(" v0.78 error: AUTOEXEC.BAT ") + (refused == 1 ? "line too long (1)" : "file too long (2)");
     bool shown = std::any_of(user.boxes.begin(), user.boxes.end(),
                              [&box](const std::string& b) { return b.find(box) != std::string::npos; });
     fuzz::Require(o.result.exitCode == installer::kExitFileError && shown, "no \"" + box + "\" and exit code 2", o);
@@ -318,7 +321,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Require(lines == kept, "the lines left are not the old ones but the calls removed", o);
     return 0;
   }
-  std::string bad = flow == kInstall ? CheckInstall(old, lines, user.programs, ((user.flow >> 4) & 3) % 3) : CheckChange(old, lines);
+  std::string bad =
+      flow == kInstall ? CheckInstall(old, lines, user.programs, ((user.flow >> 4) & 3) % 3) : CheckChange(old, lines);
   fuzz::Require(bad.empty(), bad, o);
   return 0;
 }

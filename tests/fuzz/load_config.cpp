@@ -26,14 +26,14 @@ namespace {
 
 constexpr const char* kProfiles[] = {"6x86", "6x86l", "6x86-early", "6x86"};
 constexpr uint8_t kDefaultsFirst = 0x01;
-constexpr uint16_t kF3 = sim::KeyWord(0x3D, 0x00), kEnter = sim::KeyWord(0x1C, 0x0D),
-                   kEsc = sim::KeyWord(0x01, 0x1B), kD = sim::KeyWord(0x20, 'd');
+constexpr uint16_t kF3 = sim::KeyWord(0x3D, 0x00), kEnter = sim::KeyWord(0x1C, 0x0D), kEsc = sim::KeyWord(0x01, 0x1B),
+                   kD = sim::KeyWord(0x20, 'd');
 constexpr uint8_t kFirstArr = 0xC4, kLastArr = 0xDB;
 
 struct Seen {
-  size_t f3Key;                      // its number in the script
-  fuzz::cfg::Values before;          // the set values when F3 is typed
-  std::vector<std::string> window;   // the screen when the load's window waits
+  size_t f3Key;                     // its number in the script
+  fuzz::cfg::Values before;         // the set values when F3 is typed
+  std::vector<std::string> window;  // the screen when the load's window waits
 } seen;
 
 bool Shown(const std::string& text) {
@@ -118,8 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   o);
     ++arr;
   }
-  fuzz::Require(arr == file.arrWrites.size(), std::to_string(arr) + " ARR bytes written, the file gives " +
-                                                  std::to_string(file.arrWrites.size()), o);
+  fuzz::Require(arr == file.arrWrites.size(),
+                std::to_string(arr) + " ARR bytes written, the file gives " + std::to_string(file.arrWrites.size()), o);
   auto cfg = o.drive.find("C:\\6X86\\KORVANE.CFG");
   fuzz::Require(missing ? cfg == o.drive.end() : cfg != o.drive.end() && cfg->second == bytes,
                 "palvern changed korvane.cfg", o);

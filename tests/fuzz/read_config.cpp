@@ -51,8 +51,8 @@ Ask Bits(const uint8_t* states, unsigned n) {
 
 // Every write the run makes from the open of the file on, against what the
 // file allows.
-std::string CheckWrites(sim::Machine& m, const fuzz::cfg::FileWindow& window, const fuzz::cfg::Read& file,
-                        bool valid, uint8_t options, const sim::CpuState& before) {
+std::string CheckWrites(sim::Machine& m, const fuzz::cfg::FileWindow& window, const fuzz::cfg::Read& file, bool valid,
+                        uint8_t options, const sim::CpuState& before) {
   const fuzz::cfg::Values& v = file.values;
   Ask ask[256];
   if (valid) {
@@ -196,8 +196,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         : valid ? ""
                                 : "WARNING! Load Error on korvane.cfg: " + fuzz::cfg::ErrorText(file.error) + "\r\n";
   if (valid) {
-    fuzz::Require(o.result.exitCode == optimizer::kExitOk, "a valid file, and exit code " +
-                                                               std::to_string(o.result.exitCode), o);
+    fuzz::Require(o.result.exitCode == optimizer::kExitOk,
+                  "a valid file, and exit code " + std::to_string(o.result.exitCode), o);
     fuzz::Require(Warnings(o.out).empty(), "a warning for a valid file", o);
     fuzz::Require(o.out.find("Your processor is now set!\r\n") != std::string::npos, "no final line", o);
     std::string diff = fuzz::cfg::Difference(file.values, fuzz::cfg::Copy(optimizer::config));

@@ -81,8 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::to_string(seen.lines.size()) + " lines read, the file has " + std::to_string(want.size()), o);
   for (size_t i = 0; i < want.size(); ++i) {
     std::string cut = want[i].substr(0, seen.cap);
-    fuzz::Require(seen.lines[i] == cut, "line " + std::to_string(i + 1) + " read as \"" + fuzz::Printable(seen.lines[i]) +
-                                            "\", not \"" + fuzz::Printable(cut) + "\"",
+    fuzz::Require(seen.lines[i] == cut,
+                  "line " + std::to_string(i + 1) + " read as \"" + fuzz::Printable(seen.lines[i]) + "\", not \"" +
+                      fuzz::Printable(cut) + "\"",
                   o);
   }
   return 0;

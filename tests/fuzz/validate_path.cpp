@@ -39,11 +39,11 @@ constexpr uint16_t kEditKeys[] = {
     sim::KeyWord(0x40, 0x00),  // F6
 };
 constexpr uint8_t kLightRedOnBlue = 0x1C;
-constexpr int kFieldRow = 9;          // row 4 of the work area
-constexpr int kFieldColumn = 10;      // the path's first character, column 9 of the work area
-constexpr int kMessageRow = 12;       // row 2 of a box on rows 11-14
+constexpr int kFieldRow = 9;      // row 4 of the work area
+constexpr int kFieldColumn = 10;  // the path's first character, column 9 of the work area
+constexpr int kMessageRow = 12;   // row 2 of a box on rows 11-14
 constexpr unsigned kEditorLimit = 66;
-constexpr char kLastDrive = 'C';      // only C: is there
+constexpr char kLastDrive = 'C';  // only C: is there
 
 bool Admitted(char c) {
   return c == '!' || c == '"' || c == '#' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || c == '\\' ||
@@ -51,7 +51,7 @@ bool Admitted(char c) {
 }
 
 struct Refusal {
-  int error;  // 0 none, 1 a long name, 2 a double backslash
+  int error;          // 0 none, 1 a long name, 2 a double backslash
   unsigned position;  // 1-based
 };
 
@@ -114,8 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   run.program = fuzz::PackageProgram(installer::Main, "INSTALL.EXE", "");
   run.mountDrive = true;
-  run.drive = {{"C:\\AUTOEXEC.BAT", "@ECHO OFF\r\n"}, {"C:\\CONFIG.SYS", "FILES=30\r\n"},
-               {"C:\\6X86\\INSTALL.EXE", "MZ"}};
+  run.drive = {
+      {"C:\\AUTOEXEC.BAT", "@ECHO OFF\r\n"}, {"C:\\CONFIG.SYS", "FILES=30\r\n"}, {"C:\\6X86\\INSTALL.EXE", "MZ"}};
   fuzz::Expect expect;
   expect.exitCodes = {installer::kExitCancelled};
   fuzz::Outcome o = fuzz::RunChecked(m, run, expect);
@@ -150,8 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   fuzz::Require(!shown("Path Error: More") && !shown("Path Error: Double"), "a good path refused", o);
   // C:\6X86, where the package is copied from, in any case.
-  bool startDir = s.driveLetter[0] == 'C' && path.size() == 5 && (path[1] | 0x20) == 'x' &&
-                  path[0] == '6' && path.compare(2, 3, "86\\") == 0;
+  bool startDir = s.driveLetter[0] == 'C' && path.size() == 5 && (path[1] | 0x20) == 'x' && path[0] == '6' &&
+                  path.compare(2, 3, "86\\") == 0;
   if (startDir)
     fuzz::Require(shown("Path Error: The package files are already in this directory"),
                   "the start-up directory taken as the install directory", o);
