@@ -10,9 +10,10 @@
 // and composed again are those the call line's tokens give, in the order of
 // the parameter screen; the call line becomes its text up to the first
 // " -" after its leading blanks with those options after it, every other
-// line stays as it was, the backup is the old file; and a second change
-// gives the same lines again (trailing blanks aside) where the first left
-// the call lines as calls.
+// line stays as it was, the backup is the old file (unless a call line
+// would reach 255 characters: then exit code 2 and nothing written); and a
+// second change gives the same lines again (trailing blanks aside) where
+// the first left the call lines as calls.
 #include <algorithm>
 #include <iterator>
 #include <string>
@@ -186,25 +187,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Require(bat1 != o.drive.end() && bat1->second == bat && !o.drive.count(kKrv), "AUTOEXEC.BAT changed", o);
     return 0;
   }
-  fuzz::Require(o.result.exitCode == installer::kExitDone, "exit code " + std::to_string(o.result.exitCode), o);
-  fuzz::Require(o.drive.count(kKrv) && o.drive.at(kKrv) == bat, "AUTOEXEC.KRV is not the old file", o);
   std::string want;
+  bool overlong = false;
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string line = Trimmed(lines[i]);
     for (int n = 0; n < 2; ++n)
       if (i == callLine[n]) line = WithOptions(line, Options(kPrograms[n], line));
+    overlong = overlong || line.size() >= 255;
     want += line + "\r\n";
   }
+  // A change that would leave a line INSTALL cannot read back is refused.
+  if (overlong) {
+    fuzz::Require(o.result.exitCode == installer::kExitFileError,
+                  "exit code " + std::to_string(o.result.exitCode) + " for options that fill a line to 255", o);
+    fuzz::Require(bat1 != o.drive.end() && bat1->second == bat && !o.drive.count(kKrv), "AUTOEXEC.BAT changed", o);
+    return 0;
+  }
+  fuzz::Require(o.result.exitCode == installer::kExitDone, "exit code " + std::to_string(o.result.exitCode), o);
+  fuzz::Require(o.drive.count(kKrv) && o.drive.at(kKrv) == bat, "AUTOEXEC.KRV is not the old file", o);
   fuzz::Require(bat1->second == want,
                 "AUTOEXEC.BAT is \"" + fuzz::Printable(bat1->second) + "\", not \"" + fuzz::Printable(want) + "\"", o);
 
   // Read back and composed again, the options are the same. Not where the
-  // first change made a line INSTALL cannot read (the options filled it to
-  // 255 characters), or cut off the only place that named the program
-  // (it stood among the options): such a line no longer counts as a call.
+  // first change cut off the only place that named the program (it stood
+  // among the options): such a line no longer counts as a call.
   std::vector<std::string> written = fuzz::TextLines(want);
-  for (const std::string& l : written)
-    if (l.size() >= 255) return 0;
   for (int n = 0; n < 2; ++n)
     if (callLine[n] && !Installed(kPrograms[n], Trimmed(written[callLine[n]]))) return 0;
   fuzz::Outcome again = Change(want);
