@@ -1,5 +1,6 @@
 #include "hwlib/conio.h"
 
+#include "hwlib/colours.h"
 #include "hwlib/out.h"
 #include "platform/platform.h"
 #include "runtime/crt.h"
@@ -83,6 +84,10 @@ Text<9> ErrorAddressText() {
   return t;
 }
 
+void Repeat(char c, unsigned n) {
+  while (n--) rt::WriteChar(c);
+}
+
 rt::ExitProc previousExit;
 QuitRoutine quitRoutine;
 
@@ -95,16 +100,16 @@ void WindowErrorExit() {
   unsigned half = s.Length() / 2;
   unsigned r = (s.Length() + 1) / 2 + 1;
   rt::Window(static_cast<uint8_t>(40 - half), 10, static_cast<uint8_t>(40 + r), 14);
-  rt::TextBackground(4);
+  rt::TextBackground(colour::kRed);
   rt::ClrScr();
-  rt::TextColor(14);
+  rt::TextColor(colour::kYellow);
   rt::GotoXY(1, 2);
   ConPut(" ");
   ConPut(s);
   rt::GotoXY(static_cast<uint8_t>(r - 15), 3);
   ConPut("Error address in hex: ");
   ConPut(ErrorAddressText());
-  rt::TextColor(11);
+  rt::TextColor(colour::kLightCyan);
   rt::GotoXY(static_cast<uint8_t>(r - 11), 4);
   ConPut("(Press any key to exit)");
   ReadCommandKey();
@@ -220,6 +225,36 @@ void DrawBox(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t colour) {
     rt::WriteChar(kVertical);
   }
   edge(y2, kBottomLeft, kBottomRight);
+}
+
+void DrawScreenFrame() {
+  using namespace colour;
+  constexpr uint8_t kWidth = 80, kRule = 5, kKeysTop = 21, kLastRow = 25;
+  DrawBox(1, 1, kWidth, 20, kWhite);
+  rt::GotoXY(1, kRule);
+  rt::WriteChar('\xCC');
+  Repeat('\xCD', kWidth - 2);
+  rt::WriteChar('\xB9');
+
+  rt::GotoXY(1, kKeysTop);
+  rt::TextColor(kLightGreen);
+  Repeat('#', 27);
+  rt::TextColor(kLightCyan);
+  ConPut("===\x11");
+  rt::TextColor(kLightGreen);
+  ConPut(" AVAILABLE KEYS ");
+  rt::TextColor(kLightCyan);
+  ConPut("\x10===");
+  rt::TextColor(kLightGreen);
+  Repeat('#', 29);
+  for (uint8_t y = kKeysTop + 1; y < kLastRow; ++y) {
+    rt::GotoXY(1, y);
+    rt::WriteChar('#');
+    rt::GotoXY(kWidth, y);
+    rt::WriteChar('#');
+  }
+  rt::GotoXY(1, kLastRow);
+  Repeat('#', kWidth);  // the bottom-right cell does not scroll the screen
 }
 
 uint16_t GetCursorShape() { return platform::BiosGetCursor().shape; }

@@ -43,6 +43,10 @@ Text<N> UpperCaseText(const Text<N>& t) {
 
 char ReadCommandKey();
 void DrawBox(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t colour);
+// The 80x25 frame of palvern and INSTALL: the double box of rows 1-20 with
+// its rule under the heading (row 5) and the "AVAILABLE KEYS" border of rows
+// 21-25. The window is the whole screen; the cells inside are left as they are.
+void DrawScreenFrame();
 uint16_t GetCursorShape();
 void SetCursorShape(uint16_t shape);  // 2000h hides the cursor
 

@@ -99,14 +99,19 @@ uint8_t Ask(const Choice& c) {
   return answer;
 }
 
-void PreviousCall(const ProgramEntry& p, int16_t i) {
-  Text<60> m("Found previous ");
-  m.Add(p.name).Add(" call to same path on line: ");
+// "<head><name><tail><line number>", the line quoted, then the question.
+void FoundLine(const char* head, const ProgramEntry& p, const char* tail, int16_t i, const char* question) {
+  Text<60> m(head);
+  m.Add(p.name).Add(tail);
   Say(kLightRed, m);
   SayNumber(kYellow, i);
   NewLine();
   QuoteLine(i);
-  Say(kLightCyan, "Do what with the line?");
+  Say(kLightCyan, question);
+}
+
+void PreviousCall(const ProgramEntry& p, int16_t i) {
+  FoundLine("Found previous ", p, " call to same path on line: ", i, "Do what with the line?");
   switch (Ask(kDoWhat)) {
     case kWriteOver: state.*p.overwriteLine = i; break;
     case kRemOut: RemInFront(i); break;
@@ -117,13 +122,7 @@ void PreviousCall(const ProgramEntry& p, int16_t i) {
 }
 
 void SuspectedCall(const ProgramEntry& p, int16_t i) {
-  Text<40> m("Suspected ");
-  m.Add(p.name).Add(" call on line: ");
-  Say(kLightRed, m);
-  SayNumber(kYellow, i);
-  NewLine();
-  QuoteLine(i);
-  Say(kLightCyan, "Should the line be REM:ed out? ");
+  FoundLine("Suspected ", p, " call on line: ", i, "Should the line be REM:ed out? ");
   if (Ask(kRemIt) == 0) RemInFront(i);
   NewLine();
   NewLine();

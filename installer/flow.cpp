@@ -129,9 +129,16 @@ struct StartupFile {
   const char* name;  // in the error message
   const char* line;  // what a new one holds
   uint8_t firstStep;
+  const char* notFound;  // when it is missing: the first line, the question's lead-in
+  const char* need;
+  const Choice& make;
 };
-const StartupFile kAutoexecFile = {"C:\\AUTOEXEC.BAT", "AUTOEXEC.BAT: ", "@echo off", 1};
-const StartupFile kConfigFile = {"C:\\CONFIG.SYS", "CONFIG.SYS: ", "[common]", 4};
+const StartupFile kAutoexecFile = {"C:\\AUTOEXEC.BAT", "AUTOEXEC.BAT: ", "@echo off", 1,
+                                   " AUTOEXEC.BAT file not found in C:\\ !",
+                                   " INSTALL naturally needs an AUTOEXEC.BAT file, so let's ", kMakeAutoexec};
+const StartupFile kConfigFile = {"C:\\CONFIG.SYS", "CONFIG.SYS: ", "[common]", 4,
+                                 " CONFIG.SYS file not found in C:\\ !",
+                                 " To execute AUTOEXEC.BAT it is needed, so let's ", kMakeConfig};
 const char* const kSteps[] = {"opening ", "writing ", "closing "};
 
 // Missing only when the search says so: after a search that failed (a drive
@@ -176,40 +183,32 @@ void Create(const StartupFile& f) {
   if (uint16_t io = rt::IOResult()) CreateFailed(f, 2, io);
 }
 
+// Asks to make the missing file (" either" when the other one is missing
+// too); quit ends the program.
+void MakeMissing(const StartupFile& f, bool either) {
+  Say(kLightRed, f.notFound);
+  NewLine();
+  Say(kLightCyan, " This means that it really doesn't exist");
+  if (either) Say(kLightCyan, " either");
+  Say(kLightCyan, ", or INSTALL is confused.");
+  NewLine();
+  Say(kLightCyan, f.need);
+  uint8_t answer = ChoicePrompt(f.make);
+  NewLine();
+  NewLine();
+  NewLine();
+  if (answer == 1) Terminate(kExitCancelled);
+  Create(f);
+}
+
 void StartupFileCheck() {
   ClearWorkArea();
   Heading(5, " CHECKING PRESENCE OF AUTOEXEC.BAT AND CONFIG.SYS");
   NewLine();
   NewLine();
   bool autoexecMissing = !Present(kAutoexecFile);
-  if (autoexecMissing) {
-    Say(kLightRed, " AUTOEXEC.BAT file not found in C:\\ !");
-    NewLine();
-    Say(kLightCyan, " This means that it really doesn't exist, or INSTALL is confused.");
-    NewLine();
-    Say(kLightCyan, " INSTALL naturally needs an AUTOEXEC.BAT file, so let's ");
-    uint8_t answer = ChoicePrompt(kMakeAutoexec);
-    NewLine();
-    NewLine();
-    NewLine();
-    if (answer == 1) Terminate(kExitCancelled);
-    Create(kAutoexecFile);
-  }
-  if (!Present(kConfigFile)) {
-    Say(kLightRed, " CONFIG.SYS file not found in C:\\ !");
-    NewLine();
-    Say(kLightCyan, " This means that it really doesn't exist");
-    if (autoexecMissing) Say(kLightCyan, " either");
-    Say(kLightCyan, ", or INSTALL is confused.");
-    NewLine();
-    Say(kLightCyan, " To execute AUTOEXEC.BAT it is needed, so let's ");
-    uint8_t answer = ChoicePrompt(kMakeConfig);
-    NewLine();
-    NewLine();
-    NewLine();
-    if (answer == 1) Terminate(kExitCancelled);
-    Create(kConfigFile);
-  }
+  if (autoexecMissing) MakeMissing(kAutoexecFile, false);
+  if (!Present(kConfigFile)) MakeMissing(kConfigFile, autoexecMissing);
 }
 
 // ---- the check-box screens -----------------------------------------------------------

@@ -68,10 +68,6 @@ void Restore(const WindowState& w) {
   rt::SetTextAttr(w.attr);
 }
 
-void Repeat(char c, unsigned n) {
-  for (unsigned i = 0; i < n; ++i) rt::WriteChar(c);
-}
-
 void QuitRoutine(uint8_t code) { Terminate(code); }
 
 }  // namespace
@@ -144,11 +140,7 @@ void DrawScreen() {
   rt::Window(1, 1, 80, 25);
   rt::TextBackground(kBlue);
   rt::ClrScr();
-  hwlib::DrawBox(1, 1, 80, 20, kWhite);
-  rt::GotoXY(1, 5);
-  rt::WriteChar('\xCC');
-  Repeat('\xCD', 78);
-  rt::WriteChar('\xB9');
+  hwlib::DrawScreenFrame();
 
   rt::Window(2, 2, 79, 4);
   Say(kLightCyan, " ");
@@ -157,23 +149,6 @@ void DrawScreen() {
   rt::GotoXY(1, 2);
   Say(kYellow, "           This program installs korvane and LUMIKET on your system");
 
-  rt::Window(1, 1, 80, 25);
-  rt::GotoXY(1, 21);
-  rt::TextColor(kLightGreen);
-  Repeat('#', 27);
-  Say(kLightCyan, "===\x11");
-  Say(kLightGreen, " AVAILABLE KEYS ");
-  Say(kLightCyan, "\x10===");
-  rt::TextColor(kLightGreen);
-  Repeat('#', 29);
-  for (uint8_t y = 22; y <= 24; ++y) {
-    rt::GotoXY(1, y);
-    rt::WriteChar('#');
-    rt::GotoXY(80, y);
-    rt::WriteChar('#');
-  }
-  rt::GotoXY(1, 25);
-  Repeat('#', 80);  // the bottom-right cell does not scroll the screen
   ClearWorkArea();
 }
 

@@ -4,21 +4,12 @@
 
 #include <cstdint>
 
+#include "hwlib/colours.h"
 #include "hwlib/text.h"
 
 namespace installer {
 
-namespace colour {
-constexpr uint8_t kBlack = 0;
-constexpr uint8_t kBlue = 1;
-constexpr uint8_t kRed = 4;
-constexpr uint8_t kLightBlue = 9;
-constexpr uint8_t kLightGreen = 10;
-constexpr uint8_t kLightCyan = 11;
-constexpr uint8_t kLightRed = 12;
-constexpr uint8_t kYellow = 14;
-constexpr uint8_t kWhite = 15;
-}  // namespace colour
+namespace colour = hwlib::colour;
 
 // Keys as ReadInstallKey returns them.
 namespace key {

@@ -1,5 +1,7 @@
 // Screen set 3: the address regions ARR0-ARR7 with their RCRs, and the two
 // dialogs that write a region's start and size at once.
+#include <array>
+
 #include "hwlib/cfgreg.h"
 #include "hwlib/conio.h"
 #include "hwlib/probe.h"
@@ -61,6 +63,7 @@ Arr ArrOf(unsigned n) {
   return {i[2], i[1], i[0]};
 }
 
+// Bits 7 to 1; bit 0 is RCD, on ARR7's region RCE.
 const char* const kRcrLabels[] = {
     "Res",
     "Res",
@@ -69,17 +72,6 @@ const char* const kRcrLabels[] = {
     "WG ; Write Gathering enable",
     "WL ; Weak Locking enable",
     "WWO; Weak Write Ordering enable",
-    "RCD; Region Cache Disable",
-};
-const char* const kRcr7Labels[] = {
-    "Res",
-    "Res",
-    "NLB; Negate LBA# pin enable",
-    "WT ; Write Through caching enable",
-    "WG ; Write Gathering enable",
-    "WL ; Weak Locking enable",
-    "WWO; Weak Write Ordering enable",
-    "RCE; Region Cache Enable",
 };
 
 void AddIndex(hwlib::Text<64>& t, uint8_t index) {
@@ -220,7 +212,9 @@ void DrawArrScreen(unsigned n) {
   DrawRegionCheck(n, start, code);
 
   DrawRegisterBits(hwlib::RcrIndexTable[n], setValues.rcrBits[n], kRcrTop);
-  DrawLabels({kLabelX, kRcrTop, arr7 ? std::span<const char* const>(kRcr7Labels) : kRcrLabels});
+  DrawLabels({kLabelX, kRcrTop, kRcrLabels});
+  GotoScreen(kLabelX, static_cast<uint8_t>(kRcrTop + std::size(kRcrLabels)));  // still in their colour
+  Show(arr7 ? "RCE; Region Cache Enable" : "RCD; Region Cache Disable");
   // Right after the bit 0 label; both variants end in the same column.
   Show(kLightGreen, arr7 ? "          Include in config file: " : "         Include in config file: ");
   Show(kLightCyan, setValues.arrInclude[n] ? "Yes" : "No");

@@ -47,10 +47,6 @@ void Line(const char* s = "") {
   Show("\r\n");
 }
 
-void Repeat(char c, unsigned n) {
-  while (n--) ShowChar(c);
-}
-
 // ---- the fixed screen --------------------------------------------------------
 
 const Piece kHeader[] = {
@@ -166,28 +162,7 @@ void QuitSetup(uint8_t exitCode) {
 
 void DrawFrame() {
   rt::ClrScr();
-  hwlib::DrawBox(1, 1, kScreenWidth, 20, kWhite);
-  rt::GotoXY(1, 5);
-  ShowChar('\xCC');
-  Repeat('\xCD', kScreenWidth - 2);
-  ShowChar('\xB9');
-
-  rt::GotoXY(1, 21);
-  rt::TextColor(kLightGreen);
-  Repeat('#', 27);
-  Show(kLightCyan, "===\x11");
-  Show(kLightGreen, " AVAILABLE KEYS ");
-  Show(kLightCyan, "\x10===");
-  rt::TextColor(kLightGreen);
-  Repeat('#', 29);
-  for (uint8_t y = 22; y <= 24; ++y) {
-    rt::GotoXY(1, y);
-    ShowChar('#');
-    rt::GotoXY(kScreenWidth, y);
-    ShowChar('#');
-  }
-  rt::GotoXY(1, kLastRow);
-  Repeat('#', kScreenWidth);  // the last cell does not scroll the screen
+  hwlib::DrawScreenFrame();
 
   rt::Window(2, 2, 79, 4);
   DrawPieces(kHeader);

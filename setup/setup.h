@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "hwlib/colours.h"
 #include "hwlib/ident.h"
 #include "hwlib/text.h"
 #include "runtime/crt.h"
@@ -110,11 +111,8 @@ void ShowScreenHelp();
 
 // ---- drawing (layout.cpp) --------------------------------------------------
 
-// The colours the screens use (16-colour text palette).
-enum Colour : uint8_t {
-  kBlack = 0, kBlue = 1, kRed = 4, kLightGreen = 10, kLightCyan = 11,
-  kLightRed = 12, kYellow = 14, kWhite = 15,
-};
+// The colours the screens use.
+using namespace hwlib::colour;
 
 // One piece of a layout: a text in a colour, then (when `value` is not 0) a
 // value the screen writes. A piece with x = 0 continues where the previous
