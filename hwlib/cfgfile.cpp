@@ -3,6 +3,7 @@
 #include "hwlib/cfgreg.h"
 #include "hwlib/conio.h"
 #include "hwlib/out.h"
+#include "platform/platform.h"
 #include "runtime/file.h"
 
 namespace hwlib {
@@ -38,8 +39,6 @@ constexpr uint8_t kBtbStates = 5;
 constexpr uint8_t kRegionArrBytes = 3, kRegionLines = 1 + kRegionArrBytes + 8;
 constexpr uint16_t kDumpLines = 256;
 constexpr uint16_t kByteNoChange = 256, kNibbleNoChange = 16;
-constexpr uint16_t kDosFileNotFound = 2;
-constexpr uint16_t kDosAccessDenied = 5;
 
 constexpr uint8_t GroupSize(uint8_t group) {
   return group == kCfgCd || group == kCfgNw ? 1 : group == kCfgBtb ? kBtbStates : 8;
@@ -129,11 +128,11 @@ void AssignName(rt::TextFile& f, const char* dir, uint8_t dirLength) {
 // denied, as removing it gives. Else 0, or the search's own failure.
 uint16_t ReadOnly(const char* name) {
   rt::SearchRec found;
-  rt::FindFirst(name, rt::kAttrReadOnly | rt::kAttrHidden | rt::kAttrSystem, found);
+  rt::FindFirst(name, platform::kDosAttrReadOnly | platform::kDosAttrHidden | platform::kDosAttrSystem, found);
   uint16_t io = rt::IOResult();
   if (rt::NotThere(io)) return 0;
   if (io) return io;
-  return (found.attr & rt::kAttrReadOnly) ? kDosAccessDenied : 0;
+  return (found.attr & platform::kDosAttrReadOnly) ? platform::kDosAccessDenied : 0;
 }
 
 void WriteText(rt::TextFile& f, const char* s) {
@@ -308,12 +307,12 @@ uint16_t WriteConfigFile(const char* dir, uint8_t dirLength, const ConfigFields&
   if (!error) {
     rt::Erase(kept.text);  // what a save cut short may have left
     error = rt::IOResult();
-    if (error == kDosFileNotFound) error = 0;
+    if (error == platform::kDosFileNotFound) error = 0;
   }
   if (!error) {
     rt::Rename(target.text, kept.text);
     error = rt::IOResult();
-    if (error == kDosFileNotFound) error = 0;  // the first save
+    if (error == platform::kDosFileNotFound) error = 0;  // the first save
   }
   if (!error) {
     rt::Rename(written.text, target.text);
@@ -323,7 +322,7 @@ uint16_t WriteConfigFile(const char* dir, uint8_t dirLength, const ConfigFields&
       // back either, both stay whole under their own names.
       rt::Rename(kept.text, target.text);
       uint16_t back = rt::IOResult();
-      if (back && back != kDosFileNotFound) return error;
+      if (back && back != platform::kDosFileNotFound) return error;
     }
   }
   if (error) {

@@ -4,6 +4,7 @@
 #include "hwlib/conio.h"
 #include "hwlib/out.h"
 #include "installer/ui.h"
+#include "platform/platform.h"
 #include "runtime/crt.h"
 #include "runtime/file.h"
 #include "runtime/system.h"
@@ -27,11 +28,6 @@ constexpr uint16_t kCopyBufferBytes = 2048;
 constexpr uint8_t kPassesPerDot = 4;
 constexpr uint8_t kCountColumn = 32;
 constexpr uint8_t kCountWidth = 6;
-
-// DOS's answers for a name that is not there.
-constexpr uint16_t kFileNotFound = 2;
-constexpr uint16_t kPathNotFound = 3;
-constexpr uint16_t kNoMoreFiles = 18;
 
 uint8_t copyBuffer[kCopyBufferBytes];
 rt::File source, destination;
@@ -205,10 +201,12 @@ Path SourcePath(const char* name) {
 // failure shows when the copy opens it.
 bool InStartupDirectory(const char* name) {
   rt::SearchRec found;
-  rt::FindFirst(DosName(SourcePath(name)).s, rt::kAttrReadOnly | rt::kAttrHidden | rt::kAttrSystem | rt::kAttrArchive,
-                found);
+  rt::FindFirst(
+      DosName(SourcePath(name)).s,
+      platform::kDosAttrReadOnly | platform::kDosAttrHidden | platform::kDosAttrSystem | platform::kDosAttrArchive,
+      found);
   uint16_t io = rt::IOResult();
-  return io != kFileNotFound && io != kNoMoreFiles;
+  return io != platform::kDosFileNotFound && io != platform::kDosNoMoreFiles;
 }
 
 // The start-up directory itself: creating a destination file there would
@@ -239,12 +237,12 @@ uint16_t DirectoryError(const Path& path) {
     return rt::IOResult();
   }
   rt::SearchRec found;
-  rt::FindFirst(DosName(path).s, rt::kAttrDirectory, found);
+  rt::FindFirst(DosName(path).s, platform::kDosAttrDirectory, found);
   uint16_t io = rt::IOResult();
   // A search that failed (a drive not ready) does not say the directory is missing.
   if (io && !rt::NotThere(io)) CreationFailed(io);
   if (io) return io;
-  return (found.attr & rt::kAttrDirectory) ? 0 : kPathNotFound;
+  return (found.attr & platform::kDosAttrDirectory) ? 0 : platform::kDosPathNotFound;
 }
 
 bool DirectoryExists(const Path& path) { return DirectoryError(path) == 0; }

@@ -8,6 +8,7 @@
 #include "installer/rewrite.h"
 #include "installer/state.h"
 #include "installer/ui.h"
+#include "platform/platform.h"
 #include "runtime/crt.h"
 #include "runtime/file.h"
 #include "runtime/system.h"
@@ -145,7 +146,10 @@ const char* const kSteps[] = {"opening ", "writing ", "closing "};
 // not ready) a new file would be written over the one that is there.
 bool Present(const StartupFile& f) {
   rt::SearchRec found;
-  rt::FindFirst(f.path, rt::kAttrReadOnly | rt::kAttrHidden | rt::kAttrSystem | rt::kAttrArchive, found);
+  rt::FindFirst(
+      f.path,
+      platform::kDosAttrReadOnly | platform::kDosAttrHidden | platform::kDosAttrSystem | platform::kDosAttrArchive,
+      found);
   uint16_t io = rt::IOResult();
   if (io && !rt::NotThere(io)) {
     Text<80> m("Error while searching for ");

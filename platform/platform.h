@@ -138,9 +138,22 @@ bool BiosWait(uint32_t microseconds);
 
 // ---- DOS: the process --------------------------------------------------------
 
-// DOS error codes a service answers with (carry set, AX).
+// DOS error codes a service answers with (carry set, AX; 59h reports them
+// too). The simulated DOS answers with them and the run-time library's I/O
+// result passes them on.
 inline constexpr uint16_t kDosOk = 0;
+inline constexpr uint16_t kDosInvalidFunction = 1;
+inline constexpr uint16_t kDosFileNotFound = 2;
+inline constexpr uint16_t kDosPathNotFound = 3;
+inline constexpr uint16_t kDosTooManyOpenFiles = 4;
+inline constexpr uint16_t kDosAccessDenied = 5;
 inline constexpr uint16_t kDosInvalidHandle = 6;
+inline constexpr uint16_t kDosNotEnoughMemory = 8;
+inline constexpr uint16_t kDosInvalidAccessCode = 12;
+inline constexpr uint16_t kDosInvalidDrive = 15;
+inline constexpr uint16_t kDosNotSameDevice = 17;
+inline constexpr uint16_t kDosNoMoreFiles = 18;
+inline constexpr uint16_t kDosWriteProtected = 19;  // 19-31: the critical errors 0-12
 inline constexpr uint16_t kStdOutput = 1;
 inline constexpr uint16_t kStdError = 2;
 
@@ -167,17 +180,25 @@ FarPtr CodeAddressOf(const void* code);
 
 // ---- DOS: files, drives, directories ----------------------------------------
 // One function per INT 21h service. Each returns what DOS leaves: 0 where the
-// carry flag comes back clear, else the error code in AX (2 file not found,
-// 3 path not found, 4 no handle left, 5 access denied, 6 invalid handle,
-// 8 not enough memory, 12 invalid access code, 15 invalid drive, 17 not the
-// same device, 18 no more files, 83 failed through the critical-error
-// handler: the extended error then says why). Paths are ASCIZ, as DOS takes
+// carry flag comes back clear, else the error code in AX (one of the kDos
+// errors above, or 83 for a failure through the critical-error handler: the
+// extended error then says why). Paths are ASCIZ, as DOS takes
 // them. The program's INT 24h handler answers "fail" where DOS allows it;
 // where it does not, the program ends through its exit procedures with
 // run-time error 150 + the critical-error code. Ctrl-C and Ctrl-Break
 // (INT 23h) are ignored: the interrupted call goes on.
 
 inline constexpr uint16_t kDosFailOnInt24 = 83;
+
+// File attributes: of 3Ch's new file, what 4Eh looks for besides plain
+// files, the DTA's attribute byte.
+inline constexpr uint8_t kDosAttrReadOnly = 0x01;
+inline constexpr uint8_t kDosAttrHidden = 0x02;
+inline constexpr uint8_t kDosAttrSystem = 0x04;
+inline constexpr uint8_t kDosAttrVolume = 0x08;
+inline constexpr uint8_t kDosAttrDirectory = 0x10;
+inline constexpr uint8_t kDosAttrArchive = 0x20;
+inline constexpr uint8_t kDosAttrAny = 0x3F;
 
 enum : uint8_t { kDosOpenRead = 0, kDosOpenWrite = 1, kDosOpenReadWrite = 2 };  // AL of 3Dh
 enum : uint8_t { kDosSeekStart = 0, kDosSeekCurrent = 1, kDosSeekEnd = 2 };    // AL of 42h

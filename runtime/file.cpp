@@ -12,11 +12,10 @@ constexpr uint8_t kCtrlZ = 0x1A;
 
 // DOS's extended errors 19-32 (write-protected ... sharing violation) are the
 // critical errors 0-13, which the I/O result numbers from 150.
-constexpr uint16_t kFirstCriticalDosError = 19;
+constexpr uint16_t kFirstCriticalDosError = platform::kDosWriteProtected;
 constexpr uint16_t kLastCriticalDosError = 32;
 constexpr uint16_t kFirstCriticalResult = 150;
 
-constexpr uint16_t kInvalidDrive = 15;
 constexpr uint16_t kDiskWriteError = 101;
 constexpr uint16_t kNotAssigned = 102;
 constexpr uint16_t kNotOpen = 103;
@@ -70,7 +69,7 @@ bool ReadyToOpen(F& f) {
   if (IsOpen(f.mode)) Close(f);
   if (Pending()) return false;
   if (f.nameTooLong) {
-    Fail(kPathNotFound);
+    Fail(platform::kDosPathNotFound);
     return false;
   }
   return true;
@@ -295,7 +294,7 @@ uint8_t GetDir(uint8_t drive, char* out, uint8_t cap) {
 void ChDir(const char* path) {
   bool withDrive = path[0] && path[1] == ':';
   uint8_t letter = static_cast<uint8_t>(path[0] & ~0x20);  // upper case
-  if (withDrive && (letter < 'A' || letter > 'Z')) return Fail(kInvalidDrive);
+  if (withDrive && (letter < 'A' || letter > 'Z')) return Fail(platform::kDosInvalidDrive);
   uint8_t drive = static_cast<uint8_t>(letter - 'A');
   if (!withDrive || path[2]) {
     uint16_t error = platform::DosChDir(path);
@@ -303,7 +302,7 @@ void ChDir(const char* path) {
   }
   if (withDrive) {
     platform::DosSetDrive(drive);
-    if (platform::DosGetDrive() != drive) Fail(kInvalidDrive);
+    if (platform::DosGetDrive() != drive) Fail(platform::kDosInvalidDrive);
   }
 }
 

@@ -22,17 +22,17 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace rt {
 
 uint16_t IOResult();
 
 // The results that say a name is not there (any other failure of a search
 // says nothing about it).
-inline constexpr uint16_t kFileNotFound = 2;
-inline constexpr uint16_t kPathNotFound = 3;
-inline constexpr uint16_t kNoMoreFiles = 18;
 inline constexpr bool NotThere(uint16_t result) {
-  return result == kFileNotFound || result == kPathNotFound || result == kNoMoreFiles;
+  return result == platform::kDosFileNotFound || result == platform::kDosPathNotFound ||
+         result == platform::kDosNoMoreFiles;
 }
 
 // A file variable that was never assigned is zero (kUnassigned) or holds
@@ -105,15 +105,6 @@ uint8_t GetDir(uint8_t drive, char* out, uint8_t cap);
 void ChDir(const char* path);
 void MkDir(const char* path);
 
-enum : uint8_t {
-  kAttrReadOnly = 0x01,
-  kAttrHidden = 0x02,
-  kAttrSystem = 0x04,
-  kAttrVolume = 0x08,
-  kAttrDirectory = 0x10,
-  kAttrArchive = 0x20,
-  kAttrAny = 0x3F,
-};
 struct SearchRec {
   uint8_t reserved[21];  // DOS's search state (the DTA)
   uint8_t attr;
@@ -122,7 +113,7 @@ struct SearchRec {
   char name[13];  // "NAME.EXT"
 };
 // Files always match; folders (with "." and ".." below a root) only with
-// kAttrDirectory in attr. The I/O result is 18 (no more files) when nothing
+// platform::kDosAttrDirectory in attr. The I/O result is 18 (no more files) when nothing
 // (more) matches, 3 when the folder is not there. DOS gives the entries in
 // the folder's own order.
 void FindFirst(const char* pattern, uint8_t attr, SearchRec& s);

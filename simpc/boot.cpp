@@ -402,8 +402,8 @@ class BatchRun {
     if (!r.output) return true;
     sim::DosFs& dos = m_.dos();
     uint16_t handle = 0;
-    uint16_t error = r.append ? dos.Open(r.target.c_str(), platform::kDosOpenWrite, handle)
-                              : uint16_t{sim::kDosFileNotFound};
+    uint16_t error =
+        r.append ? dos.Open(r.target.c_str(), platform::kDosOpenWrite, handle) : uint16_t{platform::kDosFileNotFound};
     if (error) error = dos.Create(r.target.c_str(), 0, handle);
     if (error) {
       Out(std::string(kFileCreationError) + "\r\n");
@@ -496,7 +496,8 @@ BootEnd Boot(LockedMachine& folder, const sim::CpuState& powerOn) {
   std::string bytes, stopNote;
   if (uint16_t error = ReadAutoexec(m.dos(), bytes)) {
     std::fflush(stdout);
-    if (error == sim::kDosFileNotFound || error == sim::kDosPathNotFound || error == sim::kDosInvalidDrive)
+    if (error == platform::kDosFileNotFound || error == platform::kDosPathNotFound ||
+        error == platform::kDosInvalidDrive)
       std::cerr << "simpc: there is no " << kAutoexec << ": DOS starts without it, at its prompt\n";
     else
       std::cerr << "simpc: " << kAutoexec << " cannot be read (DOS error " << error

@@ -21,11 +21,6 @@ namespace {
 // its own error (2 where it looks for a file, 3 where it makes one).
 constexpr uint16_t kBadLastName = 0xFFFF;
 
-constexpr uint8_t kAttrReadOnly = 0x01;
-constexpr uint8_t kAttrVolume = 0x08;
-constexpr uint8_t kAttrDirectory = 0x10;
-constexpr uint8_t kAttrArchive = 0x20;
-
 constexpr uint64_t kMaxPosition = 0xFFFFFFFFull;  // DOS's file pointer is 32 bits
 
 // ---- names ----
@@ -187,10 +182,10 @@ uint16_t FromErrno(int err, uint16_t notFound) {
     case ENOENT: return notFound;
     case ENOTDIR:
     case ELOOP:
-    case ENAMETOOLONG: return kDosPathNotFound;
+    case ENAMETOOLONG: return platform::kDosPathNotFound;
     case EMFILE:
-    case ENFILE: return kDosTooManyOpenFiles;
-    default: return kDosAccessDenied;  // EACCES, EPERM, EEXIST, EISDIR and whatever else
+    case ENFILE: return platform::kDosTooManyOpenFiles;
+    default: return platform::kDosAccessDenied;  // EACCES, EPERM, EEXIST, EISDIR and whatever else
   }
 }
 
@@ -200,16 +195,17 @@ platform::DosExtError Classify(uint16_t error) {
   enum : uint8_t { kUserAction = 3, kAbort = 4, kRetryAfterUser = 7 };
   enum : uint8_t { kLocusUnknown = 1, kBlockDevice = 2, kMemory = 5 };
   switch (error) {
-    case kDosFileNotFound:
-    case kDosPathNotFound:
-    case kDosInvalidDrive:
-    case kDosNoMoreFiles: return {error, kNotFound, kUserAction, kBlockDevice};
-    case kDosTooManyOpenFiles: return {error, kOutOfResource, kAbort, kLocusUnknown};
-    case kDosAccessDenied: return {error, kAuthorization, kUserAction, kBlockDevice};
-    case kDosNotEnoughMemory: return {error, kOutOfResource, kAbort, kMemory};
-    case kDosNotSameDevice: return {error, kUnknown, kUserAction, kBlockDevice};
+    case platform::kDosFileNotFound:
+    case platform::kDosPathNotFound:
+    case platform::kDosInvalidDrive:
+    case platform::kDosNoMoreFiles: return {error, kNotFound, kUserAction, kBlockDevice};
+    case platform::kDosTooManyOpenFiles: return {error, kOutOfResource, kAbort, kLocusUnknown};
+    case platform::kDosAccessDenied: return {error, kAuthorization, kUserAction, kBlockDevice};
+    case platform::kDosNotEnoughMemory: return {error, kOutOfResource, kAbort, kMemory};
+    case platform::kDosNotSameDevice: return {error, kUnknown, kUserAction, kBlockDevice};
     default:
-      if (error >= kDosWriteProtected && error <= uint16_t{kDosWriteProtected} + kCritGeneralFailure)
+      if (error >= platform::kDosWriteProtected &&
+          error <= uint16_t{platform::kDosWriteProtected} + kCritGeneralFailure)
         return {error, kMedia, kRetryAfterUser, kBlockDevice};
       return {error, kApplication, kAbort, kLocusUnknown};
   }
@@ -334,7 +330,7 @@ int DosFs::OpenFiles() const {
 
 uint16_t DosFs::Parse(const char* text, bool wildcards, Path& out) const {
   size_t length = ::strnlen(text, guess::kDosMaxPathArgument + 1);
-  if (length > guess::kDosMaxPathArgument) return kDosPathNotFound;
+  if (length > guess::kDosMaxPathArgument) return platform::kDosPathNotFound;
   std::string s(text, length);
   out = Path{};
   out.drive = static_cast<char>('A' + current_);
@@ -343,7 +339,7 @@ uint16_t DosFs::Parse(const char* text, bool wildcards, Path& out) const {
     s = s.substr(2);
   }
   auto drive = drives_.find(out.drive);
-  if (drive == drives_.end()) return kDosPathNotFound;
+  if (drive == drives_.end()) return platform::kDosPathNotFound;
   bool absolute = !s.empty() && (s[0] == '\\' || s[0] == '/');
   if (absolute) s = s.substr(1);
   if (!absolute) out.dirs = drive->second.cwd;
@@ -359,32 +355,32 @@ uint16_t DosFs::Parse(const char* text, bool wildcards, Path& out) const {
   for (size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     bool last = i + 1 == parts.size();
-    if (part.empty()) return kDosPathNotFound;  // two separators, or one at the end
+    if (part.empty()) return platform::kDosPathNotFound;  // two separators, or one at the end
     if (part == ".") continue;
     if (part == "..") {
       if (!out.dirs.empty()) out.dirs.pop_back();  // above the root is the root, as DOS has it
       continue;
     }
     std::string name = Dos83(part, last && wildcards);
-    if (name.empty()) return last ? kBadLastName : uint16_t{kDosPathNotFound};
+    if (name.empty()) return last ? kBadLastName : uint16_t{platform::kDosPathNotFound};
     if (last)
       out.name = name;
     else
       out.dirs.push_back(name);
   }
-  if (DirectoryPathLength(out.dirs) > guess::kDosMaxDirectoryPath) return kDosPathNotFound;
+  if (DirectoryPathLength(out.dirs) > guess::kDosMaxDirectoryPath) return platform::kDosPathNotFound;
   return 0;
 }
 
 // The folder of p.dirs, walked one name at a time without following links.
 uint16_t DosFs::OpenDirectory(const Path& p, int& fd) const {
   UniqueFd dir(::openat(drives_.at(p.drive).fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.fd < 0) return kDosPathNotFound;
+  if (dir.fd < 0) return platform::kDosPathNotFound;
   for (const std::string& name : p.dirs) {
     Entry e;
-    if (!Lookup(dir.fd, name, e) || !e.directory) return kDosPathNotFound;
+    if (!Lookup(dir.fd, name, e) || !e.directory) return platform::kDosPathNotFound;
     int next = ::openat(dir.fd, e.host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0) return kDosPathNotFound;
+    if (next < 0) return platform::kDosPathNotFound;
     ::close(dir.fd);
     dir.fd = next;
   }
@@ -460,8 +456,8 @@ uint16_t DosFs::Critical(uint8_t code, uint8_t allowed, unsigned tries, bool wri
       continue;
     }
     if ((al == kCritFail || al == kCritIgnore || al == kCritRetry) && (allowed & kCritFailAllowed)) {
-      critical_ = static_cast<uint16_t>(kDosWriteProtected + code);
-      return kDosFailOnInt24;
+      critical_ = static_cast<uint16_t>(platform::kDosWriteProtected + code);
+      return platform::kDosFailOnInt24;
     }
     Abort("critical error " + std::to_string(code) + " ended in abort");
   }
@@ -481,7 +477,7 @@ void DosFs::Abort(const std::string& why) {
 }
 
 uint16_t DosFs::Done(uint16_t error, const std::string& line, const std::string& result) {
-  if (error) extError_ = Classify(error == kDosFailOnInt24 ? critical_ : error);
+  if (error) extError_ = Classify(error == platform::kDosFailOnInt24 ? critical_ : error);
   log_.push_back(line + " -> " + (error ? "error " + std::to_string(error) : result));
   return error;
 }
@@ -502,9 +498,9 @@ DosFs::Handle* DosFs::Valid(uint16_t handle) {
 uint16_t DosFs::OpenFile(const Path& p, int dirfd, const std::string& host, int flags, uint8_t access,
                          uint16_t& handle) {
   int h = FreeHandle();
-  if (h < 0) return kDosTooManyOpenFiles;
+  if (h < 0) return platform::kDosTooManyOpenFiles;
   int fd = ::openat(dirfd, host.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return HostError(errno, (flags & O_ACCMODE) != O_RDONLY, kDosFileNotFound);
+  if (fd < 0) return HostError(errno, (flags & O_ACCMODE) != O_RDONLY, platform::kDosFileNotFound);
   Handle& x = handles_[h];
   x.kind = Handle::Kind::kFile;
   x.fd = fd;
@@ -522,7 +518,7 @@ uint16_t DosFs::Create(const char* path, uint8_t attr, uint16_t& handle) {
   if (uint16_t e = Faults(DosCall::kCreate, true)) return Done(e, line);
   Path p;
   uint16_t e = Parse(path, false, p);
-  if (e == kBadLastName || (!e && p.name.empty())) e = kDosPathNotFound;
+  if (e == kBadLastName || (!e && p.name.empty())) e = platform::kDosPathNotFound;
   if (e) return Done(e, line);
   if (DeviceName(p.name)) return Done(OpenDevice(p.name, handle), line);
   int dirfd = -1;
@@ -530,13 +526,13 @@ uint16_t DosFs::Create(const char* path, uint8_t attr, uint16_t& handle) {
   UniqueFd dir(dirfd);
   Entry old;
   if (Lookup(dir.fd, p.name, old)) {
-    if (old.directory || old.readOnly) return Done(kDosAccessDenied, line);
+    if (old.directory || old.readOnly) return Done(platform::kDosAccessDenied, line);
     e = OpenFile(p, dir.fd, old.host, O_RDWR | O_TRUNC, platform::kDosOpenReadWrite, handle);
   } else {
-    if (FreeHandle() < 0) return Done(kDosTooManyOpenFiles, line);
+    if (FreeHandle() < 0) return Done(platform::kDosTooManyOpenFiles, line);
     e = OpenFile(p, dir.fd, p.name, O_RDWR | O_CREAT | O_EXCL, platform::kDosOpenReadWrite, handle);
     // The handle DOS gives for a new read-only file still writes.
-    if (!e && (attr & kAttrReadOnly)) ::fchmodat(dir.fd, p.name.c_str(), 0444, 0);
+    if (!e && (attr & platform::kDosAttrReadOnly)) ::fchmodat(dir.fd, p.name.c_str(), 0444, 0);
   }
   if (e) return Done(e, line);
   return Done(0, line, "handle " + std::to_string(handle));
@@ -544,7 +540,7 @@ uint16_t DosFs::Create(const char* path, uint8_t attr, uint16_t& handle) {
 
 uint16_t DosFs::OpenDevice(const std::string& name, uint16_t& handle) {
   int h = FreeHandle();
-  if (h < 0) return kDosTooManyOpenFiles;
+  if (h < 0) return platform::kDosTooManyOpenFiles;
   Handle& x = handles_[h];
   x = Handle{};
   x.kind = name.rfind("CON", 0) == 0 && (name.size() == 3 || name[3] == '.') ? Handle::Kind::kConsole
@@ -560,19 +556,19 @@ uint16_t DosFs::Open(const char* path, uint8_t access, uint16_t& handle) {
   uint8_t mode = access & 0x07;
   std::string line = "3Dh " + std::string(path) + " " + (mode <= 2 ? kAccess[mode] : Hex(access));
   if (uint16_t e = Faults(DosCall::kOpen, mode != platform::kDosOpenRead)) return Done(e, line);
-  if (mode > platform::kDosOpenReadWrite) return Done(kDosInvalidAccessCode, line);
+  if (mode > platform::kDosOpenReadWrite) return Done(platform::kDosInvalidAccessCode, line);
   Path p;
   uint16_t e = Parse(path, false, p);
-  if (e == kBadLastName || (!e && p.name.empty())) e = kDosFileNotFound;
+  if (e == kBadLastName || (!e && p.name.empty())) e = platform::kDosFileNotFound;
   if (e) return Done(e, line);
   if (DeviceName(p.name)) return Done(OpenDevice(p.name, handle), line);
   int dirfd = -1;
   if ((e = OpenDirectory(p, dirfd))) return Done(e, line);
   UniqueFd dir(dirfd);
   Entry found;
-  if (!Lookup(dir.fd, p.name, found)) return Done(kDosFileNotFound, line);
-  if (found.directory) return Done(kDosAccessDenied, line);
-  if (found.readOnly && mode != platform::kDosOpenRead) return Done(kDosAccessDenied, line);
+  if (!Lookup(dir.fd, p.name, found)) return Done(platform::kDosFileNotFound, line);
+  if (found.directory) return Done(platform::kDosAccessDenied, line);
+  if (found.readOnly && mode != platform::kDosOpenRead) return Done(platform::kDosAccessDenied, line);
   static const int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
   if ((e = OpenFile(p, dir.fd, found.host, kFlags[mode], mode, handle))) return Done(e, line);
   return Done(0, line, "handle " + std::to_string(handle));
@@ -581,10 +577,10 @@ uint16_t DosFs::Open(const char* path, uint8_t access, uint16_t& handle) {
 uint16_t DosFs::Close(uint16_t handle) {
   std::string line = "3Eh " + std::to_string(handle);
   Handle* x = Valid(handle);
-  if (!x) return Done(kDosInvalidHandle, line);
+  if (!x) return Done(platform::kDosInvalidHandle, line);
   uint16_t e = Faults(DosCall::kClose, false);
   // Whatever the answer, the handle is given back.
-  if (x->fd >= 0 && ::close(x->fd) != 0 && !e) e = HostError(errno, true, kDosAccessDenied);
+  if (x->fd >= 0 && ::close(x->fd) != 0 && !e) e = HostError(errno, true, platform::kDosAccessDenied);
   *x = Handle{};
   return Done(e, line);
 }
@@ -593,12 +589,12 @@ uint16_t DosFs::Read(uint16_t handle, void* buffer, uint16_t count, uint16_t& do
   std::string line = "3Fh " + std::to_string(handle) + " " + std::to_string(count);
   done = 0;
   Handle* x = Valid(handle);
-  if (!x) return Done(kDosInvalidHandle, line);
-  if (x->access == platform::kDosOpenWrite) return Done(kDosAccessDenied, line);
+  if (!x) return Done(platform::kDosInvalidHandle, line);
+  if (x->access == platform::kDosOpenWrite) return Done(platform::kDosAccessDenied, line);
   if (uint16_t e = Faults(DosCall::kRead, false)) return Done(e, line);
   if (x->kind == Handle::Kind::kFile && count && x->position < kMaxPosition) {
     ssize_t n = ::pread(x->fd, buffer, count, static_cast<off_t>(x->position));
-    if (n < 0) return Done(HostError(errno, false, kDosAccessDenied), line);
+    if (n < 0) return Done(HostError(errno, false, platform::kDosAccessDenied), line);
     done = static_cast<uint16_t>(n);
     x->position += done;
   }
@@ -609,8 +605,8 @@ uint16_t DosFs::Write(uint16_t handle, const void* data, uint16_t count, uint16_
   std::string line = "40h " + std::to_string(handle) + " " + std::to_string(count);
   done = 0;
   Handle* x = Valid(handle);
-  if (!x) return Done(kDosInvalidHandle, line);
-  if (x->access == platform::kDosOpenRead) return Done(kDosAccessDenied, line);
+  if (!x) return Done(platform::kDosInvalidHandle, line);
+  if (x->access == platform::kDosOpenRead) return Done(platform::kDosAccessDenied, line);
   if (uint16_t e = Faults(DosCall::kWrite, true)) return Done(e, line);
   if (x->kind == Handle::Kind::kStdout) {
     done = (!stdout_ || !count || stdout_(static_cast<const char*>(data), count)) ? count : 0;
@@ -621,7 +617,7 @@ uint16_t DosFs::Write(uint16_t handle, const void* data, uint16_t count, uint16_
     done = count;
   } else {
     struct stat st {};
-    if (::fstat(x->fd, &st) != 0) return Done(HostError(errno, true, kDosAccessDenied), line);
+    if (::fstat(x->fd, &st) != 0) return Done(HostError(errno, true, platform::kDosAccessDenied), line);
     uint64_t size = static_cast<uint64_t>(st.st_size);
     // The file may grow by what the disk has free, and not past 4 GB.
     uint64_t limit = std::min(size + freeBytes_, kMaxPosition);
@@ -629,7 +625,8 @@ uint16_t DosFs::Write(uint16_t handle, const void* data, uint16_t count, uint16_
     if (count == 0) {
       // DOS cuts the file at the position, or makes it that long.
       uint64_t to = std::min(x->position, limit);
-      if (::ftruncate(x->fd, static_cast<off_t>(to)) != 0) return Done(HostError(errno, true, kDosAccessDenied), line);
+      if (::ftruncate(x->fd, static_cast<off_t>(to)) != 0)
+        return Done(HostError(errno, true, platform::kDosAccessDenied), line);
       if (to > size) freeBytes_ -= to - size;
     } else if (end > x->position) {
       uint64_t want = end - x->position;
@@ -639,7 +636,7 @@ uint16_t DosFs::Write(uint16_t handle, const void* data, uint16_t count, uint16_
                              static_cast<off_t>(x->position + stored));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == ENOSPC) break;  // the host's disk is full: a short count, as DOS gives
-        if (n < 0) return Done(HostError(errno, true, kDosAccessDenied), line);
+        if (n < 0) return Done(HostError(errno, true, platform::kDosAccessDenied), line);
         if (n == 0) break;
         stored += static_cast<uint64_t>(n);
       }
@@ -654,15 +651,15 @@ uint16_t DosFs::Write(uint16_t handle, const void* data, uint16_t count, uint16_
 uint16_t DosFs::Seek(uint16_t handle, uint8_t from, int32_t offset, uint32_t& position) {
   std::string line = "42h " + std::to_string(handle) + " " + std::to_string(from) + " " + std::to_string(offset);
   Handle* x = Valid(handle);
-  if (!x) return Done(kDosInvalidHandle, line);
-  if (from > platform::kDosSeekEnd) return Done(kDosInvalidFunction, line);
+  if (!x) return Done(platform::kDosInvalidHandle, line);
+  if (from > platform::kDosSeekEnd) return Done(platform::kDosInvalidFunction, line);
   if (uint16_t e = Faults(DosCall::kSeek, false)) return Done(e, line);
   uint64_t base = 0;
   if (x->kind == Handle::Kind::kFile) {
     if (from == platform::kDosSeekCurrent) base = x->position;
     if (from == platform::kDosSeekEnd) {
       struct stat st {};
-      if (::fstat(x->fd, &st) != 0) return Done(HostError(errno, false, kDosAccessDenied), line);
+      if (::fstat(x->fd, &st) != 0) return Done(HostError(errno, false, platform::kDosAccessDenied), line);
       base = static_cast<uint64_t>(st.st_size);
     }
     // DOS keeps any 32-bit value, one before the start too.
@@ -677,16 +674,17 @@ uint16_t DosFs::Delete(const char* path) {
   if (uint16_t e = Faults(DosCall::kDelete, true)) return Done(e, line);
   Path p;
   uint16_t e = Parse(path, false, p);
-  if (e == kBadLastName || (!e && p.name.empty())) e = kDosFileNotFound;
+  if (e == kBadLastName || (!e && p.name.empty())) e = platform::kDosFileNotFound;
   if (e) return Done(e, line);
-  if (DeviceName(p.name)) return Done(kDosAccessDenied, line);
+  if (DeviceName(p.name)) return Done(platform::kDosAccessDenied, line);
   int dirfd = -1;
   if ((e = OpenDirectory(p, dirfd))) return Done(e, line);
   UniqueFd dir(dirfd);
   Entry found;
-  if (!Lookup(dir.fd, p.name, found)) return Done(kDosFileNotFound, line);
-  if (found.directory || found.readOnly) return Done(kDosAccessDenied, line);
-  if (::unlinkat(dir.fd, found.host.c_str(), 0) != 0) return Done(HostError(errno, true, kDosFileNotFound), line);
+  if (!Lookup(dir.fd, p.name, found)) return Done(platform::kDosFileNotFound, line);
+  if (found.directory || found.readOnly) return Done(platform::kDosAccessDenied, line);
+  if (::unlinkat(dir.fd, found.host.c_str(), 0) != 0)
+    return Done(HostError(errno, true, platform::kDosFileNotFound), line);
   return Done(0, line);
 }
 
@@ -695,35 +693,35 @@ uint16_t DosFs::Rename(const char* from, const char* to) {
   if (uint16_t e = Faults(DosCall::kRename, true)) return Done(e, line);
   Path a, b;
   uint16_t e = Parse(from, false, a);
-  if (e == kBadLastName || (!e && a.name.empty())) e = kDosFileNotFound;
+  if (e == kBadLastName || (!e && a.name.empty())) e = platform::kDosFileNotFound;
   if (e) return Done(e, line);
   e = Parse(to, false, b);
-  if (e == kBadLastName || (!e && b.name.empty())) e = kDosPathNotFound;
+  if (e == kBadLastName || (!e && b.name.empty())) e = platform::kDosPathNotFound;
   if (e) return Done(e, line);
-  if (a.drive != b.drive) return Done(kDosNotSameDevice, line);
-  if (DeviceName(a.name) || DeviceName(b.name)) return Done(kDosAccessDenied, line);
+  if (a.drive != b.drive) return Done(platform::kDosNotSameDevice, line);
+  if (DeviceName(a.name) || DeviceName(b.name)) return Done(platform::kDosAccessDenied, line);
   int fa = -1, fb = -1;
   if ((e = OpenDirectory(a, fa))) return Done(e, line);
   UniqueFd dirA(fa);
   Entry found;
-  if (!Lookup(dirA.fd, a.name, found)) return Done(kDosFileNotFound, line);
+  if (!Lookup(dirA.fd, a.name, found)) return Done(platform::kDosFileNotFound, line);
   if ((e = OpenDirectory(b, fb))) return Done(e, line);
   UniqueFd dirB(fb);
   Entry there;
-  if (Lookup(dirB.fd, b.name, there)) return Done(kDosAccessDenied, line);
+  if (Lookup(dirB.fd, b.name, there)) return Done(platform::kDosAccessDenied, line);
   if (found.directory) {
     // A directory keeps its place, and no drive's current directory moves.
-    if (a.dirs != b.dirs) return Done(kDosAccessDenied, line);
+    if (a.dirs != b.dirs) return Done(platform::kDosAccessDenied, line);
     std::vector<std::string> full = a.dirs;
     full.push_back(a.name);
     const std::vector<std::string>& cwd = drives_.at(a.drive).cwd;
     if (cwd.size() >= full.size() && std::equal(full.begin(), full.end(), cwd.begin()))
-      return Done(kDosAccessDenied, line);
+      return Done(platform::kDosAccessDenied, line);
     full.back() = b.name;
-    if (DirectoryPathLength(full) > guess::kDosMaxDirectoryPath) return Done(kDosPathNotFound, line);
+    if (DirectoryPathLength(full) > guess::kDosMaxDirectoryPath) return Done(platform::kDosPathNotFound, line);
   }
   if (::renameat(dirA.fd, found.host.c_str(), dirB.fd, b.name.c_str()) != 0)
-    return Done(HostError(errno, true, kDosFileNotFound), line);
+    return Done(HostError(errno, true, platform::kDosFileNotFound), line);
   return Done(0, line);
 }
 
@@ -732,18 +730,19 @@ uint16_t DosFs::MkDir(const char* path) {
   if (uint16_t e = Faults(DosCall::kMkDir, true)) return Done(e, line);
   Path p;
   uint16_t e = Parse(path, false, p);
-  if (e == kBadLastName || (!e && p.name.empty())) e = kDosPathNotFound;
+  if (e == kBadLastName || (!e && p.name.empty())) e = platform::kDosPathNotFound;
   if (e) return Done(e, line);
-  if (DeviceName(p.name)) return Done(kDosAccessDenied, line);
+  if (DeviceName(p.name)) return Done(platform::kDosAccessDenied, line);
   std::vector<std::string> full = p.dirs;
   full.push_back(p.name);
-  if (DirectoryPathLength(full) > guess::kDosMaxDirectoryPath) return Done(kDosPathNotFound, line);
+  if (DirectoryPathLength(full) > guess::kDosMaxDirectoryPath) return Done(platform::kDosPathNotFound, line);
   int dirfd = -1;
   if ((e = OpenDirectory(p, dirfd))) return Done(e, line);
   UniqueFd dir(dirfd);
   Entry there;
-  if (Lookup(dir.fd, p.name, there)) return Done(kDosAccessDenied, line);
-  if (::mkdirat(dir.fd, p.name.c_str(), 0755) != 0) return Done(HostError(errno, true, kDosPathNotFound), line);
+  if (Lookup(dir.fd, p.name, there)) return Done(platform::kDosAccessDenied, line);
+  if (::mkdirat(dir.fd, p.name.c_str(), 0755) != 0)
+    return Done(HostError(errno, true, platform::kDosPathNotFound), line);
   return Done(0, line);
 }
 
@@ -752,11 +751,11 @@ uint16_t DosFs::ChDir(const char* path) {
   if (uint16_t e = Faults(DosCall::kChDir, false)) return Done(e, line);
   Path p;
   uint16_t e = Parse(path, false, p);
-  if (e == kBadLastName) e = kDosPathNotFound;
+  if (e == kBadLastName) e = platform::kDosPathNotFound;
   if (e) return Done(e, line);
   if (!p.name.empty()) p.dirs.push_back(p.name);
   p.name.clear();
-  if (DirectoryPathLength(p.dirs) > guess::kDosMaxDirectoryPath) return Done(kDosPathNotFound, line);
+  if (DirectoryPathLength(p.dirs) > guess::kDosMaxDirectoryPath) return Done(platform::kDosPathNotFound, line);
   int dirfd = -1;
   if ((e = OpenDirectory(p, dirfd))) return Done(e, line);
   ::close(dirfd);
@@ -769,7 +768,7 @@ uint16_t DosFs::GetCurDir(uint8_t drive, char (&path)[64]) {
   if (uint16_t e = Faults(DosCall::kGetCurDir, false)) return Done(e, line);
   char letter = static_cast<char>('A' + (drive ? drive - 1 : current_));
   auto it = drives_.find(letter);
-  if (drive > 26 || it == drives_.end()) return Done(kDosInvalidDrive, line);
+  if (drive > 26 || it == drives_.end()) return Done(platform::kDosInvalidDrive, line);
   std::string dir = Join(it->second.cwd);
   std::memcpy(path, dir.c_str(), std::min(dir.size() + 1, sizeof path));
   path[sizeof path - 1] = 0;
@@ -794,13 +793,13 @@ uint16_t DosFs::FindFirst(const char* pattern, uint8_t attr, platform::DosDta& d
   if (uint16_t e = Faults(DosCall::kFindFirst, false)) return Done(e, line);
   Path p;
   uint16_t e = Parse(pattern, true, p);
-  if (e == kBadLastName || (!e && p.name.empty())) e = kDosPathNotFound;
+  if (e == kBadLastName || (!e && p.name.empty())) e = platform::kDosPathNotFound;
   if (e) return Done(e, line);
   int dirfd = -1;
   if ((e = OpenDirectory(p, dirfd))) return Done(e, line);
   ::close(dirfd);
   // Volume labels only: the simulated drives have none.
-  if (attr == kAttrVolume) return Done(kDosNoMoreFiles, line);
+  if (attr == platform::kDosAttrVolume) return Done(platform::kDosNoMoreFiles, line);
   auto known = std::find(searched_.begin(), searched_.end(), std::make_pair(p.drive, p.dirs));
   size_t id = static_cast<size_t>(known - searched_.begin());
   if (known == searched_.end()) searched_.emplace_back(p.drive, p.dirs);
@@ -828,17 +827,17 @@ uint16_t DosFs::FindNext(platform::DosDta& dta) {
 uint16_t DosFs::Search(platform::DosDta& dta) {
   const uint8_t* r = dta.reserved;
   uint16_t id = Get16(r + kDtaDir);
-  if (r[kDtaMark] != kSearchMark || id >= searched_.size()) return kDosNoMoreFiles;
+  if (r[kDtaMark] != kSearchMark || id >= searched_.size()) return platform::kDosNoMoreFiles;
   Path p;
   p.drive = searched_[id].first;
   p.dirs = searched_[id].second;
-  if (!drives_.count(p.drive)) return kDosNoMoreFiles;
+  if (!drives_.count(p.drive)) return platform::kDosNoMoreFiles;
   int dirfd = -1;
-  if (OpenDirectory(p, dirfd)) return kDosNoMoreFiles;
+  if (OpenDirectory(p, dirfd)) return platform::kDosNoMoreFiles;
   UniqueFd dir(dirfd);
   std::vector<Entry> entries;
   uint8_t attr = r[kDtaAttr];
-  if (!p.dirs.empty() && (attr & kAttrDirectory)) {
+  if (!p.dirs.empty() && (attr & platform::kDosAttrDirectory)) {
     for (const char* dot : {".", ".."}) {
       Entry e;
       e.dos = dot;
@@ -852,9 +851,11 @@ uint16_t DosFs::Search(platform::DosDta& dta) {
   std::string pattern(reinterpret_cast<const char*>(r + kDtaPattern), 11);
   for (size_t i = Get16(r + kDtaNext); i < entries.size(); ++i) {
     const Entry& e = entries[i];
-    if ((e.directory && !(attr & kAttrDirectory)) || !FcbMatch(pattern, Fcb(e.dos))) continue;
+    if ((e.directory && !(attr & platform::kDosAttrDirectory)) || !FcbMatch(pattern, Fcb(e.dos))) continue;
     Put16(dta.reserved + kDtaNext, static_cast<uint16_t>(i + 1));
-    dta.attr = e.directory ? kAttrDirectory : static_cast<uint8_t>(kAttrArchive | (e.readOnly ? kAttrReadOnly : 0));
+    dta.attr = e.directory
+                   ? platform::kDosAttrDirectory
+                   : static_cast<uint8_t>(platform::kDosAttrArchive | (e.readOnly ? platform::kDosAttrReadOnly : 0));
     std::tm t{};
     ::gmtime_r(&e.mtime, &t);
     if (t.tm_year < 80) {  // DOS's dates start in 1980
@@ -871,7 +872,7 @@ uint16_t DosFs::Search(platform::DosDta& dta) {
     return 0;
   }
   Put16(dta.reserved + kDtaNext, static_cast<uint16_t>(entries.size()));
-  return kDosNoMoreFiles;
+  return platform::kDosNoMoreFiles;
 }
 
 }  // namespace sim

@@ -22,23 +22,6 @@
 
 namespace sim {
 
-// What INT 21h leaves in AX with the carry set (and 59h reports).
-enum : uint16_t {
-  kDosInvalidFunction = 1,
-  kDosFileNotFound = 2,
-  kDosPathNotFound = 3,
-  kDosTooManyOpenFiles = 4,
-  kDosAccessDenied = 5,
-  kDosInvalidHandle = 6,
-  kDosNotEnoughMemory = 8,
-  kDosInvalidAccessCode = 12,
-  kDosInvalidDrive = 15,
-  kDosNotSameDevice = 17,
-  kDosNoMoreFiles = 18,
-  kDosWriteProtected = 19,  // 19-31: the critical errors 0-12
-  kDosFailOnInt24 = platform::kDosFailOnInt24,
-};
-
 // The critical-error codes DOS hands INT 24h in the low byte of DI.
 enum : uint8_t {
   kCritWriteProtect = 0,

@@ -1,13 +1,12 @@
 #include "platform/sim/dos_process.h"
 
+#include "platform/platform.h"
 #include "platform/sim/guesses.h"
 
 namespace sim {
 
 namespace {
-constexpr uint16_t kEnvironmentWord = 0x2C, kTail = 0x80;
 constexpr size_t kTailMax = 126;  // and the CR: 127 bytes at 81h-FFh
-constexpr uint16_t kInvalidHandle = 6;
 }  // namespace
 
 uint16_t DosProcess::Psp() const { return guess::kPspSegment; }
@@ -33,11 +32,12 @@ void DosProcess::Start(const std::string& path, const std::string& tail, StdoutS
   uint16_t psp = Psp();
   for (uint16_t i = 0; i < 0x100; ++i) memory_.FarPoke(psp, i, 0);
   memory_.FarPoke(psp, 0, 0xCD), memory_.FarPoke(psp, 1, 0x20);  // INT 20h
-  memory_.FarPoke16(psp, kEnvironmentWord, env);
+  memory_.FarPoke16(psp, platform::kPspEnvironment, env);
   size_t n = tail.size() < kTailMax ? tail.size() : kTailMax;
-  memory_.FarPoke(psp, kTail, static_cast<uint8_t>(n));
-  for (size_t i = 0; i < n; ++i) memory_.FarPoke(psp, static_cast<uint16_t>(kTail + 1 + i), static_cast<uint8_t>(tail[i]));
-  memory_.FarPoke(psp, static_cast<uint16_t>(kTail + 1 + n), '\r');
+  memory_.FarPoke(psp, platform::kPspTail, static_cast<uint8_t>(n));
+  for (size_t i = 0; i < n; ++i)
+    memory_.FarPoke(psp, static_cast<uint16_t>(platform::kPspTail + 1 + i), static_cast<uint8_t>(tail[i]));
+  memory_.FarPoke(psp, static_cast<uint16_t>(platform::kPspTail + 1 + n), '\r');
 }
 
 uint16_t DosProcess::Write(uint16_t handle, const void* data, uint16_t length, uint16_t& written) {
@@ -56,8 +56,7 @@ uint16_t DosProcess::Write(uint16_t handle, const void* data, uint16_t length, u
         if (console_) console_(static_cast<uint8_t>(bytes[i]));
       written = length;
       return 0;
-    default:
-      return kInvalidHandle;
+    default: return platform::kDosInvalidHandle;
   }
 }
 

@@ -222,7 +222,7 @@ void Errors() {
   rt::GetDir(17, dir, sizeof dir);
   Result("getdir of drive Q:");
   rt::SearchRec s;
-  rt::FindFirst("*.EXE", rt::kAttrAny, s);
+  rt::FindFirst("*.EXE", platform::kDosAttrAny, s);
   Result("find nothing");
   // The first failure stands until it is taken.
   rt::Assign(f, "NONE.TXT");
@@ -276,7 +276,7 @@ void Find() {
   static const struct {
     const char* pattern;
     uint8_t attr;
-  } kSearches[] = {{"*.TXT", 0}, {"*.*", 0}, {"*.*", rt::kAttrDirectory}, {"A?.*", 0}, {"*", 0}, {"X*.*", 0}};
+  } kSearches[] = {{"*.TXT", 0}, {"*.*", 0}, {"*.*", platform::kDosAttrDirectory}, {"A?.*", 0}, {"*", 0}, {"X*.*", 0}};
   for (const auto& q : kSearches) {
     // DOS gives the entries in the folder's order: sorted here, to compare.
     Found found[12];
@@ -288,7 +288,7 @@ void Find() {
       Found f{};
       int n = 0;
       for (; s.name[n] && n < 12; ++n) f.text[n] = s.name[n];
-      if (s.attr & rt::kAttrDirectory) f.text[n] = '\\';
+      if (s.attr & platform::kDosAttrDirectory) f.text[n] = '\\';
       int i = count++;
       for (; i > 0 && Before(f, found[i - 1]); --i) found[i] = found[i - 1];
       found[i] = f;

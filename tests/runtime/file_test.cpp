@@ -360,7 +360,7 @@ TEST_F(FileLayer, FindGoesThroughAFolder) {
   uint16_t last = 0;
   Run([&] {
     rt::SearchRec s;
-    rt::FindFirst("C:\\PKG\\*.*", rt::kAttrDirectory, s);
+    rt::FindFirst("C:\\PKG\\*.*", platform::kDosAttrDirectory, s);
     while (rt::IOResult() == 0) {
       found.push_back(std::string(s.name) + " " + std::to_string(s.attr) + " " + std::to_string(s.size));
       rt::FindNext(s);
