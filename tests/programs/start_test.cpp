@@ -40,7 +40,9 @@ TEST_P(StartProgram, HeadThenNotDetectedBelowA386) {
   for (int y = 1; y <= 4; ++y) screen += m.screen().RowText(y) + "\n";
   EXPECT_EQ(screen, c.screen);
   EXPECT_EQ(returned, c.exitCode < 0);
-  if (c.exitCode >= 0) EXPECT_EQ(r.exitCode, c.exitCode);
+  if (c.exitCode >= 0) {
+    EXPECT_EQ(r.exitCode, c.exitCode);
+  }
   EXPECT_TRUE(m.AccessLog().empty());  // no port, CR0, TR or CPUID access
 }
 

@@ -92,7 +92,9 @@ class FakeTerminal : public ::testing::Test {
     int fd = fileno(out_);
     off_t end = lseek(fd, 0, SEEK_END);
     std::string s(static_cast<size_t>(end - read_), '\0');
-    if (!s.empty()) EXPECT_EQ(pread(fd, s.data(), s.size(), read_), static_cast<ssize_t>(s.size()));
+    if (!s.empty()) {
+      EXPECT_EQ(pread(fd, s.data(), s.size(), read_), static_cast<ssize_t>(s.size()));
+    }
     read_ = end;
     return s;
   }
