@@ -17,7 +17,7 @@
 #include "platform/sim/machine.h"
 #include "setup/setvalues.h"
 #include "tests/setup/palvern_test.h"
-#include "tests/sim/temp_dir.h"
+#include "tests/support/host_files.h"
 
 namespace cfg_test {
 
@@ -434,12 +434,7 @@ struct Korvane {
       if (l[i] == first) return std::vector<std::string>(l.begin() + static_cast<long>(i), l.end());
     return {};
   }
-  std::vector<std::string> lines() const {
-    std::vector<std::string> l;
-    size_t start = 0;
-    for (size_t p; (p = out.find("\r\n", start)) != std::string::npos; start = p + 2) l.push_back(out.substr(start, p - start));
-    return l;
-  }
+  std::vector<std::string> lines() const { return sim_test::SplitCrLf(out); }
   bool HasLine(const std::string& s) const {
     for (const std::string& l : lines())
       if (l == s) return true;
@@ -470,17 +465,7 @@ class Drive {
     EXPECT_TRUE(m_.dos().Mount('C', c_.Path()));
   }
   // Host path of a DOS path on C: ("C:\6X86\KORVANE.CFG"), upper case as DOS names it.
-  fs::path Host(const std::string& dos) const {
-    fs::path p = c_.Path();
-    std::string rest = dos.substr(3);
-    for (size_t start = 0; start <= rest.size();) {
-      size_t end = rest.find('\\', start);
-      if (end == std::string::npos) end = rest.size();
-      if (end > start) p /= rest.substr(start, end - start);
-      start = end + 1;
-    }
-    return p;
-  }
+  fs::path Host(const std::string& dos) const { return sim_test::HostPathOnDrive(c_.Path(), dos); }
   void Write(const std::string& dos, const std::string& bytes) const { sim_test::WriteHost(Host(dos), bytes); }
   std::string Read(const std::string& dos) const { return sim_test::ReadHost(Host(dos)); }
   bool Exists(const std::string& dos) const { return fs::exists(Host(dos)); }

@@ -3,23 +3,17 @@
 // the registers asked for.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "tests/sim/simpc_runner.h"
+#include "tests/support/host_files.h"
 
 namespace {
 
 using simpc_test::SimpcTest;
-
-std::string ReadAll(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::vector<std::string> CrLfLines(const std::string& s, bool& allCrLf) {
   std::vector<std::string> lines;
@@ -47,11 +41,11 @@ TEST_F(SimpcTest, PalvernSavesKorvaneCarriesOut) {
                    "Down Down Right 4 Right 1 3 3 3 Right Right Right 0 0 5 5 5 Down Right I 0 Up Up C F2 Enter Esc",
                    "palvern"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(ReadAll(screens).find("  Set data written to Config file korvane.cfg"), std::string::npos);
+  EXPECT_NE(sim_test::ReadHost(screens).find("  Set data written to Config file korvane.cfg"), std::string::npos);
   EXPECT_EQ(machine.Cfg("C1"), "00") << "F2 writes no register";
 
   bool crlf = false;
-  std::vector<std::string> lines = CrLfLines(ReadAll(machine.Host("C:\\6X86\\KORVANE.CFG")), crlf);
+  std::vector<std::string> lines = CrLfLines(sim_test::ReadHost(machine.Host("C:\\6X86\\KORVANE.CFG")), crlf);
   EXPECT_TRUE(crlf);
   ASSERT_EQ(lines.size(), 448u);
   EXPECT_EQ(lines[0], "korvane Config file. Do not edit.");
@@ -90,7 +84,7 @@ TEST_F(SimpcTest, FullPathsFromAnotherDirectory) {
   auto r = machine.Run({"--cwd", "C:\\", "--screens", screens.string(), "--keys", "F2 Enter F3 Enter Esc",
                         "C:\\6X86\\PALVERN.EXE"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  std::string shots = ReadAll(screens);
+  std::string shots = sim_test::ReadHost(screens);
   EXPECT_NE(shots.find("  Set data written to Config file korvane.cfg"), std::string::npos);
   EXPECT_NE(shots.find(" DOS-error: File not found (2)"), std::string::npos) << "F3 looked in C:\\";
   EXPECT_TRUE(std::filesystem::exists(machine.Host("C:\\6X86\\KORVANE.CFG")));

@@ -12,6 +12,7 @@
 #include "installer/state.h"
 #include "tests/installer/install_run.h"
 #include "tests/installer/installer_pc.h"
+#include "tests/support/host_files.h"
 
 namespace install_test {
 namespace {
@@ -29,17 +30,6 @@ std::string LineText(int i) {
 std::vector<std::string> AllLines() {
   std::vector<std::string> lines;
   for (int i = 1; i <= state.LineCount; ++i) lines.push_back(LineText(i));
-  return lines;
-}
-
-// The lines of a DOS text file as the tests write them (CR LF, the last one
-// may lack it).
-std::vector<std::string> SplitDosLines(const std::string& file) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t p; (p = file.find("\r\n", start)) != std::string::npos; start = p + 2)
-    lines.push_back(file.substr(start, p - start));
-  if (start < file.size()) lines.push_back(file.substr(start));
   return lines;
 }
 
@@ -276,7 +266,7 @@ TEST_P(InstallCheck, QuestionsAndDecisions) {
   }
   // Every line as read, but those the answers changed.
   std::vector<std::string> expected;
-  for (const std::string& l : SplitDosLines(file)) expected.push_back(l);
+  for (const std::string& l : sim_test::SplitCrLf(file)) expected.push_back(l);
   for (const auto& [i, text] : c.changed) expected.at(static_cast<size_t>(i - 1)) = text;
   EXPECT_EQ(AllLines(), expected);
   EXPECT_EQ(pc.DriveC(), before) << "nothing is written before the final confirmation";

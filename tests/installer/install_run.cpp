@@ -1,20 +1,14 @@
 #include "tests/installer/install_run.h"
 
-#include <fstream>
 #include <sstream>
+
+#include "tests/support/host_files.h"
 
 namespace install_test {
 
 namespace fs = std::filesystem;
 
 namespace {
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::string Trim(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
@@ -94,16 +88,12 @@ std::vector<std::string> Screen::SubLines() const {
   return lines;
 }
 
-std::string Dos(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\r\n";
-  return s;
-}
+std::string Dos(const std::vector<std::string>& lines) { return sim_test::JoinCrLf(lines); }
 
 std::string Fixture(const std::string& name) {
   fs::path p = fs::path(FIXTURE_DIR) / name;
   if (!fs::exists(p)) ADD_FAILURE() << "no fixture " << p;
-  return ReadAll(p);
+  return sim_test::ReadHost(p);
 }
 
 void InstallTest::Autoexec(const std::string& bytes) {
@@ -122,23 +112,24 @@ InstallResult InstallTest::Install(const std::string& keys, const std::vector<st
   InstallResult result;
   result.exitCode = r.exitCode;
   result.err = r.err;
-  result.screens = ParseScreens(ReadAll(screens));
+  result.screens = ParseScreens(sim_test::ReadHost(screens));
   return result;
 }
 
-Files InstallTest::DriveC() const {
+Files DriveFiles(const fs::path& root) {
   Files files;
-  fs::path root = machine.Dir() / "C";
   if (!fs::exists(root)) return files;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
     std::string rel = fs::relative(e.path(), root).string();
     if (rel == "6X86" || rel.rfind("6X86/", 0) == 0) continue;
-    files[rel] = e.is_regular_file() ? ReadAll(e.path()) : "(folder)";
+    files[rel] = e.is_regular_file() ? sim_test::ReadHost(e.path()) : "(folder)";
   }
   return files;
 }
 
-std::string InstallTest::File(const std::string& dosPath) const { return ReadAll(machine.Host(dosPath)); }
+Files InstallTest::DriveC() const { return DriveFiles(machine.Dir() / "C"); }
+
+std::string InstallTest::File(const std::string& dosPath) const { return sim_test::ReadHost(machine.Host(dosPath)); }
 bool InstallTest::Exists(const std::string& dosPath) const { return fs::exists(machine.Host(dosPath)); }
 
 }  // namespace install_test

@@ -48,6 +48,8 @@ std::vector<Screen> ParseScreens(const std::string& text);
 std::u32string Decode(const std::string& utf8);
 
 using Files = std::map<std::string, std::string>;  // path under the drive folder -> bytes
+// Every file and folder of a drive's folder but the package folder 6X86.
+Files DriveFiles(const std::filesystem::path& drive);
 
 // Lines ended by CR LF.
 std::string Dos(const std::vector<std::string>& lines);

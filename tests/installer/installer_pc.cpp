@@ -3,11 +3,11 @@
 #include <stdlib.h>
 
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "installer/installer.h"
 #include "platform/sim/keyboard.h"
+#include "tests/support/host_files.h"
 
 namespace install_test {
 
@@ -27,48 +27,15 @@ InstallerPc::~InstallerPc() {
   fs::remove_all(base_, ec);
 }
 
-namespace {
-fs::path HostPath(const fs::path& root, const std::string& dosPath) {
-  fs::path p = root / std::string(1, dosPath.at(0));
-  std::string part;
-  for (size_t i = 2; i <= dosPath.size(); ++i) {
-    if (i == dosPath.size() || dosPath[i] == '\\') {
-      if (!part.empty()) p /= part;
-      part.clear();
-    } else {
-      part += dosPath[i];
-    }
-  }
-  return p;
-}
-}  // namespace
-
 void InstallerPc::WriteFile(const std::string& dosPath, const std::string& bytes) const {
-  fs::path p = HostPath(base_, dosPath);
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
+  sim_test::WriteHost(sim_test::HostPath(base_, dosPath), bytes);
 }
 
 std::string InstallerPc::ReadFile(const std::string& dosPath) const {
-  std::ifstream in(HostPath(base_, dosPath), std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return sim_test::ReadHost(sim_test::HostPath(base_, dosPath));
 }
 
-Files InstallerPc::DriveC() const {
-  Files files;
-  fs::path root = base_ / "C";
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    std::string rel = fs::relative(e.path(), root).string();
-    if (rel == "6X86" || rel.rfind("6X86/", 0) == 0) continue;
-    std::ifstream in(e.path(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    files[rel] = e.is_regular_file() ? s.str() : "(folder)";
-  }
-  return files;
-}
+Files InstallerPc::DriveC() const { return DriveFiles(base_ / "C"); }
 
 InstallerPc::Outcome InstallerPc::Run(const std::string& keys, const std::string& tail,
                                       const std::string& directory) {

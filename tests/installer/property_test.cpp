@@ -15,6 +15,7 @@
 #include "tests/case_name.h"
 #include "tests/installer/install_run.h"
 #include "tests/installer/installer_pc.h"
+#include "tests/support/host_files.h"
 
 namespace install_test {
 namespace {
@@ -112,12 +113,8 @@ Generated Generate(const Shape& shape) {
 }
 
 std::vector<std::string> DosLines(const std::string& file) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t p; (p = file.find("\r\n", start)) != std::string::npos; start = p + 2)
-    lines.push_back(file.substr(start, p - start));
-  EXPECT_EQ(start, file.size()) << "every line INSTALL writes ends with CR LF";
-  return lines;
+  EXPECT_TRUE(file.empty() || file.ends_with("\r\n")) << "every line INSTALL writes ends with CR LF";
+  return sim_test::SplitCrLf(file);
 }
 
 std::string Dos(const std::vector<std::string>& lines) {

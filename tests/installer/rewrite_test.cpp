@@ -13,6 +13,7 @@
 #include "tests/case_name.h"
 #include "tests/installer/install_run.h"
 #include "tests/installer/installer_pc.h"
+#include "tests/support/host_files.h"
 
 namespace install_test {
 namespace {
@@ -35,14 +36,8 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
   return all;
 }
 
-// The lines of a fixture as INSTALL keeps them: CR LF ends, no trailing blanks.
-std::vector<std::string> Lines(const std::string& file) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t p; (p = file.find("\r\n", start)) != std::string::npos; start = p + 2)
-    lines.push_back(file.substr(start, p - start));
-  return lines;
-}
+// The lines of a fixture as INSTALL keeps them.
+std::vector<std::string> Lines(const std::string& file) { return sim_test::SplitCrLf(file); }
 
 std::vector<std::string> Head(const std::vector<std::string>& v, size_t n) { return {v.begin(), v.begin() + n}; }
 std::vector<std::string> Tail(const std::vector<std::string>& v, size_t n) { return {v.begin() + n, v.end()}; }

@@ -13,6 +13,7 @@
 #include "platform/sim/machine.h"
 #include "platform/sim/profiles.h"
 #include "platform/sim/vbe.h"
+#include "tests/support/host_files.h"
 
 namespace korvane_test {
 
@@ -22,25 +23,8 @@ inline constexpr const char* kBanner = "Cyrix/IBM/ST 6x86 (M1/M2) processor opti
 inline constexpr const char* kPath = "C:\\6X86\\KORVANE.EXE";
 
 // Lines joined with CR LF, each one ended.
-inline std::string Lines(std::initializer_list<std::string> lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\r\n";
-  return s;
-}
-inline std::string Lines(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\r\n";
-  return s;
-}
-
-inline std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (size_t p; (p = text.find("\r\n", start)) != std::string::npos; start = p + 2)
-    out.push_back(text.substr(start, p - start));
-  if (start < text.size()) out.push_back(text.substr(start));
-  return out;
-}
+inline std::string Lines(const std::vector<std::string>& lines) { return sim_test::JoinCrLf(lines); }
+using sim_test::SplitCrLf;
 
 // A VBE 2.0 card whose modes report the frame buffer at `lfb`.
 inline sim::VbeCard Card(uint32_t lfb, uint32_t kb, std::vector<uint16_t> modes = {0x100, 0x101}) {
@@ -102,7 +86,7 @@ struct Outcome {
   std::vector<std::string> protocol;
   std::vector<sim::Access> log;
 
-  std::vector<std::string> lines() const { return SplitLines(out); }
+  std::vector<std::string> lines() const { return SplitCrLf(out); }
   bool HasLine(const std::string& l) const {
     for (const std::string& x : lines())
       if (x == l) return true;

@@ -9,17 +9,11 @@
 #include <vector>
 
 #include "tests/sim/simpc_runner.h"
+#include "tests/support/host_files.h"
 
 namespace {
 
-std::vector<std::string> SplitCrLf(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t p; (p = text.find("\r\n", start)) != std::string::npos; start = p + 2)
-    lines.push_back(text.substr(start, p - start));
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
+using sim_test::SplitCrLf;
 
 std::vector<std::string> ManualLines() {
   std::ifstream in(std::string(DIST_DIR) + "/KORVANE.TXT", std::ios::binary);

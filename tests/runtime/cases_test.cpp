@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/sim/machine.h"
-#include "tests/sim/temp_dir.h"
+#include "tests/support/host_files.h"
 
 namespace filestest {
 void Main();

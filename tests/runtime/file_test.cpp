@@ -12,7 +12,7 @@
 
 #include "platform/sim/machine.h"
 #include "runtime/system.h"
-#include "tests/sim/temp_dir.h"
+#include "tests/support/host_files.h"
 
 namespace {
 

@@ -2,20 +2,14 @@
 // the state it leaves.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "tests/sim/simpc_runner.h"
+#include "tests/support/host_files.h"
 
 namespace {
 
 using simpc_test::SimpcTest;
-
-std::string ReadAll(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 size_t Count(const std::string& s, const std::string& what) {
   size_t n = 0;
@@ -50,15 +44,15 @@ TEST_F(SimpcTest, PalvernScreensAndState) {
   machine.Run({"--set", "cr0=60000010", "lumiket"});  // makes the machine; the CPUID bit on
   auto r = machine.Run({"--screens", screens.string(), "--keys", "Down 'd' Enter W Enter Esc", "palvern"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  std::string text = ReadAll(screens);
+  std::string text = sim_test::ReadHost(screens);
   EXPECT_EQ(Count(text, "---- screen "), 6u);
   EXPECT_EQ(Count(text, " CD, NW and selectected parts of the BTB Test Registers "), 5u);
   EXPECT_NE(text.find("  korvane Default values set for this screen."), std::string::npos);
   EXPECT_NE(text.find(" Set data for this screen written to registers"), std::string::npos);
   EXPECT_NE(text.find("CR0, bit 30: 1 x"), std::string::npos);
   EXPECT_NE(text.find("CR0, bit 30: 0 0"), std::string::npos);
-  EXPECT_NE(ReadAll(machine.StateFile()).find("\"cr0\": \"00000010\""), std::string::npos)
-      << ReadAll(machine.StateFile());
+  EXPECT_NE(sim_test::ReadHost(machine.StateFile()).find("\"cr0\": \"00000010\""), std::string::npos)
+      << sim_test::ReadHost(machine.StateFile());
 }
 
 // The address region, undocumented register and help screens in the
@@ -68,7 +62,7 @@ TEST_F(SimpcTest, PalvernRegionAndHelpScreens) {
   auto r = machine.Run({"--strict", "--screens", screens.string(), "--keys",
                         "Down Down Down S PgUp Enter F1 F1 Esc Down Left Esc", "palvern"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  std::string text = ReadAll(screens);
+  std::string text = sim_test::ReadHost(screens);
   EXPECT_EQ(Count(text, "---- screen "), 12u);
   EXPECT_NE(text.find(" reg i C4h-C6h: Address Region Register 0 (ARR0) "), std::string::npos);
   EXPECT_NE(text.find(" Select new Region Size:"), std::string::npos);

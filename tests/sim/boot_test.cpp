@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +19,7 @@
 #include "tests/case_name.h"
 #include "tests/sim/simpc_runner.h"
 #include "tests/support/checked_runs.h"
+#include "tests/support/host_files.h"
 
 namespace {
 
@@ -31,11 +30,6 @@ using simpc_test::TempMachine;
 namespace fs = std::filesystem;
 
 const fs::path kFixtures = BOOT_FIXTURES;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The boot.cases file:
 //   # ...         comment
@@ -125,7 +119,7 @@ TEST_P(BootFile, TranscriptSkippedLinesExitCodeAndState) {
   ASSERT_EQ(c.unreadable, "") << "boot.cases line";
   ASSERT_TRUE(fs::is_regular_file(kFixtures / c.file)) << c.file;
   MakeUsedMachine(machine);
-  machine.WriteFile("C:\\AUTOEXEC.BAT", ReadAll(kFixtures / c.file));
+  machine.WriteFile("C:\\AUTOEXEC.BAT", sim_test::ReadHost(kFixtures / c.file));
   for (const std::string& p : c.programs) machine.WriteFile(p, "MZ placeholder");
 
   SimpcResult r = Boot(machine);
@@ -134,9 +128,9 @@ TEST_P(BootFile, TranscriptSkippedLinesExitCodeAndState) {
   EXPECT_EQ(r.exitCode, c.exitCode);
   auto state = nlohmann::json::parse(machine.StateJson(), nullptr, false);
   for (const auto& [name, value] : c.state) EXPECT_EQ(StateValue(state, name), value) << name;
-  for (const auto& [path, bytes] : c.files) EXPECT_EQ(ReadAll(machine.Host(path)), bytes) << path;
+  for (const auto& [path, bytes] : c.files) EXPECT_EQ(sim_test::ReadHost(machine.Host(path)), bytes) << path;
   // The batch file is read, never written.
-  EXPECT_EQ(ReadAll(machine.Host("C:\\AUTOEXEC.BAT")), ReadAll(kFixtures / c.file));
+  EXPECT_EQ(sim_test::ReadHost(machine.Host("C:\\AUTOEXEC.BAT")), sim_test::ReadHost(kFixtures / c.file));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, BootFile, ::testing::ValuesIn(LoadCases()), case_name::FromPrintTo{});
@@ -299,11 +293,11 @@ TEST(BootPackage, InstalledCallsCarryOutPalvernsConfigAndTurnCpuidOn) {
              "Enter Space Down Space Down Space Enter F6 Enter Enter Enter Enter Enter Space Left Space Enter Enter Enter",
              "install"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  ASSERT_EQ(ReadAll(machine.Host("C:\\AUTOEXEC.BAT")),
+  ASSERT_EQ(sim_test::ReadHost(machine.Host("C:\\AUTOEXEC.BAT")),
             std::string("@ECHO OFF\r\n") + kKorvaneMarker + "C:\\DRIVERS\\6X86\\korvane.exe -c \r\n" + kLumiketMarker +
                 "C:\\DRIVERS\\6X86\\LUMIKET.exe -s \r\nPROMPT $P$G\r\nPATH C:\\DOS;C:\\WINDOWS\r\n");
   for (const char* name : {"KORVANE.EXE", "LUMIKET.EXE", "PALVERN.EXE"})
-    ASSERT_EQ(ReadAll(machine.Host(std::string("C:\\DRIVERS\\6X86\\") + name)), ReadAll(fs::path(PACKAGE_DIST) / name));
+    ASSERT_EQ(sim_test::ReadHost(machine.Host(std::string("C:\\DRIVERS\\6X86\\") + name)), sim_test::ReadHost(fs::path(PACKAGE_DIST) / name));
   r = simpc({"run", "--strict", "--keys",
              "Down Down Right 4 Right 1 3 3 3 Right Right Right 0 0 5 5 5 Down Right I 0 Up Up C F2 Enter Esc",
              "C:\\DRIVERS\\6X86\\PALVERN.EXE"});
@@ -328,7 +322,7 @@ TEST(BootPackage, InstalledCallsCarryOutPalvernsConfigAndTurnCpuidOn) {
   // Uninstall both: the original lines, and a boot that runs no call.
   r = simpc({"run", "--keys", "U Enter Space Down Space Enter Enter Enter", "install"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  ASSERT_EQ(ReadAll(machine.Host("C:\\AUTOEXEC.BAT")), original);
+  ASSERT_EQ(sim_test::ReadHost(machine.Host("C:\\AUTOEXEC.BAT")), original);
   r = simpc({"boot"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, kPrompt);
@@ -360,7 +354,7 @@ TEST_F(SimpcTest, BootOfACorruptStateChangesNothing) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "simpc: " + machine.StateFile().string() +
                        ": corrupt state file: not valid JSON; simpc reset --cpu PROFILE powers it on anew\n");
-  EXPECT_EQ(ReadAll(machine.StateFile()), "{");
+  EXPECT_EQ(sim_test::ReadHost(machine.StateFile()), "{");
 }
 
 // Drive C as a link out of the machine folder is refused before anything
@@ -375,7 +369,7 @@ TEST_F(SimpcTest, BootRefusesALinkedDriveAndLeavesNoTemporaryFile) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"C", "machine.json"}));
 
-  const std::string state = ReadAll(machine.StateFile());
+  const std::string state = sim_test::ReadHost(machine.StateFile());
   fs::rename(machine.Dir() / "C", machine.Base() / "outside");
   fs::create_directory_symlink(machine.Base() / "outside", machine.Dir() / "C");
   r = Boot(machine);
@@ -384,7 +378,7 @@ TEST_F(SimpcTest, BootRefusesALinkedDriveAndLeavesNoTemporaryFile) {
   EXPECT_EQ(r.err, "simpc: " + (machine.Dir() / "C").string() +
                        ": drive C: is a symbolic link; simpc keeps a machine's state file, C/ and C/6X86 inside its "
                        "folder\n");
-  EXPECT_EQ(ReadAll(machine.StateFile()), state);
+  EXPECT_EQ(sim_test::ReadHost(machine.StateFile()), state);
 }
 
 }  // namespace

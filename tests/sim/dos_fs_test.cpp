@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/sim/temp_dir.h"
+#include "tests/support/host_files.h"
 
 namespace {
 

@@ -9,19 +9,13 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/sim/simpc_runner.h"
+#include "tests/support/host_files.h"
 
 namespace {
 
 using simpc_test::SimpcResult;
 using simpc_test::SimpcTest;
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // korvane pauses its usage page for a key on a screen of fewer than 41 rows.
 constexpr const char* kPause = "    << Press any key for parameter descriptions >>";
@@ -31,7 +25,7 @@ TEST_F(SimpcTest, KeyScriptAnswersAWaitAndEachWaitIsASnapshot) {
   SimpcResult r = machine.Run({"--keys", "Enter", "--screens", screens.string(), "korvane", "-zz"});
   EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(ReadFile(screens), "---- screen 1, waiting for key 1 of 1\n\n" + std::string(kPause) + "\n" +
+  EXPECT_EQ(sim_test::ReadHost(screens), "---- screen 1, waiting for key 1 of 1\n\n" + std::string(kPause) + "\n" +
                                    std::string(23, '\n'));
   // On 50 rows there is no pause, and the report is the same.
   SimpcResult tall = machine.Run({"--rows", "50", "korvane", "-zz"});
@@ -56,7 +50,7 @@ TEST_F(SimpcTest, WaitingForAKeyThatCannotComeStopsWith125) {
     SimpcResult r = machine.Run(args);
     EXPECT_EQ(r.exitCode, 125);
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(ReadFile(screens), std::string(c.heading) + "\n\n" + kPause + "\n" + std::string(23, '\n'));
+    EXPECT_EQ(sim_test::ReadHost(screens), std::string(c.heading) + "\n\n" + kPause + "\n" + std::string(23, '\n'));
   }
   EXPECT_NE(machine.Simpc({"run", "--help"}).out.find("\n  125  the program was stopped: it waits for a key"),
             std::string::npos);

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/checked_runs.h"
+#include "tests/support/host_files.h"
 
 extern char** environ;
 
@@ -110,24 +111,10 @@ TempMachine::~TempMachine() {
   fs::remove_all(base_, ec);
 }
 
-fs::path TempMachine::Host(const std::string& dosPath) const {
-  fs::path p = machine_ / std::string(1, dosPath.at(0));
-  std::string part;
-  for (size_t i = 2; i <= dosPath.size(); ++i) {
-    if (i == dosPath.size() || dosPath[i] == '\\') {
-      if (!part.empty()) p /= part;
-      part.clear();
-    } else {
-      part += dosPath[i];
-    }
-  }
-  return p;
-}
+fs::path TempMachine::Host(const std::string& dosPath) const { return sim_test::HostPath(machine_, dosPath); }
 
 void TempMachine::WriteFile(const std::string& dosPath, const std::string& bytes) const {
-  fs::path p = Host(dosPath);
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
+  sim_test::WriteHost(Host(dosPath), bytes);
 }
 
 SimpcResult TempMachine::Simpc(const std::vector<std::string>& args, const Spawn& spawn) const {

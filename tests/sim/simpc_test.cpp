@@ -17,6 +17,7 @@
 #include "tests/case_name.h"
 #include "tests/sim/simpc_runner.h"
 #include "tests/support/checked_runs.h"
+#include "tests/support/host_files.h"
 
 namespace {
 
@@ -32,14 +33,6 @@ const char kM1Line[] = "6x86, s-part, 2x Core/Bus Clock, Step ID #1, Revision #7
 const std::string kEnabled = std::string(kBanner) + kM1Line + "CPUID instruction enabled\r\n";
 const std::string kDisabled = std::string(kBanner) + kM1Line + "CPUID instruction disabled\r\n";
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
 // The names in a folder, sorted.
 std::vector<std::string> Entries(const fs::path& dir) {
@@ -71,7 +64,7 @@ TEST_F(SimpcTest, FreshMachineRunsLumiketAndKeepsItsRegisters) {
 TEST_F(SimpcTest, NewMachineHasThePackageInC6x86) {
   ASSERT_EQ(machine.Run({"lumiket", "-s"}).exitCode, 0);
   for (const char* name : {"KORVANE.EXE", "PALVERN.EXE", "LUMIKET.EXE", "INSTALL.EXE"})
-    EXPECT_EQ(ReadFile(machine.Host(std::string("C:\\6X86\\") + name)), std::string("MZ placeholder ") + name);
+    EXPECT_EQ(sim_test::ReadHost(machine.Host(std::string("C:\\6X86\\") + name)), std::string("MZ placeholder ") + name);
 }
 
 TEST_F(SimpcTest, MissingPackageFilesComeBackButNoneIsOverwritten) {
@@ -80,9 +73,9 @@ TEST_F(SimpcTest, MissingPackageFilesComeBackButNoneIsOverwritten) {
   machine.WriteFile("C:\\6X86\\LUMIKET.EXE", "changed");
   std::ofstream(machine.Dist() / "KORVANE.CFG") << "new in dist";
   ASSERT_EQ(machine.Run({"lumiket"}).exitCode, 0);
-  EXPECT_EQ(ReadFile(machine.Host("C:\\6X86\\KORVANE.EXE")), "MZ placeholder KORVANE.EXE");
-  EXPECT_EQ(ReadFile(machine.Host("C:\\6X86\\LUMIKET.EXE")), "changed");
-  EXPECT_EQ(ReadFile(machine.Host("C:\\6X86\\KORVANE.CFG")), "new in dist");
+  EXPECT_EQ(sim_test::ReadHost(machine.Host("C:\\6X86\\KORVANE.EXE")), "MZ placeholder KORVANE.EXE");
+  EXPECT_EQ(sim_test::ReadHost(machine.Host("C:\\6X86\\LUMIKET.EXE")), "changed");
+  EXPECT_EQ(sim_test::ReadHost(machine.Host("C:\\6X86\\KORVANE.CFG")), "new in dist");
 }
 
 TEST_F(SimpcTest, DefaultMachineIsSimpcHome) {
@@ -230,7 +223,7 @@ TEST_F(SimpcTest, StateJsonShape) {
   EXPECT_EQ(bios, (std::vector<std::string>{"cmos.extmem", "vbe", "vbe.version", "vbe.oem", "vbe.vendor",
                                             "vbe.product", "vbe.revision", "vbe.memkb", "vbe.lfb", "vbe.modes"}));
   // The file on the drive is the same document.
-  EXPECT_EQ(nlohmann::json::parse(ReadFile(machine.StateFile())), doc);
+  EXPECT_EQ(nlohmann::json::parse(sim_test::ReadHost(machine.StateFile())), doc);
 }
 
 TEST_F(SimpcTest, StateSummaryShowsTheValuesTheMachineHoldsNow) {
@@ -295,8 +288,8 @@ TEST_F(SimpcTest, ResetPowersOnAndKeepsTheDrives) {
   EXPECT_EQ(doc["cfg"]["E8"], "17");
   EXPECT_EQ(doc["bios"]["vbe"], "on");
   EXPECT_NE(machine.StateJson(), before);
-  EXPECT_EQ(ReadFile(machine.Host("C:\\DATA\\NOTE.TXT")), "kept\r\n");
-  EXPECT_EQ(ReadFile(machine.Host("C:\\6X86\\KORVANE.CFG")), "saved settings");
+  EXPECT_EQ(sim_test::ReadHost(machine.Host("C:\\DATA\\NOTE.TXT")), "kept\r\n");
+  EXPECT_EQ(sim_test::ReadHost(machine.Host("C:\\6X86\\KORVANE.CFG")), "saved settings");
   EXPECT_EQ(machine.Run({"lumiket"}).out, kEnabled);  // CPUID off again after the reset
 
   SimpcResult mx = machine.Simpc({"reset", "--machine", machine.Dir().string(), "--cpu", "6x86mx"});
@@ -305,17 +298,17 @@ TEST_F(SimpcTest, ResetPowersOnAndKeepsTheDrives) {
   EXPECT_EQ(mxDoc["profile"], "6x86mx");
   EXPECT_EQ(mxDoc["cfg"]["E8"], "87");
   EXPECT_EQ(mxDoc["mhz"], 166);
-  EXPECT_EQ(ReadFile(machine.Host("C:\\DATA\\NOTE.TXT")), "kept\r\n");
+  EXPECT_EQ(sim_test::ReadHost(machine.Host("C:\\DATA\\NOTE.TXT")), "kept\r\n");
 }
 
 TEST_F(SimpcTest, ResetOfACorruptStateNeedsAProfile) {
   ASSERT_EQ(machine.Run({"lumiket"}).exitCode, 0);
-  WriteFile(machine.StateFile(), "{");
+  sim_test::WriteHost(machine.StateFile(), "{");
   SimpcResult r = machine.Simpc({"reset"});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.err, "simpc: " + machine.StateFile().string() +
                        ": corrupt state file: not valid JSON; simpc reset --cpu PROFILE powers it on anew\n");
-  EXPECT_EQ(ReadFile(machine.StateFile()), "{");
+  EXPECT_EQ(sim_test::ReadHost(machine.StateFile()), "{");
 
   SimpcResult fixed = machine.Simpc({"reset", "--cpu", "6x86l"});
   EXPECT_EQ(fixed.exitCode, 0) << fixed.err;
@@ -453,7 +446,7 @@ class BadArguments : public SimpcTest, public ::testing::WithParamInterface<BadC
 TEST_P(BadArguments, ClearMessageExitCode2AndNothingMade) {
   const BadCase& c = GetParam();
   fs::path screens = machine.Base() / "screens.txt";
-  WriteFile(screens, "earlier snapshots");
+  sim_test::WriteHost(screens, "earlier snapshots");
   Args args;
   for (const std::string& a : c.args) args.push_back(a.rfind("DIR", 0) == 0 ? machine.Dir().string() + a.substr(3) : a);
   if (!args.empty() && args[0] == "run") args.insert(args.begin() + 1, {"--screens", screens.string()});
@@ -462,7 +455,7 @@ TEST_P(BadArguments, ClearMessageExitCode2AndNothingMade) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err.substr(0, std::string(c.message).size()), c.message) << r.err;
   EXPECT_EQ(Entries(machine.Base()), (std::vector<std::string>{"dist", "screens.txt"}));
-  EXPECT_EQ(ReadFile(screens), "earlier snapshots");
+  EXPECT_EQ(sim_test::ReadHost(screens), "earlier snapshots");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -515,29 +508,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SimpcTest, FailedRunOnAMachineChangesNothing) {
   ASSERT_EQ(machine.Run({"lumiket", "-s"}).exitCode, 0);
-  std::string before = ReadFile(machine.StateFile());
+  std::string before = sim_test::ReadHost(machine.StateFile());
   fs::path screens = machine.Base() / "screens.txt";
-  WriteFile(screens, "earlier snapshots");
+  sim_test::WriteHost(screens, "earlier snapshots");
   for (const Args& args : {Args{"--screens", screens.string(), "--set", "dir1=22", "--cwd", "C:\\NOWHERE", "lumiket"},
                            Args{"--screens", screens.string(), "--cpu", "6x86mx", "korvane2"}}) {
     SimpcResult r = machine.Run(args);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.out, "");
   }
-  EXPECT_EQ(ReadFile(machine.StateFile()), before);
-  EXPECT_EQ(ReadFile(screens), "earlier snapshots");
+  EXPECT_EQ(sim_test::ReadHost(machine.StateFile()), before);
+  EXPECT_EQ(sim_test::ReadHost(screens), "earlier snapshots");
   EXPECT_EQ(Entries(machine.Dir()), (std::vector<std::string>{"C", "machine.json"}));
 }
 
 TEST_F(SimpcTest, MissingProgramFileChangesNothing) {
   ASSERT_EQ(machine.Run({"lumiket", "-s"}).exitCode, 0);
-  std::string before = ReadFile(machine.StateFile());
+  std::string before = sim_test::ReadHost(machine.StateFile());
   fs::remove(machine.Dist() / "LUMIKET.EXE");
   fs::remove(machine.Host("C:\\6X86\\LUMIKET.EXE"));
   SimpcResult r = machine.Run({"--set", "dir1=22", "lumiket"});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.err, "simpc: C:\\6X86\\LUMIKET.EXE: program file not found\n");
-  EXPECT_EQ(ReadFile(machine.StateFile()), before);
+  EXPECT_EQ(sim_test::ReadHost(machine.StateFile()), before);
 }
 
 TEST_F(SimpcTest, PackageFolderThatIsNotThere) {
@@ -570,12 +563,12 @@ TEST_F(SimpcTest, StateThatCannotBeSavedIsFoundOutBeforeTheProgramRuns) {
   EXPECT_EQ(Entries(machine.Base()), (std::vector<std::string>{"dist"}));
 
   ASSERT_EQ(machine.Run({"lumiket"}).exitCode, 0);
-  std::string before = ReadFile(machine.StateFile());
+  std::string before = sim_test::ReadHost(machine.StateFile());
   SimpcResult r = machine.Simpc({"run", "lumiket"}, limited);
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.out, "");  // the program did not run
   EXPECT_EQ(r.err, "simpc: " + machine.StateFile().string() + ": cannot save the machine's state: File too large\n");
-  EXPECT_EQ(ReadFile(machine.StateFile()), before);
+  EXPECT_EQ(sim_test::ReadHost(machine.StateFile()), before);
   EXPECT_EQ(Entries(machine.Dir()), (std::vector<std::string>{"C", "machine.json"}));
 }
 
@@ -628,7 +621,7 @@ class PlantedLink : public SimpcTest, public ::testing::WithParamInterface<LinkC
 TEST_P(PlantedLink, IsRefusedAndNothingOutsideIsTouched) {
   const LinkCase& c = GetParam();
   ASSERT_EQ(machine.Run({"lumiket"}).exitCode, 0);
-  std::string state = ReadFile(machine.StateFile());
+  std::string state = sim_test::ReadHost(machine.StateFile());
   fs::path outside = machine.Base() / "outside";
   fs::path link = machine.Dir() / c.link;
   if (c.folder) {
@@ -636,7 +629,7 @@ TEST_P(PlantedLink, IsRefusedAndNothingOutsideIsTouched) {
     fs::remove_all(machine.Dir() / "C" / "6X86");
     if (std::string(c.link) == "C") fs::remove_all(link);
   } else {
-    WriteFile(outside, state);
+    sim_test::WriteHost(outside, state);
     fs::remove(link);
   }
   fs::create_symlink(outside, link);
@@ -649,7 +642,7 @@ TEST_P(PlantedLink, IsRefusedAndNothingOutsideIsTouched) {
   if (c.folder)
     EXPECT_EQ(Entries(outside), std::vector<std::string>{});
   else
-    EXPECT_EQ(ReadFile(outside), state);
+    EXPECT_EQ(sim_test::ReadHost(outside), state);
   EXPECT_TRUE(fs::is_symlink(link));
 }
 
@@ -665,14 +658,14 @@ INSTANTIATE_TEST_SUITE_P(Table, PlantedLink,
 TEST_F(SimpcTest, TemporaryNamesPlantedInTheFolderAreNeverFollowed) {
   ASSERT_EQ(machine.Run({"lumiket"}).exitCode, 0);
   fs::path outside = machine.Base() / "outside.txt";
-  WriteFile(outside, "not the machine's");
+  sim_test::WriteHost(outside, "not the machine's");
   fs::create_symlink(outside, machine.Dir() / "machine.json.new");
   fs::create_symlink(outside, machine.Dir() / "machine.json.tmp-1-1");
-  WriteFile(machine.Dir() / "machine.json.tmp-2-2", "left by a killed run");
+  sim_test::WriteHost(machine.Dir() / "machine.json.tmp-2-2", "left by a killed run");
   SimpcResult r = machine.Run({"lumiket"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, kDisabled);
-  EXPECT_EQ(ReadFile(outside), "not the machine's");
+  EXPECT_EQ(sim_test::ReadHost(outside), "not the machine's");
   EXPECT_EQ(Entries(machine.Dir()), (std::vector<std::string>{"C", "machine.json", "machine.json.new"}));
   EXPECT_FALSE(fs::is_symlink(machine.StateFile()));
   EXPECT_EQ(machine.Cfg("E8"), "17");
@@ -695,11 +688,11 @@ TEST_P(CorruptState, IsReportedAndNeverReset) {
   ASSERT_EQ(machine.Run({"lumiket", "-s"}).exitCode, 0);
   std::string content = GetParam().text ? GetParam().text : "";
   if (GetParam().edit) {  // a valid state with one change
-    auto doc = nlohmann::json::parse(ReadFile(machine.StateFile()));
+    auto doc = nlohmann::json::parse(sim_test::ReadHost(machine.StateFile()));
     GetParam().edit(doc);
     content = doc.dump();
   }
-  WriteFile(machine.StateFile(), content);
+  sim_test::WriteHost(machine.StateFile(), content);
   for (const Args& args : {Args{"run", "--machine", machine.Dir().string(), "lumiket"},
                            Args{"state", "--machine", machine.Dir().string()}, Args{"reset"}}) {
     SimpcResult r = machine.Simpc(args);
@@ -710,7 +703,7 @@ TEST_P(CorruptState, IsReportedAndNeverReset) {
               "simpc: " + machine.StateFile().string() + ": corrupt state file: " + GetParam().reason)
         << args[0];
   }
-  EXPECT_EQ(ReadFile(machine.StateFile()), content);
+  EXPECT_EQ(sim_test::ReadHost(machine.StateFile()), content);
 }
 
 INSTANTIATE_TEST_SUITE_P(
