@@ -17,6 +17,7 @@
 #include "platform/sim/machine.h"
 #include "setup/setvalues.h"
 #include "tests/setup/palvern_test.h"
+#include "tests/support/sim_pc.h"
 #include "tests/support/host_files.h"
 
 namespace cfg_test {
@@ -411,12 +412,8 @@ inline std::string Match(const Ops& ops, size_t& at, const std::vector<Step>& st
 
 inline constexpr const char* kKorvane = "C:\\6X86\\KORVANE.EXE";
 
-struct Korvane {
-  std::string out;
-  int code = -1;
+struct Korvane : sim_test::ProgramRun {
   Ops ops;
-  std::vector<std::string> protocol;
-  std::vector<sim::Access> log;
   std::vector<std::pair<size_t, size_t>> marks;  // report and access log lengths as each write began
   // The operations made before `text` was written on the report.
   size_t OpsBefore(const std::string& text) const {
@@ -433,12 +430,6 @@ struct Korvane {
     for (size_t i = 0; i < l.size(); ++i)
       if (l[i] == first) return std::vector<std::string>(l.begin() + static_cast<long>(i), l.end());
     return {};
-  }
-  std::vector<std::string> lines() const { return sim_test::SplitCrLf(out); }
-  bool HasLine(const std::string& s) const {
-    for (const std::string& l : lines())
-      if (l == s) return true;
-    return false;
   }
   // The operations after ARREN was cleared (the first write of E9h).
   size_t AfterArrenCleared() const {
@@ -472,23 +463,10 @@ class Drive {
 
   Korvane RunKorvane(const std::string& args, const std::string& path = kKorvane,
                      const std::string& directory = "\\6X86") {
-    sim::Program p;
-    p.main = &optimizer::Main;
-    p.path = path;
-    p.commandTail = args;
-    p.directory = directory;
     Korvane k;
-    m_.ClearAccessLog();
-    m_.checker().Clear();
-    sim::RunResult r = m_.Run(p, [&](const char* d, std::size_t n) {
-      k.marks.emplace_back(k.out.size(), m_.AccessLog().size());
-      k.out.append(d, n);
-      return true;
-    });
-    k.code = r.exitCode;
-    k.log = m_.AccessLog();
+    sim_test::RunProgram(m_, {&optimizer::Main, path, args, 'C', directory}, k,
+                         [&] { k.marks.emplace_back(k.out.size(), m_.AccessLog().size()); });
     k.ops = palvern_test::Operations(k.log, 0, k.log.size());
-    k.protocol = m_.ProtocolEntries();
     return k;
   }
 

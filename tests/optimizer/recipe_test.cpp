@@ -70,7 +70,7 @@ class BiosPc : public Pc {
  public:
   explicit BiosPc(const Profile& p) : Pc(p.name) {
     Set(kBios).Cr0(kBiosCr0).Tr2(5, kBiosTr2i5).Tr2(4, kBiosTr2i4);
-    Vbe(Card(0xE0000000, 4096));
+    Vbe(Card(4096, 0xE0000000));
     if (p.part == kMx) Set({{0xEB, 0x00}});
   }
 };

@@ -396,13 +396,13 @@ struct PeekCard {
 };
 const PeekCard kPeekCards[] = {
     {"NoVbe", sim::VbeCard{}, "> Linear Frame Buffer detection failed", "> Video Memory Size detection failed"},
-    {"NoModeAnswers", Card(0xE0000000, 4096, {}), "> Linear Frame Buffer detection failed",
+    {"NoModeAnswers", Card(4096, 0xE0000000, {}), "> Linear Frame Buffer detection failed",
      "> 4 MB Video Memory detected"},
-    {"Mode201WithoutAddress", Card(0, 2048, {0x201}), "> Linear Frame Buffer not detected",
+    {"Mode201WithoutAddress", Card(2048, 0, {0x201}), "> Linear Frame Buffer not detected",
      "> 2 MB Video Memory detected"},
-    {"KbMemory", Card(0xE0800000, 1088), "> Linear Frame Buffer detected at 3592 MB",
+    {"KbMemory", Card(1088, 0xE0800000), "> Linear Frame Buffer detected at 3592 MB",
      "> 1088 KB Video Memory detected"},
-    {"NoMemory", Card(0xF8000000, 0, {0x101}), "> Linear Frame Buffer detected at 3968 MB",
+    {"NoMemory", Card(0, 0xF8000000, {0x101}), "> Linear Frame Buffer detected at 3968 MB",
      "> Video Memory Size detection failed"},
 };
 

@@ -16,7 +16,23 @@
 namespace korvane_test {
 namespace {
 
-TEST(Usage, TheJustbufLineFillsTheScreenWidth) { EXPECT_EQ(std::strlen(kJustbufLine), 80u); }
+// The pages as the cases file has them, split where the second one starts.
+TEST(Usage, TheCasesHoldBothPages) {
+  EXPECT_TRUE(FirstPage("-X").starts_with("\r\n" + std::string(kBanner) + "\r\n\r\nUnknown parameter on command line: -X\r\n"));
+  EXPECT_TRUE(FirstPage("-X").ends_with("\r\n    start program without parameters for default optimization.\r\n"));
+  EXPECT_TRUE(SecondPage().starts_with("    parameters: -config ; Execute the config file korvane.cfg\r\n"));
+  EXPECT_TRUE(SecondPage().ends_with("\r\n    You can also use only the 1st letter of the parameters (ex. -peek <=> -p)\r\n"));
+}
+
+// The 80-character line has no line end of its own: on the screen the wrap
+// at column 80 ends it, on the report stream the next line follows it.
+TEST(Usage, TheJustbufLineFillsTheScreenWidth) {
+  const std::string page = SecondPage();
+  size_t justbuf = page.find("                -justbuf; Only process the LFB parameters");
+  ASSERT_NE(justbuf, std::string::npos);
+  EXPECT_EQ(page.compare(justbuf - 2, 2, "\r\n"), 0);
+  EXPECT_EQ(page.compare(justbuf + 80, 22, "                -nowb "), 0);
+}
 
 struct Pause {
   std::vector<std::string> snapshots;

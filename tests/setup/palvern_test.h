@@ -19,6 +19,7 @@
 #include "platform/sim/profiles.h"
 #include "platform/sim/vbe.h"
 #include "setup/palvern.h"
+#include "tests/support/sim_pc.h"
 
 namespace palvern_test {
 
@@ -109,16 +110,10 @@ inline std::vector<std::string> Writes(const std::vector<std::string>& ops) {
   return w;
 }
 
-struct Outcome {
-  int code = -1;
-  bool stopped = false;
-  std::string stopReason;
-  std::string out;                  // the report stream
+struct Outcome : sim_test::ProgramRun {
   std::vector<Screen> atKey;        // the screen when key k (1-based: atKey[k-1]) was typed
   std::vector<size_t> logAtKey;     // the access log's length then
   Screen last;                      // the screen at the end
-  std::vector<sim::Access> log;
-  std::vector<std::string> protocol;
   uint16_t cursorShape = 0;         // at the end
   std::vector<uint16_t> cursorAtKey;
   std::vector<std::pair<int, int>> cursorPosAtKey;  // screen column and row
@@ -133,31 +128,17 @@ struct Outcome {
   }
 };
 
-class Pc {
+class Pc : public sim_test::PcOf<Pc> {
  public:
-  explicit Pc(const char* profile = "6x86") : m_(*sim::FindProfile(profile)) {}
+  explicit Pc(const char* profile = "6x86") : PcOf(profile) {}
 
   Pc& Set(uint8_t index, uint8_t value) {
     m_.regs()->Set(index, value);
     return *this;
   }
-  Pc& Cr0(uint32_t v) {
-    m_.cpu().SetCr0(v);
-    return *this;
-  }
-  Pc& Tr2(int word, uint32_t v) {
-    m_.cpu().SetTr2Word(word, v);
-    return *this;
-  }
   Pc& CmosKb(uint16_t kb) {
     sim::BiosSettings b = m_.Bios();
     b.extMemKb = kb;
-    m_.SetBios(b);
-    return *this;
-  }
-  Pc& Vbe(const sim::VbeCard& card) {
-    sim::BiosSettings b = m_.Bios();
-    b.vbe = card;
     m_.SetBios(b);
     return *this;
   }
@@ -204,36 +185,15 @@ class Pc {
         m_.RunError(code);
       }
     });
-    m_.ClearAccessLog();
-    m_.checker().Clear();
-    sim::Program p;
-    p.main = &setup::Main;
-    p.path = path_;
-    p.commandTail = args;
-    p.directory = directory_;
-    sim::RunResult r = m_.Run(p, [&o](const char* d, std::size_t n) {
-      o.out.append(d, n);
-      return true;
-    });
+    sim_test::RunProgram(m_, {&setup::Main, path_, args, 'C', directory_}, o);
     m_.keyboard().BeforeTyping(nullptr);
     m_.OnAccess(nullptr);
-    o.code = r.exitCode;
-    o.stopped = r.stopped;
-    o.stopReason = r.stopReason;
     o.last = Capture(m_.screen());
-    o.log = m_.AccessLog();
-    o.protocol = m_.ProtocolEntries();
     o.cursorShape = m_.CursorShape();
     return o;
   }
 
-  uint8_t Reg(uint8_t index) { return m_.regs()->Get(index); }
-  uint32_t Cr0() { return m_.cpu().Cr0(); }
-  uint32_t Tr2(int word) { return m_.cpu().Tr2Word(word); }
-  sim::Machine& machine() { return m_; }
-
  private:
-  sim::Machine m_;
   size_t failKey_ = 0;
   uint16_t failPort_ = 0;
   uint8_t failCode_ = 0;
@@ -250,16 +210,6 @@ inline std::string RowOf(std::initializer_list<std::pair<int, std::string>> text
   return row;
 }
 
-// A VBE 2.0 card.
-inline sim::VbeCard Card(uint32_t kb, uint32_t lfb, std::vector<uint16_t> modes = {0x100, 0x101},
-                         std::string oem = "Test card") {
-  sim::VbeCard c;
-  c.present = true;
-  c.oem = std::move(oem);
-  c.memoryKb = kb;
-  c.lfb = lfb;
-  c.modes = std::move(modes);
-  return c;
-}
+using sim_test::Card;
 
 }  // namespace palvern_test
