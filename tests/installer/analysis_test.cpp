@@ -22,11 +22,6 @@ using installer::state;
 const char kKorvaneMarker[] = "REM ** korvane call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!";
 const char kLumiketMarker[] = "REM ** LUMIKET call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!";
 
-std::string LineText(int i) {
-  installer::Line l = installer::GetLine(static_cast<int16_t>(i));
-  return std::string(l.Data(), l.Length());
-}
-
 std::vector<std::string> AllLines() {
   std::vector<std::string> lines;
   for (int i = 1; i <= state.LineCount; ++i) lines.push_back(LineText(i));

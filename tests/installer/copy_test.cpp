@@ -19,16 +19,14 @@
 #include "tests/case_name.h"
 #include "tests/installer/install_run.h"
 #include "tests/installer/installer_pc.h"
+#include "tests/support/text_str.h"
 
 namespace install_test {
 namespace {
 
 using installer::state;
 
-template <unsigned N>
-std::string Str(const installer::Text<N>& t) {
-  return std::string(t.Data(), t.Length());
-}
+using sim_test::Str;
 
 // Bytes that a text copy would change: every value, CR, LF and Ctrl-Z too.
 std::string Pattern(size_t n, int seed) {

@@ -7,10 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "installer/state.h"
 #include "platform/sim/machine.h"
 #include "tests/installer/install_run.h"
+#include "tests/support/text_str.h"
 
 namespace install_test {
+
+// Line i of INSTALL's line store (of AUTOEXEC.BAT as it read it).
+inline std::string LineText(int i) { return sim_test::Str(installer::GetLine(static_cast<int16_t>(i))); }
 
 class InstallerPc {
  public:

@@ -9,6 +9,7 @@
 
 #include "installer/params.h"
 #include "installer/state.h"
+#include "tests/support/text_str.h"
 
 namespace {
 
@@ -26,11 +27,7 @@ void Fresh() {
   unknownTokens.clear();
 }
 
-std::string Str(const installer::Text<77>& t) { return std::string(t.Data(), t.Length()); }
-template <unsigned N>
-std::string Str(const installer::Text<N>& t) {
-  return std::string(t.Data(), t.Length());
-}
+using sim_test::Str;
 
 std::vector<int> Checked() {
   std::vector<int> items;

@@ -13,21 +13,14 @@
 #include "tests/case_name.h"
 #include "tests/installer/install_run.h"
 #include "tests/installer/installer_pc.h"
+#include "tests/support/text_str.h"
 
 namespace install_test {
 namespace {
 
 using installer::state;
 
-template <unsigned N>
-std::string Str(const installer::Text<N>& t) {
-  return std::string(t.Data(), t.Length());
-}
-
-std::string LineText(int i) {
-  installer::Line l = installer::GetLine(static_cast<int16_t>(i));
-  return Str(l);
-}
+using sim_test::Str;
 
 constexpr uint8_t kBlueOnBlack = 0x01, kLightBlueOnBlack = 0x09, kLightGreenOnBlack = 0x0A,
                   kLightCyanOnBlack = 0x0B, kYellowOnBlack = 0x0E;

@@ -13,16 +13,14 @@
 #include "runtime/crt.h"
 #include "tests/installer/install_run.h"
 #include "tests/installer/installer_pc.h"
+#include "tests/support/text_str.h"
 
 namespace install_test {
 namespace {
 
 using installer::state;
 
-template <unsigned N>
-std::string Str(const installer::Text<N>& t) {
-  return std::string(t.Data(), t.Length());
-}
+using sim_test::Str;
 
 constexpr uint16_t kStartShape = 0x0607;
 constexpr uint16_t kHidden = 0x2000;

@@ -12,6 +12,7 @@
 #include "runtime/system.h"
 #include "platform/sim/keyboard.h"
 #include "platform/sim/machine.h"
+#include "tests/support/text_str.h"
 
 namespace {
 
