@@ -5,35 +5,18 @@
 // every value.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "hwlib/cfgfile.h"
 #include "hwlib/cfgreg.h"
+#include "tests/config/cfg_record.h"
 #include "tests/config/cfg_test.h"
 
 namespace cfg_test {
 namespace {
 
-constexpr uint8_t kUnread = 0xAA;
-
-// A record with the set-value field names, every field "not read".
-struct Record {
-  uint8_t cdValue, nwValue, btbBits[8], ccrBits[6][8], iortValue;
-  bool arrInclude[8];
-  uint8_t rcrBits[8][8], dbr0Bits[8], reg34Bits[8], reg38Bits[8];
-  int16_t dor0Value, dbrValue[3];
-  uint8_t dir3High, dir3Low;
-};
-Record Unread() {
-  Record r;
-  std::memset(&r, kUnread, sizeof r);
-  for (bool& b : r.arrInclude) b = false;
-  r.dor0Value = r.dbrValue[0] = r.dbrValue[1] = r.dbrValue[2] = -kUnread;
-  return r;
-}
 
 // Lines a damaged file may hold instead of the right one.
 std::string RandomLine(std::mt19937& rng) {
@@ -68,8 +51,6 @@ std::string Damaged(std::mt19937& rng) {
   }
   return Bytes(l);
 }
-
-bool State(uint8_t v) { return v <= 2 || v == kUnread; }
 
 class DamagedFiles : public ::testing::TestWithParam<unsigned> {};
 

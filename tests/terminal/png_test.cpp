@@ -46,23 +46,22 @@ class Pictures : public ::testing::Test {
   }
 };
 
+// Whether pixel row i of a cell (across) or pixel column i is all `colour`.
+bool FullLine(const Image& img, int x, int y, Rgb colour, bool across, int i) {
+  bool full = true;
+  for (int j = 0; j < (across ? 8 : 16); ++j)
+    full = full && (across ? img.Cell(x, y, j, i) : img.Cell(x, y, i, j)) == colour;
+  return full;
+}
 // Rows of a cell's pixels that are all `colour`, and columns likewise.
 int FullRows(const Image& img, int x, int y, Rgb colour) {
   int n = 0;
-  for (int py = 0; py < 16; ++py) {
-    bool all = true;
-    for (int px = 0; px < 8; ++px) all = all && img.Cell(x, y, px, py) == colour;
-    n += all;
-  }
+  for (int i = 0; i < 16; ++i) n += FullLine(img, x, y, colour, true, i);
   return n;
 }
 int FullColumns(const Image& img, int x, int y, Rgb colour) {
   int n = 0;
-  for (int px = 0; px < 8; ++px) {
-    bool all = true;
-    for (int py = 0; py < 16; ++py) all = all && img.Cell(x, y, px, py) == colour;
-    n += all;
-  }
+  for (int i = 0; i < 8; ++i) n += FullLine(img, x, y, colour, false, i);
   return n;
 }
 // Separate lines across the cell (rows) or down it (columns) in `colour`.
@@ -70,9 +69,7 @@ int Lines(const Image& img, int x, int y, Rgb colour, bool across) {
   int lines = 0;
   bool inLine = false;
   for (int i = 0; i < (across ? 16 : 8); ++i) {
-    bool full = true;
-    for (int j = 0; j < (across ? 8 : 16); ++j)
-      full = full && (across ? img.Cell(x, y, j, i) : img.Cell(x, y, i, j)) == colour;
+    bool full = FullLine(img, x, y, colour, across, i);
     lines += full && !inLine;
     inLine = full;
   }
