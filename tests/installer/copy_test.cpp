@@ -2,7 +2,6 @@
 // and limits, the path check, the existence check and the creation of the
 // directories, the copy with its dots, byte counts and errors.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
@@ -540,21 +539,17 @@ TEST_F(Copying, AnotherDriveAndItsRoot) {
     other.WriteFile("C:\\CONFIG.SYS", "FILES=30\r\n");
     int seed = 0;
     for (const PackageFile& f : kPackage) other.WriteFile(std::string("C:\\6X86\\") + f.name, Pattern(f.size, ++seed));
-    std::filesystem::path d = std::filesystem::temp_directory_path() / ("install-test-d-" + std::to_string(getpid()));
-    std::filesystem::create_directories(d);
+    sim_test::TempDir drive;
+    const std::filesystem::path& d = drive.Path();
     other.machine().dos().Mount('D', d);
     InstallerPc::Outcome o = other.Run(kToEditor + c.keys + " Enter Enter");
     EXPECT_EQ(o.exitCode, 0) << c.name;
     EXPECT_EQ(CopyTranscript(o.screens).at(0), c.firstLine) << c.name;
     seed = 0;
-    for (const PackageFile& f : kPackage) {
-      std::ifstream in(d / c.folder / f.name, std::ios::binary);
-      std::string bytes((std::istreambuf_iterator<char>(in)), {});
-      EXPECT_EQ(bytes, Pattern(f.size, ++seed)) << c.name << " " << f.name;
-    }
+    for (const PackageFile& f : kPackage)
+      EXPECT_EQ(sim_test::ReadHost(d / c.folder / f.name), Pattern(f.size, ++seed)) << c.name << " " << f.name;
     EXPECT_EQ(other.machine().dos().CurrentDrive(), 'C') << c.name;
     EXPECT_EQ(other.machine().dos().CurrentDirectory('D'), "\\") << c.name << ": the search changes no directory";
-    std::filesystem::remove_all(d);
   }
 }
 

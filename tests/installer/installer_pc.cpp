@@ -1,7 +1,5 @@
 #include "tests/installer/installer_pc.h"
 
-#include <stdlib.h>
-
 #include <fstream>
 #include <stdexcept>
 
@@ -14,17 +12,9 @@ namespace install_test {
 namespace fs = std::filesystem;
 
 InstallerPc::InstallerPc() : machine_("6x86") {
-  std::string tmpl = (fs::temp_directory_path() / "install-test-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  base_ = tmpl;
   fs::create_directories(base_ / "C" / "6X86");
   std::ofstream(base_ / "C" / "6X86" / "INSTALL.EXE", std::ios::binary) << "MZ placeholder";
   machine_.dos().Mount('C', base_ / "C");
-}
-
-InstallerPc::~InstallerPc() {
-  std::error_code ec;
-  fs::remove_all(base_, ec);
 }
 
 void InstallerPc::WriteFile(const std::string& dosPath, const std::string& bytes) const {

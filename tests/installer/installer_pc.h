@@ -10,6 +10,7 @@
 #include "installer/state.h"
 #include "platform/sim/machine.h"
 #include "tests/installer/install_run.h"
+#include "tests/support/host_files.h"
 #include "tests/support/text_str.h"
 
 namespace install_test {
@@ -20,7 +21,6 @@ inline std::string LineText(int i) { return sim_test::Str(installer::GetLine(sta
 class InstallerPc {
  public:
   InstallerPc();
-  ~InstallerPc();
   InstallerPc(const InstallerPc&) = delete;
   InstallerPc& operator=(const InstallerPc&) = delete;
 
@@ -53,7 +53,8 @@ class InstallerPc {
   Outcome Run(const std::string& keys, const std::string& tail = "", const std::string& directory = "\\6X86");
 
  private:
-  std::filesystem::path base_;
+  sim_test::TempDir dir_;  // removed after the machine
+  std::filesystem::path base_ = dir_.Path();
   sim::Machine machine_;
 };
 

@@ -88,7 +88,8 @@ TEST_F(Restore, VerifyOnAndTheCursorShownOnlyWhileAPromptWaits) {
 
 TEST_F(Restore, TheStartupDriveAndDirectoryComeBackAfterTheDriveProbe) {
   InstallerPc other;
-  std::filesystem::path d = std::filesystem::temp_directory_path() / ("install-test-d-" + std::to_string(getpid()));
+  sim_test::TempDir drive;
+  const std::filesystem::path& d = drive.Path();
   std::filesystem::create_directories(d / "TOOLS" / "CPU");
   other.machine().dos().Mount('G', d);
   other.WriteFile("C:\\AUTOEXEC.BAT", "@ECHO OFF\r\n");
@@ -98,7 +99,6 @@ TEST_F(Restore, TheStartupDriveAndDirectoryComeBackAfterTheDriveProbe) {
   EXPECT_EQ(Str(state.currentDirectory), "C:\\6X86");
   EXPECT_EQ(Str(state.InstallPath), "C:\\6X86\\");
   EXPECT_EQ(other.machine().dos().CurrentDrive(), 'C');
-  std::filesystem::remove_all(d);
 }
 
 TEST_F(Restore, StartedFromARootTheInstallPathIsTheRoot) {

@@ -96,19 +96,9 @@ SimpcResult RunSimpc(const std::vector<std::string>& args, const Env& env, const
 }
 
 TempMachine::TempMachine() {
-  std::string tmpl = (fs::temp_directory_path() / "simpc-test-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  base_ = tmpl;
-  machine_ = base_ / "machine";
-  dist_ = base_ / "dist";
   fs::create_directories(dist_);
   for (const char* name : {"KORVANE.EXE", "PALVERN.EXE", "LUMIKET.EXE", "INSTALL.EXE"})
     std::ofstream(dist_ / name, std::ios::binary) << "MZ placeholder " << name;
-}
-
-TempMachine::~TempMachine() {
-  std::error_code ec;
-  fs::remove_all(base_, ec);
 }
 
 fs::path TempMachine::Host(const std::string& dosPath) const { return sim_test::HostPath(machine_, dosPath); }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/host_files.h"
+
 namespace simpc_test {
 
 struct SimpcResult {
@@ -39,7 +41,6 @@ const char* SimpcPath();
 class TempMachine {
  public:
   TempMachine();
-  ~TempMachine();
   TempMachine(const TempMachine&) = delete;
   TempMachine& operator=(const TempMachine&) = delete;
 
@@ -63,7 +64,8 @@ class TempMachine {
   std::string StateJson() const;
 
  private:
-  std::filesystem::path base_, machine_, dist_;
+  sim_test::TempDir dir_;
+  std::filesystem::path base_ = dir_.Path(), machine_ = base_ / "machine", dist_ = base_ / "dist";
 };
 
 // A test with a TempMachine.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,8 @@ class TempDir {
  public:
   TempDir() {
     std::string t = (std::filesystem::temp_directory_path() / "k6x86-XXXXXX").string();
-    if (::mkdtemp(t.data())) path_ = t;
+    if (!::mkdtemp(t.data())) throw std::runtime_error("cannot make a temporary folder " + t);
+    path_ = t;
   }
   ~TempDir() {
     std::error_code ec;
