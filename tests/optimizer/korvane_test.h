@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -14,6 +13,7 @@
 #include "platform/sim/machine.h"
 #include "platform/sim/profiles.h"
 #include "platform/sim/vbe.h"
+#include "tests/support/dos_cases.h"
 #include "tests/support/host_files.h"
 #include "tests/support/sim_pc.h"
 
@@ -34,14 +34,9 @@ using sim_test::Card;
 // this file): the usage pages after an unknown parameter as the real program
 // writes them, kept in that one place.
 inline std::string UsageReport() {
-  std::ifstream in(KORVANE_CASES);
-  std::string line, report;
-  while (std::getline(in, line) && line != "$ KORVANE.EXE -V") {
-  }
-  while (std::getline(in, line) && (line.empty() || line[0] != '|')) {
-  }
-  for (; in && !line.empty() && line[0] == '|'; std::getline(in, line)) report += line.substr(1) + "\r\n";
-  return report;
+  for (const sim_test::DosCaseRun& run : sim_test::ReadDosCases(KORVANE_CASES).runs)
+    if (run.command == "KORVANE.EXE -V") return run.out;
+  return "";
 }
 inline const std::string kUsage = UsageReport();
 inline const size_t kSecondPageAt = kUsage.find("\r\n    parameters: ") + 2;

@@ -3,7 +3,6 @@
 // machine for the whole session as DOSBox has one, and the same lines, exit
 // codes and files on the drive.
 #include <cctype>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/sim/machine.h"
+#include "tests/support/dos_cases.h"
 #include "tests/support/host_files.h"
 
 namespace filestest {
@@ -21,51 +21,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CaseRun {
-  std::string command, tail, expected;
-  int code = -1;
-};
-struct FileCheck {
-  std::string path, bytes;
-  bool absent = false;
-};
-struct Cases {
-  std::vector<CaseRun> runs;
-  std::vector<FileCheck> files;
-};
+using CaseRun = sim_test::DosCaseRun;
+using FileCheck = sim_test::DosCaseFile;
 
-// The format of tests/dosbox/run-dosbox.sh.
-Cases Parse(const char* path) {
-  Cases c;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("$ ", 0) == 0) {
-      CaseRun r;
-      r.command = line.substr(2);
-      size_t blank = r.command.find(' ');
-      r.tail = blank == std::string::npos ? "" : r.command.substr(blank + 1);
-      c.runs.push_back(r);
-    } else if (line.rfind("? ", 0) == 0) {
-      c.runs.back().code = std::stoi(line.substr(2));
-    } else if (line[0] == '|') {
-      c.runs.back().expected += line.substr(1) + "\r\n";
-    } else if (line.rfind("=- ", 0) == 0) {
-      c.files.push_back({line.substr(3), "", true});
-    } else if (line.rfind("= ", 0) == 0) {
-      c.files.push_back({line.substr(2), "", false});
-    } else if (line[0] == ':') {
-      c.files.back().bytes += line.substr(1) + "\r\n";
-    } else if (line[0] == '~') {
-      c.files.back().bytes += line.substr(1);
-    }
-  }
+const sim_test::DosCases& TheCases() {
+  static const sim_test::DosCases c = sim_test::ReadDosCases(FILES_CASES);
   return c;
 }
 
-const Cases& TheCases() {
-  static const Cases c = Parse(FILES_CASES);
-  return c;
+// The command line after the program's name.
+std::string Tail(const std::string& command) {
+  size_t blank = command.find(' ');
+  return blank == std::string::npos ? "" : command.substr(blank + 1);
 }
 
 // @@@@ in the expected text stands for four upper-case hex digits.
@@ -101,7 +68,7 @@ struct Session {
       sim::Program p;
       p.main = filestest::Main;
       p.path = "C:\\FILES.EXE";
-      p.commandTail = r.tail;
+      p.commandTail = Tail(r.command);
       std::string text;
       sim::RunResult result = m.Run(p, [&text](const char* d, std::size_t n) {
         text.append(d, n);
@@ -153,8 +120,8 @@ TEST_P(FilesRun, GivesTheDosboxLines) {
   const CaseRun& r = TheCases().runs[GetParam()];
   Session& s = Session::Get();
   EXPECT_EQ(s.codes[GetParam()], r.code) << r.command;
-  EXPECT_TRUE(Matches(r.expected, s.out[GetParam()])) << r.command << "\nexpected:\n"
-                                                      << r.expected << "actual:\n"
+  EXPECT_TRUE(Matches(r.out, s.out[GetParam()])) << r.command << "\nexpected:\n"
+                                                      << r.out << "actual:\n"
                                                       << s.out[GetParam()];
 }
 INSTANTIATE_TEST_SUITE_P(Cases, FilesRun, ::testing::Range<size_t>(0, TheCases().runs.size()),

@@ -2,11 +2,11 @@
 #pragma once
 
 #include <cctype>
-#include <fstream>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tests/support/dos_cases.h"
 
 namespace start_test {
 
@@ -35,29 +35,21 @@ inline std::string CaseName(const StartCase& c) {
   return name;
 }
 
+// The simpc arguments stand after "$ ".
 inline std::vector<StartCase> ReadStartCases(const std::string& path) {
   std::vector<StartCase> cases;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("$ ", 0) == 0) {
-      cases.emplace_back();
-      size_t i = 2;
-      while (i < line.size()) {
-        size_t end = line.find(' ', i);
-        if (end == std::string::npos) end = line.size();
-        if (end > i) cases.back().args.push_back(line.substr(i, end - i));
-        i = end + 1;
-      }
-    } else if (line.rfind("? ", 0) == 0 && !cases.empty()) {
-      cases.back().exitCode = std::stoi(line.substr(2));
-    } else if (line.rfind('|', 0) == 0 && !cases.empty()) {
-      cases.back().out += line.substr(1) + "\r\n";
-    } else if (!line.empty() && line[0] != '#') {
-      throw std::runtime_error(path + ": cannot read the line: " + line);
+  for (const sim_test::DosCaseRun& run : sim_test::ReadDosCases(path).runs) {
+    StartCase c;
+    for (size_t i = 0; i < run.command.size();) {
+      size_t end = run.command.find(' ', i);
+      if (end == std::string::npos) end = run.command.size();
+      if (end > i) c.args.push_back(run.command.substr(i, end - i));
+      i = end + 1;
     }
+    c.exitCode = run.code;
+    c.out = run.out;
+    cases.push_back(c);
   }
-  if (cases.empty()) throw std::runtime_error(path + ": no cases");
   return cases;
 }
 
