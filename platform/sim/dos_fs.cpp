@@ -328,6 +328,11 @@ int DosFs::OpenFiles() const {
 
 // ---- paths ----
 
+uint16_t DosFs::ParseNamed(const char* text, uint16_t noName, Path& out, bool wildcards) const {
+  uint16_t e = Parse(text, wildcards, out);
+  return e == kBadLastName || (!e && out.name.empty()) ? noName : e;
+}
+
 uint16_t DosFs::Parse(const char* text, bool wildcards, Path& out) const {
   size_t length = ::strnlen(text, guess::kDosMaxPathArgument + 1);
   if (length > guess::kDosMaxPathArgument) return platform::kDosPathNotFound;
@@ -517,8 +522,7 @@ uint16_t DosFs::Create(const char* path, uint8_t attr, uint16_t& handle) {
   std::string line = "3Ch " + std::string(path);
   if (uint16_t e = Faults(DosCall::kCreate, true)) return Done(e, line);
   Path p;
-  uint16_t e = Parse(path, false, p);
-  if (e == kBadLastName || (!e && p.name.empty())) e = platform::kDosPathNotFound;
+  uint16_t e = ParseNamed(path, platform::kDosPathNotFound, p);
   if (e) return Done(e, line);
   if (DeviceName(p.name)) return Done(OpenDevice(p.name, handle), line);
   int dirfd = -1;
@@ -558,8 +562,7 @@ uint16_t DosFs::Open(const char* path, uint8_t access, uint16_t& handle) {
   if (uint16_t e = Faults(DosCall::kOpen, mode != platform::kDosOpenRead)) return Done(e, line);
   if (mode > platform::kDosOpenReadWrite) return Done(platform::kDosInvalidAccessCode, line);
   Path p;
-  uint16_t e = Parse(path, false, p);
-  if (e == kBadLastName || (!e && p.name.empty())) e = platform::kDosFileNotFound;
+  uint16_t e = ParseNamed(path, platform::kDosFileNotFound, p);
   if (e) return Done(e, line);
   if (DeviceName(p.name)) return Done(OpenDevice(p.name, handle), line);
   int dirfd = -1;
@@ -673,8 +676,7 @@ uint16_t DosFs::Delete(const char* path) {
   std::string line = "41h " + std::string(path);
   if (uint16_t e = Faults(DosCall::kDelete, true)) return Done(e, line);
   Path p;
-  uint16_t e = Parse(path, false, p);
-  if (e == kBadLastName || (!e && p.name.empty())) e = platform::kDosFileNotFound;
+  uint16_t e = ParseNamed(path, platform::kDosFileNotFound, p);
   if (e) return Done(e, line);
   if (DeviceName(p.name)) return Done(platform::kDosAccessDenied, line);
   int dirfd = -1;
@@ -692,11 +694,9 @@ uint16_t DosFs::Rename(const char* from, const char* to) {
   std::string line = "56h " + std::string(from) + " " + std::string(to);
   if (uint16_t e = Faults(DosCall::kRename, true)) return Done(e, line);
   Path a, b;
-  uint16_t e = Parse(from, false, a);
-  if (e == kBadLastName || (!e && a.name.empty())) e = platform::kDosFileNotFound;
+  uint16_t e = ParseNamed(from, platform::kDosFileNotFound, a);
   if (e) return Done(e, line);
-  e = Parse(to, false, b);
-  if (e == kBadLastName || (!e && b.name.empty())) e = platform::kDosPathNotFound;
+  e = ParseNamed(to, platform::kDosPathNotFound, b);
   if (e) return Done(e, line);
   if (a.drive != b.drive) return Done(platform::kDosNotSameDevice, line);
   if (DeviceName(a.name) || DeviceName(b.name)) return Done(platform::kDosAccessDenied, line);
@@ -729,8 +729,7 @@ uint16_t DosFs::MkDir(const char* path) {
   std::string line = "39h " + std::string(path);
   if (uint16_t e = Faults(DosCall::kMkDir, true)) return Done(e, line);
   Path p;
-  uint16_t e = Parse(path, false, p);
-  if (e == kBadLastName || (!e && p.name.empty())) e = platform::kDosPathNotFound;
+  uint16_t e = ParseNamed(path, platform::kDosPathNotFound, p);
   if (e) return Done(e, line);
   if (DeviceName(p.name)) return Done(platform::kDosAccessDenied, line);
   std::vector<std::string> full = p.dirs;
@@ -792,8 +791,7 @@ uint16_t DosFs::FindFirst(const char* pattern, uint8_t attr, platform::DosDta& d
   std::string line = "4Eh " + std::string(pattern) + " " + Hex(attr);
   if (uint16_t e = Faults(DosCall::kFindFirst, false)) return Done(e, line);
   Path p;
-  uint16_t e = Parse(pattern, true, p);
-  if (e == kBadLastName || (!e && p.name.empty())) e = platform::kDosPathNotFound;
+  uint16_t e = ParseNamed(pattern, platform::kDosPathNotFound, p, true);
   if (e) return Done(e, line);
   int dirfd = -1;
   if ((e = OpenDirectory(p, dirfd))) return Done(e, line);

@@ -183,6 +183,9 @@ class DosFs {
   struct Path;
 
   uint16_t Parse(const char* text, bool wildcards, Path& out) const;
+  // A path that must end in a name: one that does not (or cannot be a DOS
+  // name) is answered with `noName`, the service's own error.
+  uint16_t ParseNamed(const char* text, uint16_t noName, Path& out, bool wildcards = false) const;
   uint16_t OpenDirectory(const Path& p, int& fd) const;
   uint16_t Faults(DosCall call, bool writing);
   uint16_t Critical(uint8_t code, uint8_t allowed, unsigned tries, bool writing);

@@ -75,6 +75,17 @@ int Lines(const Image& img, int x, int y, Rgb colour, bool across) {
   }
   return lines;
 }
+// The white top-left corner of the double frame (cell 1,1) reaches the
+// cell's right and bottom edges, not its top or left ones.
+void ExpectCornerJoinsRightAndBelow(const Image& img) {
+  bool right = false, bottom = false, top = false, left = false;
+  for (int i = 0; i < 16; ++i) right = right || img.Cell(1, 1, 7, i) == kWhite;
+  for (int i = 0; i < 8; ++i) bottom = bottom || img.Cell(1, 1, i, 15) == kWhite;
+  for (int i = 0; i < 8; ++i) top = top || img.Cell(1, 1, i, 0) == kWhite;
+  for (int i = 0; i < 16; ++i) left = left || img.Cell(1, 1, 0, i) == kWhite;
+  EXPECT_TRUE(right && bottom);
+  EXPECT_FALSE(top || left);
+}
 int Count(const Image& img, int x, int y, Rgb colour) {
   int n = 0;
   for (int py = 0; py < 16; ++py)
@@ -109,13 +120,7 @@ TEST_F(Pictures, CellsInTheirColoursAndBoxGlyphs) {
   EXPECT_EQ(Lines(img, 1, 2, kWhite, false), 2);
   EXPECT_EQ(Count(img, 1, 2, kWhite), 16 * FullColumns(img, 1, 2, kWhite));
   // The corner joins its neighbours to the right and below, not above or left.
-  bool right = false, bottom = false, top = false, left = false;
-  for (int i = 0; i < 16; ++i) right = right || img.Cell(1, 1, 7, i) == kWhite;
-  for (int i = 0; i < 8; ++i) bottom = bottom || img.Cell(1, 1, i, 15) == kWhite;
-  for (int i = 0; i < 8; ++i) top = top || img.Cell(1, 1, i, 0) == kWhite;
-  for (int i = 0; i < 16; ++i) left = left || img.Cell(1, 1, 0, i) == kWhite;
-  EXPECT_TRUE(right && bottom);
-  EXPECT_FALSE(top || left);
+  ExpectCornerJoinsRightAndBelow(img);
   // The frame's lines meet: the corner's horizontal lines are the rows of the edge beside it.
   for (int py = 0; py < 16; ++py)
     EXPECT_EQ(img.Cell(1, 1, 7, py) == kWhite, img.Cell(2, 1, 0, py) == kWhite) << "pixel row " << py;
@@ -231,13 +236,7 @@ TEST_F(SimpcPictures, PalvernsMainScreen) {
 
   EXPECT_EQ(Count(img, 1, 1, kWhite) + Count(img, 1, 1, kBlue), 128);  // the top-left corner
   EXPECT_GT(Count(img, 1, 1, kWhite), 8);
-  bool right = false, bottom = false, top = false, left = false;
-  for (int i = 0; i < 16; ++i) right = right || img.Cell(1, 1, 7, i) == kWhite;
-  for (int i = 0; i < 8; ++i) bottom = bottom || img.Cell(1, 1, i, 15) == kWhite;
-  for (int i = 0; i < 8; ++i) top = top || img.Cell(1, 1, i, 0) == kWhite;
-  for (int i = 0; i < 16; ++i) left = left || img.Cell(1, 1, 0, i) == kWhite;
-  EXPECT_TRUE(right && bottom);
-  EXPECT_FALSE(top || left);
+  ExpectCornerJoinsRightAndBelow(img);
   EXPECT_EQ(Lines(img, 40, 1, kWhite, true), 2);    // the top edge
   EXPECT_EQ(Lines(img, 80, 10, kWhite, false), 2);  // the right edge
   EXPECT_EQ(Count(img, 40, 1, kWhite) + Count(img, 40, 1, kBlue), 128);
