@@ -74,10 +74,6 @@ std::string InstallKeys(bool korvane, bool lumiket, const std::string& answers) 
 class Analysis : public ::testing::Test {
  protected:
   InstallerPc pc;
-  void Autoexec(const std::string& bytes) {
-    pc.WriteFile("C:\\AUTOEXEC.BAT", bytes);
-    pc.WriteFile("C:\\CONFIG.SYS", "FILES=30\r\n");
-  }
 };
 
 // ---- reading: limits and line ends -------------------------------------------
@@ -121,7 +117,7 @@ class Reading : public Analysis, public ::testing::WithParamInterface<ReadCase> 
 
 TEST_P(Reading, LimitsOfLinesAndFile) {
   const ReadCase& c = GetParam();
-  Autoexec(c.file);
+  pc.Autoexec(c.file);
   InstallerPc::Outcome o = pc.Run(InstallKeys(true, false, "") + " Esc");
   if (c.lineCount >= 0) {
     EXPECT_EQ(o.exitCode, 1);
@@ -152,7 +148,7 @@ TEST_F(Analysis, LinesAsDosDeliversThemWithoutTrailingBlanks) {
       {"LFONLY.BAT", {"@echo off", "SET PATH=C:\\DOS", "C:\\OLD\\KORVANE.EXE"}},
   };
   for (const Case& c : cases) {
-    Autoexec(Fixture(c.fixture));
+    pc.Autoexec(Fixture(c.fixture));
     // The suspected call on line 3 is left as it is.
     InstallerPc::Outcome o = pc.Run(InstallKeys(true, false, "N Enter"));
     EXPECT_EQ(o.exitCode, 1) << c.fixture;
@@ -161,9 +157,9 @@ TEST_F(Analysis, LinesAsDosDeliversThemWithoutTrailingBlanks) {
 }
 
 TEST_F(Analysis, ANewLineStoreForEveryRun) {
-  Autoexec(Fixture("ECHOFIRST.BAT"));
+  pc.Autoexec(Fixture("ECHOFIRST.BAT"));
   ASSERT_EQ(pc.Run(InstallKeys(true, false, "")).exitCode, 1);
-  Autoexec(Dos({"VER"}));
+  pc.Autoexec(Dos({"VER"}));
   ASSERT_EQ(pc.Run(InstallKeys(true, false, "")).exitCode, 1);
   EXPECT_EQ(AllLines(), std::vector<std::string>{"VER"});
 }
@@ -178,7 +174,7 @@ TEST_F(Analysis, AReadErrorIsReportedWithItsTextAndEndsWithTwo) {
       {sim::DosCall::kRead, 6, " Error while reading AUTOEXEC.BAT: Invalid file handle (6) "},
   };
   for (const Case& c : cases) {
-    Autoexec(Fixture("ECHOFIRST.BAT"));
+    pc.Autoexec(Fixture("ECHOFIRST.BAT"));
     pc.machine().dos().FailCall(c.call, 1, c.error);
     InstallerPc::Outcome o = pc.Run(InstallKeys(true, false, ""));
     EXPECT_EQ(o.exitCode, 2) << c.message;
@@ -247,7 +243,7 @@ class InstallCheck : public Analysis, public ::testing::WithParamInterface<Check
 TEST_P(InstallCheck, QuestionsAndDecisions) {
   const CheckCase& c = GetParam();
   std::string file = Fixture(c.fixture);
-  Autoexec(file);
+  pc.Autoexec(file);
   Files before = pc.DriveC();
   InstallerPc::Outcome o = pc.Run(InstallKeys(c.korvane, c.lumiket, c.answers));
   EXPECT_EQ(o.exitCode, 1);
@@ -271,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, InstallCheck, ::testing::ValuesIn(kCheckCases
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Analysis, TheQuestionScreens) {
-  Autoexec(Fixture("PREVIOUS.BAT"));
+  pc.Autoexec(Fixture("PREVIOUS.BAT"));
   InstallerPc::Outcome o = pc.Run(InstallKeys(true, true, "W Enter Enter"));
   // Waiting at the first question: its lines, the action help bar.
   const Screen& first = o.Before(7);
@@ -300,13 +296,13 @@ TEST_F(Analysis, TheQuestionScreens) {
 
 TEST_F(Analysis, AFoundLineIsQuotedWithItsFirstSeventyCharacters) {
   std::string longCall = "C:\\OLD\\KORVANE.EXE -c -v " + std::string(60, 'x');
-  Autoexec(Dos({"@ECHO OFF", longCall}));
+  pc.Autoexec(Dos({"@ECHO OFF", longCall}));
   InstallerPc::Outcome o = pc.Run(InstallKeys(true, false, "N Enter"));
   EXPECT_EQ(o.Before(5).Sub(2), "\"" + longCall.substr(0, 70) + "\"");
 }
 
 TEST_F(Analysis, TheBootOptionsQuestion) {
-  Autoexec(Fixture("LABELS.BAT"));
+  pc.Autoexec(Fixture("LABELS.BAT"));
   InstallerPc::Outcome o = pc.Run(InstallKeys(false, true, "Space Space Up Enter"));
   EXPECT_EQ(o.exitCode, 1);
   const Screen& asked = o.Before(6);
@@ -355,7 +351,7 @@ class AlreadyThere : public Analysis, public ::testing::WithParamInterface<Insta
 
 TEST_P(AlreadyThere, MarkerLineOfAProgramBeingInstalled) {
   const InstalledCase& c = GetParam();
-  Autoexec(Fixture(c.fixture));
+  pc.Autoexec(Fixture(c.fixture));
   Files before = pc.DriveC();
   InstallerPc::Outcome o = pc.Run(InstallKeys(c.korvane, c.lumiket, ""));
   EXPECT_EQ(o.exitCode, c.exitCode);
@@ -431,7 +427,7 @@ class Scan : public Analysis, public ::testing::WithParamInterface<ScanCase> {};
 
 TEST_P(Scan, CallLinesAndFoundBySearch) {
   const ScanCase& c = GetParam();
-  Autoexec(Fixture(c.fixture));
+  pc.Autoexec(Fixture(c.fixture));
   Files before = pc.DriveC();
   InstallerPc::Outcome o = pc.Run("U Enter " + c.keys);
   EXPECT_EQ(o.exitCode, c.exitCode);
@@ -448,7 +444,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Scan, ::testing::ValuesIn(kScanCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Analysis, ChangingParametersScansWithoutAWordAndWithoutSearching) {
-  Autoexec(Fixture("CORRUPT.BAT"));
+  pc.Autoexec(Fixture("CORRUPT.BAT"));
   InstallerPc::Outcome o = pc.Run("C Enter Enter");
   EXPECT_EQ(o.exitCode, 1);
   EXPECT_EQ(o.Last().SubLines(), (std::vector<std::string>{

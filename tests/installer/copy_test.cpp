@@ -89,8 +89,7 @@ class Copying : public ::testing::Test {
  protected:
   InstallerPc pc;
   void SetUp() override {
-    pc.WriteFile("C:\\AUTOEXEC.BAT", "@ECHO OFF\r\n");
-    pc.WriteFile("C:\\CONFIG.SYS", "FILES=30\r\n");
+    pc.Autoexec("@ECHO OFF\r\n");
     Package("C:\\6X86\\");
   }
   void Package(const std::string& folder) {
@@ -535,8 +534,7 @@ TEST_F(Copying, AnotherDriveAndItsRoot) {
   };
   for (const auto& c : cases) {
     InstallerPc other;
-    other.WriteFile("C:\\AUTOEXEC.BAT", "@ECHO OFF\r\n");
-    other.WriteFile("C:\\CONFIG.SYS", "FILES=30\r\n");
+    other.Autoexec("@ECHO OFF\r\n");
     int seed = 0;
     for (const PackageFile& f : kPackage) other.WriteFile(std::string("C:\\6X86\\") + f.name, Pattern(f.size, ++seed));
     sim_test::TempDir drive;

@@ -21,6 +21,11 @@ void InstallerPc::WriteFile(const std::string& dosPath, const std::string& bytes
   sim_test::WriteHost(sim_test::HostPath(base_, dosPath), bytes);
 }
 
+void InstallerPc::Autoexec(const std::string& bytes) const {
+  WriteFile("C:\\AUTOEXEC.BAT", bytes);
+  WriteFile("C:\\CONFIG.SYS", "FILES=30\r\n");
+}
+
 std::string InstallerPc::ReadFile(const std::string& dosPath) const {
   return sim_test::ReadHost(sim_test::HostPath(base_, dosPath));
 }

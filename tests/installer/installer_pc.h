@@ -27,6 +27,8 @@ class InstallerPc {
   sim::Machine& machine() { return machine_; }
   std::filesystem::path DriveFolder() const { return base_ / "C"; }  // the host folder of C:
   void WriteFile(const std::string& dosPath, const std::string& bytes) const;
+  // C:\AUTOEXEC.BAT, and a C:\CONFIG.SYS so that neither is asked for.
+  void Autoexec(const std::string& bytes) const;
   std::string ReadFile(const std::string& dosPath) const;
   // Every file of drive C: but the package folder.
   Files DriveC() const;

@@ -37,8 +37,7 @@ class ParameterScreen : public ::testing::Test {
  protected:
   InstallerPc pc;
   void SetUp() override {
-    pc.WriteFile("C:\\AUTOEXEC.BAT", "@ECHO OFF\r\nPATH C:\\DOS\r\n");
-    pc.WriteFile("C:\\CONFIG.SYS", "FILES=30\r\n");
+    pc.Autoexec("@ECHO OFF\r\nPATH C:\\DOS\r\n");
   }
   InstallerPc::Outcome Run(bool korvane, bool lumiket, const std::string& keys) {
     return pc.Run(ToParameters(korvane, lumiket) + " " + keys);

@@ -137,8 +137,7 @@ TEST_P(RoundTrip, InstallChangeUninstall) {
   const Shape& shape = GetParam();
   Generated g = Generate(shape);
   InstallerPc pc;
-  pc.WriteFile("C:\\AUTOEXEC.BAT", g.bytes);
-  pc.WriteFile("C:\\CONFIG.SYS", "FILES=30\r\n");
+  pc.Autoexec(g.bytes);
   const std::string goOn = HasLabels(g.lines) ? " C Enter" : "";
 
   // Install both programs, korvane with -c and lumiket with -s.
@@ -268,8 +267,7 @@ class Limits : public ::testing::TestWithParam<LimitCase> {};
 TEST_P(Limits, WhatWouldNotReadBackIsRefused) {
   const LimitCase& c = GetParam();
   InstallerPc pc;
-  pc.WriteFile("C:\\AUTOEXEC.BAT", Dos(c.file));
-  pc.WriteFile("C:\\CONFIG.SYS", "FILES=30\r\n");
+  pc.Autoexec(Dos(c.file));
   InstallerPc::Outcome o = pc.Run(c.keys);
   EXPECT_FALSE(o.stopped);
   if (!c.refusal) {

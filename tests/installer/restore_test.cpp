@@ -28,11 +28,7 @@ constexpr uint16_t kHidden = 0x2000;
 class Restore : public ::testing::Test {
  protected:
   InstallerPc pc;
-  void SetUp() override { Files("@ECHO OFF\r\n"); }
-  void Files(const std::string& autoexec) {
-    pc.WriteFile("C:\\AUTOEXEC.BAT", autoexec);
-    pc.WriteFile("C:\\CONFIG.SYS", "FILES=30\r\n");
-  }
+  void SetUp() override { pc.Autoexec("@ECHO OFF\r\n"); }
   void ExpectRestored(const char* why) {
     EXPECT_EQ(pc.machine().CursorShape(), kStartShape) << why;
     EXPECT_FALSE(pc.machine().dos().GetVerify()) << why;
@@ -62,7 +58,7 @@ TEST_F(Restore, EveryWayOutPutsBackWhatStartUpFound) {
       {"ACopyError", "@ECHO OFF\r\n", "Enter Space Enter F6 Enter Enter Enter Enter", 2},
   };
   for (const auto& c : cases) {
-    Files(c.autoexec);
+    pc.Autoexec(c.autoexec);
     InstallerPc::Outcome o = pc.Run(c.keys);
     EXPECT_EQ(o.exitCode, c.exitCode) << c.name;
     EXPECT_FALSE(o.stopped) << c.name;
@@ -92,8 +88,7 @@ TEST_F(Restore, TheStartupDriveAndDirectoryComeBackAfterTheDriveProbe) {
   const std::filesystem::path& d = drive.Path();
   std::filesystem::create_directories(d / "TOOLS" / "CPU");
   other.machine().dos().Mount('G', d);
-  other.WriteFile("C:\\AUTOEXEC.BAT", "@ECHO OFF\r\n");
-  other.WriteFile("C:\\CONFIG.SYS", "FILES=30\r\n");
+  other.Autoexec("@ECHO OFF\r\n");
   InstallerPc::Outcome o = other.Run("Enter Down Space Enter Enter Esc", "", "\\6X86");
   EXPECT_EQ(state.lastDrive, 'G');
   EXPECT_EQ(Str(state.currentDirectory), "C:\\6X86");
@@ -233,7 +228,7 @@ TEST_F(Restore, AnyKeyButEnterAtAFinalConfirmationEndsWithOne) {
        "  Go for it! Press <Enter> to update parameters, any other to abort!"},
   };
   for (const auto& c : cases) {
-    Files(c.autoexec);
+    pc.Autoexec(c.autoexec);
     install_test::Files before = pc.DriveC();
     InstallerPc::Outcome o = pc.Run(c.keys);
     EXPECT_EQ(o.exitCode, 1) << c.name;

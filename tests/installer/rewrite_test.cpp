@@ -50,10 +50,6 @@ std::string BoxRow(const Screen& s, const std::string& message) {
 class Rewriting : public ::testing::Test {
  protected:
   InstallerPc pc;
-  void Files(const std::string& autoexec) {
-    pc.WriteFile("C:\\AUTOEXEC.BAT", autoexec);
-    pc.WriteFile("C:\\CONFIG.SYS", "FILES=30\r\n");
-  }
   bool Exists(const std::string& name) const { return std::filesystem::exists(pc.DriveFolder() / name); }
   void ExpectNoScratchFile() const { EXPECT_FALSE(Exists("AUTOEXEC.$$$")) << "no new file left beside the old"; }
 };
@@ -125,7 +121,7 @@ class Install : public Rewriting, public ::testing::WithParamInterface<InstallCa
 
 TEST_P(Install, TheNewFileAndTheBackup) {
   const InstallCase& c = GetParam();
-  Files(c.file);
+  pc.Autoexec(c.file);
   std::string keys = "Enter " + c.boxes + " Enter " + c.answers + (c.answers.empty() ? "" : " ") + "Enter " +
                      c.options + (c.options.empty() ? "" : " ") + "Enter Enter Enter";
   InstallerPc::Outcome o = pc.Run(keys);
@@ -144,7 +140,7 @@ TEST_P(Install, TheNewFileAndTheBackup) {
 INSTANTIATE_TEST_SUITE_P(Cases, Install, ::testing::ValuesIn(kInstallCases), case_name::FromPrintTo{});
 
 TEST_F(Rewriting, TheClosingMessagesOfAnInstallStandOnBlue) {
-  Files(Dos({"@ECHO OFF"}));
+  pc.Autoexec(Dos({"@ECHO OFF"}));
   InstallerPc::Outcome o = pc.Run("Enter Down Space Enter Enter Enter Enter Enter");
   EXPECT_EQ(o.exitCode, 0);
   size_t last = o.screens.size();
@@ -166,7 +162,7 @@ TEST_F(Rewriting, TheClosingMessagesOfAnInstallStandOnBlue) {
 // Started from the root of a floppy without copying: the calls start the
 // programs from there, the file name right after "A:\".
 TEST_F(Rewriting, StartedFromTheRootOfAFloppyTheCallsStartThere) {
-  Files(Dos({"@ECHO OFF"}));
+  pc.Autoexec(Dos({"@ECHO OFF"}));
   std::filesystem::path a = pc.DriveFolder().parent_path() / "A";
   std::filesystem::create_directories(a);
   ASSERT_TRUE(pc.machine().dos().Mount('A', a));
@@ -211,7 +207,7 @@ class Uninstall : public Rewriting, public ::testing::WithParamInterface<Uninsta
 
 TEST_P(Uninstall, TheLinesLeftAndTheBackup) {
   const UninstallCase& c = GetParam();
-  Files(c.file);
+  pc.Autoexec(c.file);
   InstallerPc::Outcome o = pc.Run("U Enter " + c.keys + " Enter Enter");
   EXPECT_EQ(o.exitCode, 0);
   EXPECT_FALSE(o.stopped);
@@ -250,7 +246,7 @@ class Change : public Rewriting, public ::testing::WithParamInterface<ChangeCase
 
 TEST_P(Change, TheCallLinesGetTheNewOptions) {
   const ChangeCase& c = GetParam();
-  Files(Dos(c.file));
+  pc.Autoexec(Dos(c.file));
   InstallerPc::Outcome o = pc.Run("C Enter Enter " + c.keys + (c.keys.empty() ? "" : " ") + "Enter Enter Enter");
   EXPECT_EQ(o.exitCode, 0);
   EXPECT_EQ(pc.ReadFile("C:\\AUTOEXEC.BAT"), Dos(c.expected));
@@ -365,15 +361,14 @@ TEST_P(Failing, TheBoxTheExitCodeAndNothingLost) {
   std::vector<std::string> log;
   {
     InstallerPc clean;
-    clean.WriteFile("C:\\AUTOEXEC.BAT", kOld);
-    clean.WriteFile("C:\\CONFIG.SYS", "FILES=30\r\n");
+    clean.Autoexec(kOld);
     clean.machine().dos().ClearLog();
     InstallerPc::Outcome o = clean.Run(kInstallKorvane);
     ASSERT_EQ(o.exitCode, 0);
     ASSERT_EQ(clean.ReadFile("C:\\AUTOEXEC.BAT"), kNewFile);
     log = clean.machine().dos().Log();
   }
-  Files(kOld);
+  pc.Autoexec(kOld);
   c.fault(pc.machine().dos(), log);
   InstallerPc::Outcome o = pc.Run(kInstallKorvane);
   EXPECT_EQ(o.exitCode, c.exitCode);
@@ -399,7 +394,7 @@ TEST_P(Failing, TheBoxTheExitCodeAndNothingLost) {
 INSTANTIATE_TEST_SUITE_P(Steps, Failing, ::testing::ValuesIn(kFailCases), case_name::FromPrintTo{});
 
 TEST_F(Rewriting, AReadOnlyAutoexecIsBackedUpButNotReplaced) {
-  Files(kOld);
+  pc.Autoexec(kOld);
   std::filesystem::permissions(pc.DriveFolder() / "AUTOEXEC.BAT", std::filesystem::perms::owner_read);
   InstallerPc::Outcome o = pc.Run(kInstallKorvane);
   EXPECT_EQ(o.exitCode, 2);
@@ -412,7 +407,7 @@ TEST_F(Rewriting, AReadOnlyAutoexecIsBackedUpButNotReplaced) {
 }
 
 TEST_F(Rewriting, AnOlderBackupIsReplaced) {
-  Files(kOld);
+  pc.Autoexec(kOld);
   pc.WriteFile("C:\\AUTOEXEC.KRV", std::string(5000, 'x'));
   InstallerPc::Outcome o = pc.Run(kInstallKorvane);
   EXPECT_EQ(o.exitCode, 0);

@@ -171,8 +171,7 @@ namespace {
 // mark and an error box, as they stand in video memory.
 TEST(Colours, FrameTitleKeysRadioAndErrorBox) {
   InstallerPc pc;
-  pc.WriteFile("C:\\AUTOEXEC.BAT", "@ECHO OFF\r\n");
-  pc.WriteFile("C:\\CONFIG.SYS", "FILES=30\r\n");
+  pc.Autoexec("@ECHO OFF\r\n");
   InstallerPc::Outcome o = pc.Run("Enter Enter Space Down Space Esc");
   ASSERT_EQ(o.exitCode, 1);
   // mask F0h: a blank cell, whose background alone shows.
