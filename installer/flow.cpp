@@ -235,13 +235,28 @@ const BoxRow kRemoveRows[] = {{4, "     [ ]  korvane"}, {5, "     [ ]  LUMIKET"}
 bool InstallerState::*const kRemoveBoxes[] = {&InstallerState::removeKorvane, &InstallerState::removeLumiket};
 constexpr uint8_t kMarkColumn = 7;
 
-void DrawBoxScreen(Help help, const char* heading, const BoxRow* rows, uint8_t count) {
-  HelpBar(help);
+// A screen of check boxes (the first `checks` rows) and, below them, the
+// radio buttons of where the calls go, lit while a call is to be installed.
+struct BoxScreen {
+  Help help;
+  const char* heading;
+  const BoxRow* rows;
+  uint8_t count;
+  bool InstallerState::*const* boxes;
+  uint8_t checks;
+};
+const BoxScreen kInstallScreen = {Help::InstallBoxes, " CHECK THE BOXES YOU FEEL YOU WANT TO:", kInstallRows, 6,
+                                  kInstallBoxes, 3};
+const BoxScreen kRemoveScreen = {Help::RemoveBoxes, " SELECT WHAT TO REMOVE FROM AUTOEXEC.BAT:", kRemoveRows, 2,
+                                 kRemoveBoxes, 2};
+
+void DrawBoxScreen(const BoxScreen& s) {
+  HelpBar(s.help);
   ClearWorkArea();
-  Heading(5, heading);
-  for (uint8_t i = 0; i < count; ++i) {
-    rt::GotoXY(1, rows[i].row);
-    Say(kLightCyan, rows[i].label);
+  Heading(5, s.heading);
+  for (uint8_t i = 0; i < s.count; ++i) {
+    rt::GotoXY(1, s.rows[i].row);
+    Say(kLightCyan, s.rows[i].label);
   }
 }
 
@@ -255,62 +270,36 @@ void NothingChosen() {
   ErrorBox("Nothing chosen! Use the <Esc> key to quit.", BoxPrompt::Return, BoxRows::Upper, 0);
 }
 
-void InstallBoxes() {
-  const char heading[] = " CHECK THE BOXES YOU FEEL YOU WANT TO:";
-  DrawBoxScreen(Help::InstallBoxes, heading, kInstallRows, 6);
+// Until Enter with a box checked; Esc ends the program.
+void ChooseBoxes(const BoxScreen& s) {
+  DrawBoxScreen(s);
   uint8_t item = 0;
   for (;;) {
-    for (uint8_t i = 0; i < 3; ++i) Mark(kInstallRows[i].row, state.*kInstallBoxes[i], kLightGreen, 'X');
+    for (uint8_t i = 0; i < s.checks; ++i) Mark(s.rows[i].row, state.*s.boxes[i], kLightGreen, 'X');
     uint8_t radio = (state.installKorvane || state.installLumiket) ? kLightGreen : kLightBlue;
-    for (uint8_t i = 0; i < 3; ++i)
-      Mark(kInstallRows[3 + i].row, static_cast<uint8_t>(state.insertPosition) == i, radio, '\xFE');
-    rt::GotoXY(kMarkColumn, kInstallRows[item].row);
+    for (uint8_t i = s.checks; i < s.count; ++i)
+      Mark(s.rows[i].row, static_cast<uint8_t>(state.insertPosition) == i - s.checks, radio, '\xFE');
+    rt::GotoXY(kMarkColumn, s.rows[item].row);
     ShowCursor();
     char k = ReadInstallKey();
     HideCursor();
     switch (k) {
-      case key::kUp: item = static_cast<uint8_t>((item + 5) % 6); break;
+      case key::kUp: item = static_cast<uint8_t>((item + s.count - 1) % s.count); break;
       case key::kDown:
-      case key::kTab: item = static_cast<uint8_t>((item + 1) % 6); break;
+      case key::kTab: item = static_cast<uint8_t>((item + 1) % s.count); break;
       case key::kSpace:
       case 'X':
-        if (item < 3)
-          state.*kInstallBoxes[item] = !(state.*kInstallBoxes[item]);
+        if (item < s.checks)
+          state.*s.boxes[item] = !(state.*s.boxes[item]);
         else
-          state.insertPosition = static_cast<InsertAt>(item - 3);
+          state.insertPosition = static_cast<InsertAt>(item - s.checks);
         break;
       case key::kEsc: Terminate(kExitCancelled);
       case key::kEnter:
-        if (state.copyFiles || state.installKorvane || state.installLumiket) return;
+        for (uint8_t i = 0; i < s.checks; ++i)
+          if (state.*s.boxes[i]) return;
         NothingChosen();
-        DrawBoxScreen(Help::InstallBoxes, heading, kInstallRows, 6);
-        break;
-      default: break;
-    }
-  }
-}
-
-void RemoveBoxes() {
-  const char heading[] = " SELECT WHAT TO REMOVE FROM AUTOEXEC.BAT:";
-  DrawBoxScreen(Help::RemoveBoxes, heading, kRemoveRows, 2);
-  uint8_t item = 0;
-  for (;;) {
-    for (uint8_t i = 0; i < 2; ++i) Mark(kRemoveRows[i].row, state.*kRemoveBoxes[i], kLightGreen, 'X');
-    rt::GotoXY(kMarkColumn, kRemoveRows[item].row);
-    ShowCursor();
-    char k = ReadInstallKey();
-    HideCursor();
-    switch (k) {
-      case key::kUp:
-      case key::kDown:
-      case key::kTab: item = static_cast<uint8_t>(1 - item); break;
-      case key::kSpace:
-      case 'X': state.*kRemoveBoxes[item] = !(state.*kRemoveBoxes[item]); break;
-      case key::kEsc: Terminate(kExitCancelled);
-      case key::kEnter:
-        if (state.removeKorvane || state.removeLumiket) return;
-        NothingChosen();
-        DrawBoxScreen(Help::RemoveBoxes, heading, kRemoveRows, 2);
+        DrawBoxScreen(s);
         break;
       default: break;
     }
@@ -332,7 +321,7 @@ void Confirm(const char* before, const char* after) {
 
 void InstallFlow() {
   StartupFileCheck();
-  InstallBoxes();
+  ChooseBoxes(kInstallScreen);
   state.InstallPath.Clear().Add(state.currentDirectory);
   unsigned n = state.InstallPath.Length();
   if (n == 0 || state.InstallPath[n - 1] != '\\') state.InstallPath.Add('\\');
@@ -355,7 +344,7 @@ void InstallFlow() {
 
 void UninstallFlow() {
   ReadAutoexec();
-  RemoveBoxes();
+  ChooseBoxes(kRemoveScreen);
   InstalledCallScan();
   if ((state.removeKorvane && state.korvaneCallLine > 0) || (state.removeLumiket && state.lumiketCallLine > 0)) {
     Confirm("  BAT check OK. Press ", "to uninstall now, any other to abort!  ");
