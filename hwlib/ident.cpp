@@ -29,6 +29,15 @@ bool ProbeBit(uint8_t index, uint8_t mask) {
 // Ratio in tenths by DIR0 low nibble, for the 3xh and the 5xh rows.
 constexpr uint8_t kRatio3x[8] = {10, 20, 10, 20, 40, 30, 40, 30};
 constexpr uint8_t kRatio5x[8] = {10, 20, 25, 30, 35, 40, 45, 50};
+
+// CPUID 1 with interrupts off: the signature in EAX, the features in EDX.
+platform::CpuidRegs CpuidLeaf1() {
+  platform::Flags f = platform::SaveFlagsCli();
+  platform::CpuidRegs r = platform::Cpuid(1);
+  platform::RestoreFlags(f);
+  return r;
+}
+
 }  // namespace
 
 int AcFlagTest() {
@@ -57,19 +66,8 @@ uint8_t DetectCyrix() {
   return dir0;
 }
 
-uint16_t CpuidSignature() {
-  platform::Flags f = platform::SaveFlagsCli();
-  uint32_t eax = platform::Cpuid(1).eax;
-  platform::RestoreFlags(f);
-  return static_cast<uint16_t>(eax);
-}
-
-uint16_t CpuidFeatures() {
-  platform::Flags f = platform::SaveFlagsCli();
-  uint32_t edx = platform::Cpuid(1).edx;
-  platform::RestoreFlags(f);
-  return static_cast<uint16_t>(edx);
-}
+uint16_t CpuidSignature() { return static_cast<uint16_t>(CpuidLeaf1().eax); }
+uint16_t CpuidFeatures() { return static_cast<uint16_t>(CpuidLeaf1().edx); }
 
 bool Dir0Accepted(uint8_t dir0, Accept accept) {
   if ((dir0 >= 0x20 && dir0 <= 0x27) || (dir0 >= 0x30 && dir0 <= 0x37)) return true;

@@ -100,6 +100,12 @@ bool CheckText(const TextFile& f, FileMode wanted) {
 
 // ---- text files ----
 
+// Nothing read ahead or waiting to be written, the end not seen.
+void EmptyBuffer(TextFile& f) {
+  f.pos = f.end = 0;
+  f.atEof = false;
+}
+
 // Next byte of a file open for input, or -1 at its end (or a Ctrl-Z).
 int Peek(TextFile& f) {
   if (f.pos == f.end) {
@@ -143,8 +149,7 @@ uint16_t IOResult() {
 
 void Assign(TextFile& f, const char* name) {
   AssignName(f, name);
-  f.pos = f.end = 0;
-  f.atEof = false;
+  EmptyBuffer(f);
 }
 
 void Reset(TextFile& f) {
@@ -152,8 +157,7 @@ void Reset(TextFile& f) {
   uint16_t error = platform::DosOpen(f.name, platform::kDosOpenRead, f.handle);
   if (error) return FailDos(error);
   f.mode = FileMode::kInput;
-  f.pos = f.end = 0;
-  f.atEof = false;
+  EmptyBuffer(f);
 }
 
 void Rewrite(TextFile& f) {
@@ -161,8 +165,7 @@ void Rewrite(TextFile& f) {
   uint16_t error = platform::DosCreate(f.name, 0, f.handle);
   if (error) return FailDos(error);
   f.mode = FileMode::kOutput;
-  f.pos = f.end = 0;
-  f.atEof = false;
+  EmptyBuffer(f);
 }
 
 uint8_t ReadLn(TextFile& f, char* line, uint8_t cap) {
