@@ -1,5 +1,7 @@
 #include "platform/sim/machine.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string_view>
 
@@ -175,6 +177,15 @@ uint16_t Machine::ReadKey() {
 // ---- the run -------------------------------------------------------------------
 
 Machine* Machine::Current() { return current; }
+
+Machine& Machine::ForOperation() {
+  if (!current) {
+    std::fputs("platform operation outside a simulated program run\n", stderr);
+    std::abort();
+  }
+  current->CountOperation();
+  return *current;
+}
 
 void Machine::ObserveRuns(RunObserver observer) { runObserver() = std::move(observer); }
 

@@ -136,6 +136,9 @@ class Machine {
   RunResult Run(std::function<void()> main, std::string* out = nullptr,
                 const std::string& commandTail = "");
   static Machine* Current();  // the machine a program runs on, or nullptr
+  // The machine a platform operation of the running program goes to; the
+  // operation counts as one of the run's. Outside a run the process ends.
+  static Machine& ForOperation();
 
   // Told of the end of every program run on any machine, with the checker's
   // entries recorded during it (tests: no run passes with a violation).

@@ -3,8 +3,6 @@
 // operation of the run. Also the program's INT 23h and INT 24h handlers, as
 // the DOS build's start-up installs them (platform/dos/traps.cpp).
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "platform/platform.h"
 #include "platform/sim/machine.h"
@@ -40,15 +38,7 @@ void InstallProgramDosHandlers(Machine& m) {
 namespace platform {
 
 namespace {
-sim::DosFs& D() {
-  sim::Machine* m = sim::Machine::Current();
-  if (!m) {
-    std::fputs("platform operation outside a simulated program run\n", stderr);
-    std::abort();
-  }
-  m->CountOperation();
-  return m->dos();
-}
+sim::DosFs& D() { return sim::Machine::ForOperation().dos(); }
 }  // namespace
 
 uint16_t DosCreate(const char* path, uint8_t attr, uint16_t& handle) { return D().Create(path, attr, handle); }

@@ -1,24 +1,13 @@
 // The platform operations of the host build: each one goes to the device of
 // the machine the program runs on, and counts as one operation of the run
 // (the simulator's stand-in for the instruction pointer).
-#include <cstdio>
-#include <cstdlib>
-
 #include "platform/platform.h"
 #include "platform/sim/machine.h"
 
 namespace platform {
 
 namespace {
-sim::Machine& M() {
-  sim::Machine* m = sim::Machine::Current();
-  if (!m) {
-    std::fputs("platform operation outside a simulated program run\n", stderr);
-    std::abort();
-  }
-  m->CountOperation();
-  return *m;
-}
+sim::Machine& M() { return sim::Machine::ForOperation(); }
 }  // namespace
 
 // ---- CPU ----
