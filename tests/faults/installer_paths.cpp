@@ -37,11 +37,7 @@ std::string Pattern(size_t n, unsigned seed) {
   return s;
 }
 
-std::string Dos(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\r\n";
-  return s;
-}
+using install_test::Dos;
 
 const std::string kKorvaneMarker = "REM ** korvane call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!";
 const std::string kLumiketMarker = "REM ** LUMIKET call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!";

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include "tests/support/text_str.h"
 
 namespace fault_walk {
 
@@ -44,18 +44,8 @@ const Service* ServiceOf(DosCall c) {
   return nullptr;
 }
 
-std::vector<std::string> Words(const std::string& line) {
-  std::vector<std::string> w;
-  std::istringstream in(line);
-  for (std::string t; in >> t;) w.push_back(t);
-  return w;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
+using sim_test::Upper;
+using sim_test::Words;
 
 constexpr uint16_t kFirstFileHandle = 5;  // 0-4 are DOS's own
 constexpr uint16_t kFirstCriticalResult = 150;

@@ -57,12 +57,6 @@ constexpr uint16_t kStartShape = 0x0607;
 const char kCopyHeading[] = "     INSTALLING FILES TO NEW DIRECTORY:";
 const char kEditorHeading[] = "     ENTER THE DIRECTORY YOU WANT TO INSTALL TO:";
 
-// The box of an ErrorBox on its second row (row 11, or 12 for the lower
-// boxes): a blank, the message, a blank.
-std::string BoxRow(const Screen& s, const std::string& message, int row = 11) {
-  int n = static_cast<int>(Decode(message).size());
-  return s.At(40 - n / 2, row, n + 2);
-}
 
 // The prompt of an ErrorBox on its third row.
 std::string PromptRow(const Screen& s, const std::string& message, const std::string& prompt, int row = 12) {

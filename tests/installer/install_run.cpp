@@ -88,6 +88,11 @@ std::vector<std::string> Screen::SubLines() const {
   return lines;
 }
 
+std::string BoxRow(const Screen& s, const std::string& message, int row) {
+  int n = static_cast<int>(Decode(message).size());
+  return s.At(40 - n / 2, row, n + 2);
+}
+
 std::string Dos(const std::vector<std::string>& lines) { return sim_test::JoinCrLf(lines); }
 
 std::string Fixture(const std::string& name) {

@@ -46,6 +46,9 @@ std::string Utf8(const std::u32string& s);
 // The snapshots of a --screens file (or of OnKeyWait), in order.
 std::vector<Screen> ParseScreens(const std::string& text);
 std::u32string Decode(const std::string& utf8);
+// The box of an ErrorBox on its second row (row 11, or 12 for the lower
+// boxes): a blank, the message, a blank.
+std::string BoxRow(const Screen& s, const std::string& message, int row = 11);
 
 using Files = std::map<std::string, std::string>;  // path under the drive folder -> bytes
 // Every file and folder of a drive's folder but the package folder 6X86.

@@ -16,6 +16,7 @@
 #include "tests/installer/install_run.h"
 #include "tests/installer/installer_pc.h"
 #include "tests/support/host_files.h"
+#include "tests/support/text_str.h"
 
 namespace install_test {
 namespace {
@@ -50,10 +51,7 @@ std::string MixCase(std::string s, std::mt19937& rng) {
   return s;
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using sim_test::Upper;
 
 std::string OneLine(const Shape& shape, bool longLine, std::mt19937& rng) {
   static const char* const kCommands[] = {
@@ -115,12 +113,6 @@ Generated Generate(const Shape& shape) {
 std::vector<std::string> DosLines(const std::string& file) {
   EXPECT_TRUE(file.empty() || file.ends_with("\r\n")) << "every line INSTALL writes ends with CR LF";
   return sim_test::SplitCrLf(file);
-}
-
-std::string Dos(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\r\n";
-  return s;
 }
 
 bool HasLabels(const std::vector<std::string>& lines) {

@@ -42,10 +42,6 @@ std::vector<std::string> Lines(const std::string& file) { return sim_test::Split
 std::vector<std::string> Head(const std::vector<std::string>& v, size_t n) { return {v.begin(), v.begin() + n}; }
 std::vector<std::string> Tail(const std::vector<std::string>& v, size_t n) { return {v.begin() + n, v.end()}; }
 
-std::string BoxRow(const Screen& s, const std::string& message) {
-  int n = static_cast<int>(message.size());
-  return s.At(40 - n / 2, 11, n + 2);
-}
 
 class Rewriting : public ::testing::Test {
  protected:

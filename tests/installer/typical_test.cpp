@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/installer/install_run.h"
+#include "tests/support/text_str.h"
 
 namespace install_test {
 namespace {
@@ -19,12 +19,7 @@ const char kKorvaneMarker[] = "REM ** korvane call ** DO NOT EDIT OR REMOVE THIS
 const char kLumiketMarker[] = "REM ** LUMIKET call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!";
 const char* const kPackage[] = {"KORVANE.EXE", "KORVANE.TXT", "PALVERN.EXE", "PALVERN.TXT", "LUMIKET.EXE", "INSTALL.EXE"};
 
-std::vector<std::string> Words(const std::string& line) {
-  std::vector<std::string> words;
-  std::istringstream in(line);
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
+using sim_test::Words;
 
 int Hex(const std::string& s) { return std::stoi(s, nullptr, 16); }
 

@@ -16,11 +16,7 @@
 
 namespace {
 
-std::string Str(const hwlib::Text<255>& t) { return std::string(t.Data(), t.Length()); }
-template <unsigned N>
-std::string Str(const hwlib::Text<N>& t) {
-  return std::string(t.Data(), t.Length());
-}
+using sim_test::Str;
 
 TEST(Conio, HexAndDecimalForms) {
   sim::Machine m;
