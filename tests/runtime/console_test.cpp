@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/sim/machine.h"
 #include "runtime/crt.h"
+#include "tests/support/sim_pc.h"
 
 namespace {
 
@@ -17,11 +18,7 @@ using sim::TextScreen;
 
 void Put(const std::string& s) { rt::Write(s.data(), static_cast<uint16_t>(s.size())); }
 
-std::vector<std::string> Rows(const Machine& m, int from, int to) {
-  std::vector<std::string> r;
-  for (int y = from; y <= to; ++y) r.push_back(m.screen().RowText(y));
-  return r;
-}
+using sim_test::Rows;
 
 TEST(Console, WindowRelativeCursorAndOutput) {
   Machine m;

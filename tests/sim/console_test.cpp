@@ -11,6 +11,7 @@
 #include "runtime/crt.h"
 #include "runtime/system.h"
 #include "platform/sim/machine.h"
+#include "tests/support/sim_pc.h"
 
 namespace sim {
 namespace {
@@ -19,11 +20,7 @@ using rt::Write;
 
 void Put(const char* s) { hwlib::ConPut(s); }
 
-std::vector<std::string> Rows(Machine& m, int from, int to) {
-  std::vector<std::string> r;
-  for (int y = from; y <= to; ++y) r.push_back(m.screen().RowText(y));
-  return r;
-}
+using sim_test::Rows;
 
 TEST(Console, WindowRelativeOutputAndScrollingThroughThePlatform) {
   Machine m;

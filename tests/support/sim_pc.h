@@ -29,6 +29,13 @@ inline sim::VbeCard Card(uint32_t kb, uint32_t lfb, std::vector<uint16_t> modes 
   return c;
 }
 
+// The text of screen rows from..to, trailing blanks removed.
+inline std::vector<std::string> Rows(const sim::Machine& m, int from, int to) {
+  std::vector<std::string> r;
+  for (int y = from; y <= to; ++y) r.push_back(m.screen().RowText(y));
+  return r;
+}
+
 // One run of a program.
 struct ProgramRun {
   std::string out;  // the report stream
