@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "platform/sim/profiles.h"
+#include "tests/support/host_files.h"
 
 namespace fuzz {
 
@@ -18,21 +19,6 @@ constexpr size_t kMaxWords = 64;  // what the run-time library splits
 constexpr uint8_t kCcr3 = 0xC3, kMapenMask = 0xF0;
 constexpr int kRunTimeErrors = 100;  // exit codes from here on are run-time errors
 constexpr int kInvalidOpcode = 216;
-
-// A DOS path of drive C: (C:\DIR\FILE) as a path below the folder of the drive.
-std::filesystem::path HostPath(const std::filesystem::path& folder, const std::string& dosPath) {
-  std::filesystem::path p = folder;
-  std::string part;
-  for (size_t i = 3; i <= dosPath.size(); ++i) {
-    if (i == dosPath.size() || dosPath[i] == '\\') {
-      if (!part.empty()) p /= part;
-      part.clear();
-    } else {
-      part += dosPath[i];
-    }
-  }
-  return p;
-}
 
 std::string Hex(uint32_t v) {
   char buf[12];
@@ -153,13 +139,12 @@ void Drive::Fill(const Files& files) {
   for (const fs::directory_entry& e : fs::directory_iterator(folder_)) fs::remove_all(e.path());
   fs::create_directory(folder_ / "6X86");
   for (const auto& [path, bytes] : files) {
-    fs::path p = HostPath(folder_, path);
+    fs::path p = sim_test::HostPathOnDrive(folder_, path);
     if (bytes == "(folder)") {
       fs::create_directories(p);
       continue;
     }
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
+    sim_test::WriteHost(p, bytes);
   }
 }
 
