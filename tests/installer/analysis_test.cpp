@@ -19,8 +19,6 @@ namespace {
 
 using installer::state;
 
-const char kKorvaneMarker[] = "REM ** korvane call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!";
-const char kLumiketMarker[] = "REM ** LUMIKET call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!";
 
 std::vector<std::string> AllLines() {
   std::vector<std::string> lines;
@@ -67,7 +65,7 @@ size_t FirstAnalysisKey(bool korvane, bool lumiket) { return korvane && lumiket 
 
 // Install with the boxes, the answers to the analysis, Enter at its end and
 // Esc on the parameter screen.
-std::string InstallKeys(bool korvane, bool lumiket, const std::string& answers) {
+std::string KeysToInstall(bool korvane, bool lumiket, const std::string& answers) {
   return "Enter " + BoxKeys(korvane, lumiket) + " Enter " + answers + (answers.empty() ? "" : " ") + "Enter Esc";
 }
 
@@ -118,7 +116,7 @@ class Reading : public Analysis, public ::testing::WithParamInterface<ReadCase> 
 TEST_P(Reading, LimitsOfLinesAndFile) {
   const ReadCase& c = GetParam();
   pc.Autoexec(c.file);
-  InstallerPc::Outcome o = pc.Run(InstallKeys(true, false, "") + " Esc");
+  InstallerPc::Outcome o = pc.Run(KeysToInstall(true, false, "") + " Esc");
   if (c.lineCount >= 0) {
     EXPECT_EQ(o.exitCode, 1);
     EXPECT_EQ(state.LineCount, c.lineCount);
@@ -150,7 +148,7 @@ TEST_F(Analysis, LinesAsDosDeliversThemWithoutTrailingBlanks) {
   for (const Case& c : cases) {
     pc.Autoexec(Fixture(c.fixture));
     // The suspected call on line 3 is left as it is.
-    InstallerPc::Outcome o = pc.Run(InstallKeys(true, false, "N Enter"));
+    InstallerPc::Outcome o = pc.Run(KeysToInstall(true, false, "N Enter"));
     EXPECT_EQ(o.exitCode, 1) << c.fixture;
     EXPECT_EQ(AllLines(), c.lines) << c.fixture;
   }
@@ -158,9 +156,9 @@ TEST_F(Analysis, LinesAsDosDeliversThemWithoutTrailingBlanks) {
 
 TEST_F(Analysis, ANewLineStoreForEveryRun) {
   pc.Autoexec(Fixture("ECHOFIRST.BAT"));
-  ASSERT_EQ(pc.Run(InstallKeys(true, false, "")).exitCode, 1);
+  ASSERT_EQ(pc.Run(KeysToInstall(true, false, "")).exitCode, 1);
   pc.Autoexec(Dos({"VER"}));
-  ASSERT_EQ(pc.Run(InstallKeys(true, false, "")).exitCode, 1);
+  ASSERT_EQ(pc.Run(KeysToInstall(true, false, "")).exitCode, 1);
   EXPECT_EQ(AllLines(), std::vector<std::string>{"VER"});
 }
 
@@ -176,7 +174,7 @@ TEST_F(Analysis, AReadErrorIsReportedWithItsTextAndEndsWithTwo) {
   for (const Case& c : cases) {
     pc.Autoexec(Fixture("ECHOFIRST.BAT"));
     pc.machine().dos().FailCall(c.call, 1, c.error);
-    InstallerPc::Outcome o = pc.Run(InstallKeys(true, false, ""));
+    InstallerPc::Outcome o = pc.Run(KeysToInstall(true, false, ""));
     EXPECT_EQ(o.exitCode, 2) << c.message;
     std::string m = c.message;
     int n = static_cast<int>(m.size()) - 2;
@@ -245,7 +243,7 @@ TEST_P(InstallCheck, QuestionsAndDecisions) {
   std::string file = Fixture(c.fixture);
   pc.Autoexec(file);
   Files before = pc.DriveC();
-  InstallerPc::Outcome o = pc.Run(InstallKeys(c.korvane, c.lumiket, c.answers));
+  InstallerPc::Outcome o = pc.Run(KeysToInstall(c.korvane, c.lumiket, c.answers));
   EXPECT_EQ(o.exitCode, 1);
   EXPECT_FALSE(o.stopped);
   EXPECT_EQ(Questions(o.screens), c.questions);
@@ -268,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, InstallCheck, ::testing::ValuesIn(kCheckCases
 
 TEST_F(Analysis, TheQuestionScreens) {
   pc.Autoexec(Fixture("PREVIOUS.BAT"));
-  InstallerPc::Outcome o = pc.Run(InstallKeys(true, true, "W Enter Enter"));
+  InstallerPc::Outcome o = pc.Run(KeysToInstall(true, true, "W Enter Enter"));
   // Waiting at the first question: its lines, the action help bar.
   const Screen& first = o.Before(7);
   EXPECT_EQ(first.Work(2), "     CHECKING CURRENT AUTOEXEC.BAT FILE:");
@@ -297,13 +295,13 @@ TEST_F(Analysis, TheQuestionScreens) {
 TEST_F(Analysis, AFoundLineIsQuotedWithItsFirstSeventyCharacters) {
   std::string longCall = "C:\\OLD\\KORVANE.EXE -c -v " + std::string(60, 'x');
   pc.Autoexec(Dos({"@ECHO OFF", longCall}));
-  InstallerPc::Outcome o = pc.Run(InstallKeys(true, false, "N Enter"));
+  InstallerPc::Outcome o = pc.Run(KeysToInstall(true, false, "N Enter"));
   EXPECT_EQ(o.Before(5).Sub(2), "\"" + longCall.substr(0, 70) + "\"");
 }
 
 TEST_F(Analysis, TheBootOptionsQuestion) {
   pc.Autoexec(Fixture("LABELS.BAT"));
-  InstallerPc::Outcome o = pc.Run(InstallKeys(false, true, "Space Space Up Enter"));
+  InstallerPc::Outcome o = pc.Run(KeysToInstall(false, true, "Space Space Up Enter"));
   EXPECT_EQ(o.exitCode, 1);
   const Screen& asked = o.Before(6);
   EXPECT_EQ(asked.SubLines(), (std::vector<std::string>{
@@ -353,7 +351,7 @@ TEST_P(AlreadyThere, MarkerLineOfAProgramBeingInstalled) {
   const InstalledCase& c = GetParam();
   pc.Autoexec(Fixture(c.fixture));
   Files before = pc.DriveC();
-  InstallerPc::Outcome o = pc.Run(InstallKeys(c.korvane, c.lumiket, ""));
+  InstallerPc::Outcome o = pc.Run(KeysToInstall(c.korvane, c.lumiket, ""));
   EXPECT_EQ(o.exitCode, c.exitCode);
   if (c.message.empty()) {
     EXPECT_EQ(o.Last().Work(2), "     CHOOSE THE PARAMETERS TO BE INCLUDED IN AUTOEXEC.BAT:");

@@ -53,7 +53,6 @@ const std::vector<std::string> kCopyLines = {
     "Copying INSTALL.EXE .              100 bytes copied OK",
 };
 
-constexpr uint16_t kStartShape = 0x0607;
 const char kCopyHeading[] = "     INSTALLING FILES TO NEW DIRECTORY:";
 const char kEditorHeading[] = "     ENTER THE DIRECTORY YOU WANT TO INSTALL TO:";
 
@@ -605,14 +604,14 @@ INSTANTIATE_TEST_SUITE_P(Keys, Editing, ::testing::ValuesIn(kEditCases), case_na
 
 // ---- the path check ---------------------------------------------------------------
 
-struct CheckCase {
+struct PathCheckCase {
   const char* path;
   installer::PathError error;
   int position;
 };
-void PrintTo(const CheckCase& c, std::ostream* os) { *os << (*c.path ? c.path : "empty"); }
+void PrintTo(const PathCheckCase& c, std::ostream* os) { *os << (*c.path ? c.path : "empty"); }
 
-const CheckCase kCheckCases[] = {
+const PathCheckCase kPathCheckCases[] = {
     {"DRIVERS\\6X86\\", installer::PathError::kNone, 0},
     {"", installer::PathError::kNone, 0},
     {"PROGRAMS\\6X86\\", installer::PathError::kNone, 0},
@@ -627,16 +626,16 @@ const CheckCase kCheckCases[] = {
     {"A\\\\VERYLONGNAME\\", installer::PathError::kDoubleSlash, 3},
 };
 
-class PathCheck : public ::testing::TestWithParam<CheckCase> {};
+class PathCheck : public ::testing::TestWithParam<PathCheckCase> {};
 
 TEST_P(PathCheck, TheErrorAndWhereItIs) {
-  const CheckCase& c = GetParam();
+  const PathCheckCase& c = GetParam();
   installer::PathCheck r = installer::CheckPath(installer::Text<77>(c.path));
   EXPECT_EQ(r.error, c.error);
   EXPECT_EQ(r.position, c.position);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, PathCheck, ::testing::ValuesIn(kCheckCases), case_name::Numbered{});
+INSTANTIATE_TEST_SUITE_P(Paths, PathCheck, ::testing::ValuesIn(kPathCheckCases), case_name::Numbered{});
 
 struct RefusedCase {
   const char* name;

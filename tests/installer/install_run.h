@@ -13,6 +13,12 @@
 
 namespace install_test {
 
+// The marker lines INSTALL writes before each call line.
+inline constexpr const char kKorvaneMarker[] = "REM ** korvane call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!";
+inline constexpr const char kLumiketMarker[] = "REM ** LUMIKET call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!";
+// The cursor shape DOS leaves, which INSTALL gives back.
+inline constexpr uint16_t kStartShape = 0x0607;
+
 // One snapshot of the 80x25 screen, as code points.
 struct Screen {
   std::string heading;

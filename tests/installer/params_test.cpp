@@ -288,8 +288,6 @@ TEST_F(ParameterScreen, EscOnTheScreenOrInAFieldEndsWithOneAndWritesNothing) {
 
 // ---- change the parameters ---------------------------------------------------------
 
-const char kKorvaneMarker[] = "REM ** korvane call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!";
-const char kLumiketMarker[] = "REM ** LUMIKET call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!";
 
 class ChangeParameters : public ::testing::Test {
  protected:

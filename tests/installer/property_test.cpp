@@ -21,8 +21,6 @@
 namespace install_test {
 namespace {
 
-const std::string kKorvaneMarker = "REM ** korvane call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!";
-const std::string kLumiketMarker = "REM ** LUMIKET call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!";
 const std::string kKorvaneCall = "C:\\6X86\\korvane.exe ";
 const std::string kLumiketCall = "C:\\6X86\\LUMIKET.exe ";
 

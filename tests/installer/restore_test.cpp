@@ -22,7 +22,6 @@ using installer::state;
 
 using sim_test::Str;
 
-constexpr uint16_t kStartShape = 0x0607;
 constexpr uint16_t kHidden = 0x2000;
 
 class Restore : public ::testing::Test {

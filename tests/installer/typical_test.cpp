@@ -15,8 +15,6 @@
 namespace install_test {
 namespace {
 
-const char kKorvaneMarker[] = "REM ** korvane call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!";
-const char kLumiketMarker[] = "REM ** LUMIKET call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!";
 const char* const kPackage[] = {"KORVANE.EXE", "KORVANE.TXT", "PALVERN.EXE", "PALVERN.TXT", "LUMIKET.EXE", "INSTALL.EXE"};
 
 using sim_test::Words;

@@ -13,7 +13,6 @@
 namespace korvane_test {
 namespace {
 
-constexpr const char* kProcessor = "6x86, s-part, 2x Core/Bus Clock, Step ID #1, Revision #7";
 constexpr const char* kProblems = "WARNING! Some problems encountered, process might have failed!";
 
 // The 6x86 profile's regions, stated here so that the cases read alone:

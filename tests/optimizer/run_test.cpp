@@ -14,7 +14,6 @@
 namespace korvane_test {
 namespace {
 
-constexpr const char* kProcessor = "6x86, s-part, 2x Core/Bus Clock, Step ID #1, Revision #7";
 const std::string kHead = Lines({"", kBanner, ""});
 
 // Lines of the recognised-parameter list (without its heading).

@@ -17,7 +17,6 @@ namespace {
 
 using simpc_test::SimpcTest;
 
-constexpr const char* kProcessor = "6x86, s-part, 2x Core/Bus Clock, Step ID #1, Revision #7";
 
 nlohmann::json State(const simpc_test::TempMachine& m) { return nlohmann::json::parse(m.StateJson()); }
 

@@ -19,7 +19,6 @@ namespace {
 using Ops = std::vector<std::string>;
 using Regs = std::vector<std::pair<uint8_t, uint8_t>>;
 
-constexpr uint16_t kHidden = 0x2000;
 
 // The content row from column 2 made of texts at their screen columns.
 std::string Line(std::initializer_list<std::pair<int, std::string>> texts) {

@@ -24,6 +24,8 @@
 namespace palvern_test {
 
 inline constexpr const char* kPath = "C:\\6X86\\PALVERN.EXE";
+// Cursor shapes: the one DOS leaves, and none.
+inline constexpr uint16_t kDosCursor = 0x0607, kHidden = 0x2000;
 
 // Attributes: background in the high nibble.
 inline constexpr uint8_t Attr(uint8_t fg, uint8_t bg) { return static_cast<uint8_t>(bg << 4 | fg); }

@@ -14,7 +14,6 @@ namespace palvern_test {
 namespace {
 
 const std::string kBanner = "Cyrix/IBM/ST 6x86 (M1) Setup program v0.78";
-constexpr uint16_t kDosCursor = 0x0607, kHidden = 0x2000;
 
 std::string Repeat(const std::string& s, int n) {
   std::string r;

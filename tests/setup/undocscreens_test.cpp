@@ -17,7 +17,6 @@ namespace {
 using Ops = std::vector<std::string>;
 using Rows = std::vector<std::string>;
 
-constexpr uint16_t kHidden = 0x2000, kDosCursor = 0x0607;
 
 std::string HelpRow(const Screen& s, int y) {
   std::string row = s.Text(56, y, 24);

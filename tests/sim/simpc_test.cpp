@@ -35,7 +35,7 @@ const std::string kDisabled = std::string(kBanner) + kM1Line + "CPUID instructio
 
 
 // The names in a folder, sorted.
-std::vector<std::string> Entries(const fs::path& dir) {
+std::vector<std::string> FolderEntries(const fs::path& dir) {
   std::vector<std::string> names;
   std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
@@ -57,8 +57,8 @@ TEST_F(SimpcTest, FreshMachineRunsLumiketAndKeepsItsRegisters) {
   EXPECT_EQ(second.out, kDisabled);
   EXPECT_EQ(machine.Cfg("E8"), "17");
   // The machine folder holds its state file and drive C, nothing left over.
-  EXPECT_EQ(Entries(machine.Dir()), (std::vector<std::string>{"C", "machine.json"}));
-  EXPECT_EQ(Entries(machine.Base()), (std::vector<std::string>{"dist", "machine"}));
+  EXPECT_EQ(FolderEntries(machine.Dir()), (std::vector<std::string>{"C", "machine.json"}));
+  EXPECT_EQ(FolderEntries(machine.Base()), (std::vector<std::string>{"dist", "machine"}));
 }
 
 TEST_F(SimpcTest, NewMachineHasThePackageInC6x86) {
@@ -89,8 +89,8 @@ TEST_F(SimpcTest, DefaultMachineIsSimpcHome) {
 TEST_F(SimpcTest, MachineFolderWithATrailingSlash) {
   SimpcResult r = machine.Simpc({"run", "--machine", machine.Dir().string() + "/", "lumiket"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(Entries(machine.Base()), (std::vector<std::string>{"dist", "machine"}));
-  EXPECT_EQ(Entries(machine.Dir()), (std::vector<std::string>{"C", "machine.json"}));
+  EXPECT_EQ(FolderEntries(machine.Base()), (std::vector<std::string>{"dist", "machine"}));
+  EXPECT_EQ(FolderEntries(machine.Dir()), (std::vector<std::string>{"C", "machine.json"}));
   SimpcResult home = simpc_test::RunSimpc({"state"}, {{"SIMPC_HOME", machine.Dir().string() + "//"}});
   EXPECT_EQ(FirstLine(home.out), "Profile  6x86, 133 MHz, CPUID on\n") << home.err;
 }
@@ -327,9 +327,9 @@ TEST_F(SimpcTest, StateAndResetOfAMachineThatDoesNotExist) {
   }
   fs::create_directories(machine.Dir());  // a folder without a state file is no machine either
   EXPECT_EQ(machine.Simpc({"state"}).err, err);
-  EXPECT_EQ(Entries(machine.Dir()), std::vector<std::string>{});
+  EXPECT_EQ(FolderEntries(machine.Dir()), std::vector<std::string>{});
   fs::remove(machine.Dir());
-  EXPECT_EQ(Entries(machine.Base()), (std::vector<std::string>{"dist"}));
+  EXPECT_EQ(FolderEntries(machine.Base()), (std::vector<std::string>{"dist"}));
 }
 
 // ---- help, version, write failures ----
@@ -454,7 +454,7 @@ TEST_P(BadArguments, ClearMessageExitCode2AndNothingMade) {
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err.substr(0, std::string(c.message).size()), c.message) << r.err;
-  EXPECT_EQ(Entries(machine.Base()), (std::vector<std::string>{"dist", "screens.txt"}));
+  EXPECT_EQ(FolderEntries(machine.Base()), (std::vector<std::string>{"dist", "screens.txt"}));
   EXPECT_EQ(sim_test::ReadHost(screens), "earlier snapshots");
 }
 
@@ -519,7 +519,7 @@ TEST_F(SimpcTest, FailedRunOnAMachineChangesNothing) {
   }
   EXPECT_EQ(sim_test::ReadHost(machine.StateFile()), before);
   EXPECT_EQ(sim_test::ReadHost(screens), "earlier snapshots");
-  EXPECT_EQ(Entries(machine.Dir()), (std::vector<std::string>{"C", "machine.json"}));
+  EXPECT_EQ(FolderEntries(machine.Dir()), (std::vector<std::string>{"C", "machine.json"}));
 }
 
 TEST_F(SimpcTest, MissingProgramFileChangesNothing) {
@@ -560,7 +560,7 @@ TEST_F(SimpcTest, StateThatCannotBeSavedIsFoundOutBeforeTheProgramRuns) {
   EXPECT_EQ(fresh.out, "");
   EXPECT_EQ(fresh.err.rfind("simpc: ", 0), 0u) << fresh.err;
   EXPECT_NE(fresh.err.find(": cannot save the machine's state: File too large\n"), std::string::npos) << fresh.err;
-  EXPECT_EQ(Entries(machine.Base()), (std::vector<std::string>{"dist"}));
+  EXPECT_EQ(FolderEntries(machine.Base()), (std::vector<std::string>{"dist"}));
 
   ASSERT_EQ(machine.Run({"lumiket"}).exitCode, 0);
   std::string before = sim_test::ReadHost(machine.StateFile());
@@ -569,7 +569,7 @@ TEST_F(SimpcTest, StateThatCannotBeSavedIsFoundOutBeforeTheProgramRuns) {
   EXPECT_EQ(r.out, "");  // the program did not run
   EXPECT_EQ(r.err, "simpc: " + machine.StateFile().string() + ": cannot save the machine's state: File too large\n");
   EXPECT_EQ(sim_test::ReadHost(machine.StateFile()), before);
-  EXPECT_EQ(Entries(machine.Dir()), (std::vector<std::string>{"C", "machine.json"}));
+  EXPECT_EQ(FolderEntries(machine.Dir()), (std::vector<std::string>{"C", "machine.json"}));
 }
 
 // 20 runs at once on one new machine: each toggles CPUID on the state the
@@ -603,8 +603,8 @@ TEST_F(SimpcTest, ParallelRunsOnOneMachineTakeTurns) {
     EXPECT_TRUE(doc["cfg"]["E8"] == "17" || doc["cfg"]["E8"] == "97") << doc["cfg"]["E8"];
   }
   EXPECT_EQ(machine.Cfg("E8"), "17");
-  EXPECT_EQ(Entries(machine.Dir()), (std::vector<std::string>{"C", "machine.json"}));
-  EXPECT_EQ(Entries(machine.Base()), (std::vector<std::string>{"dist", "machine"}));
+  EXPECT_EQ(FolderEntries(machine.Dir()), (std::vector<std::string>{"C", "machine.json"}));
+  EXPECT_EQ(FolderEntries(machine.Base()), (std::vector<std::string>{"dist", "machine"}));
 }
 
 // ---- links ----
@@ -640,7 +640,7 @@ TEST_P(PlantedLink, IsRefusedAndNothingOutsideIsTouched) {
   EXPECT_EQ(r.err, "simpc: " + link.string() + ": " + c.refused +
                        " is a symbolic link; simpc keeps a machine's state file, C/ and C/6X86 inside its folder\n");
   if (c.folder)
-    EXPECT_EQ(Entries(outside), std::vector<std::string>{});
+    EXPECT_EQ(FolderEntries(outside), std::vector<std::string>{});
   else
     EXPECT_EQ(sim_test::ReadHost(outside), state);
   EXPECT_TRUE(fs::is_symlink(link));
@@ -666,7 +666,7 @@ TEST_F(SimpcTest, TemporaryNamesPlantedInTheFolderAreNeverFollowed) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, kDisabled);
   EXPECT_EQ(sim_test::ReadHost(outside), "not the machine's");
-  EXPECT_EQ(Entries(machine.Dir()), (std::vector<std::string>{"C", "machine.json", "machine.json.new"}));
+  EXPECT_EQ(FolderEntries(machine.Dir()), (std::vector<std::string>{"C", "machine.json", "machine.json.new"}));
   EXPECT_FALSE(fs::is_symlink(machine.StateFile()));
   EXPECT_EQ(machine.Cfg("E8"), "17");
 }
