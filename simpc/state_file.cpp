@@ -80,8 +80,13 @@ nlohmann::ordered_json StateToJson(const sim::CpuState& s) {
   doc["tr1"] = Hex(s.tr1, 8);
   doc["tr2"] = nlohmann::ordered_json::array();
   for (uint32_t w : s.tr2) doc["tr2"].push_back(Hex(w, 8));
+  // The 256 keys are distinct and come in order: appended as they are, since
+  // operator[] of an ordered object searches all the keys before each.
   nlohmann::ordered_json cfg = nlohmann::ordered_json::object();
-  for (int i = 0; i < 256; ++i) cfg[Hex(static_cast<uint32_t>(i), 2)] = Hex(s.cfg[i], 2);
+  auto& indexes = cfg.get_ref<nlohmann::ordered_json::object_t&>();
+  indexes.reserve(256);
+  for (int i = 0; i < 256; ++i)
+    indexes.Container::emplace_back(Hex(static_cast<uint32_t>(i), 2), Hex(s.cfg[i], 2));
   doc["cfg"] = cfg;
   nlohmann::ordered_json bios = nlohmann::ordered_json::object();
   for (const StoredValue& v : BiosValues(s)) {
