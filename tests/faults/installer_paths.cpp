@@ -38,9 +38,9 @@ std::string Pattern(size_t n, unsigned seed) {
 }
 
 using install_test::Dos;
+using install_test::kKorvaneMarker;
+using install_test::kLumiketMarker;
 
-const std::string kKorvaneMarker = "REM ** korvane call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!";
-const std::string kLumiketMarker = "REM ** LUMIKET call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!";
 const std::string kLongPath = "PATH C:\\DOS;C:\\WINDOWS;C:\\UTIL;C:\\BAT;C:\\NC;C:\\ARJ;C:\\PKWARE;C:\\BORLANDC\\BIN;"
                               "C:\\TP\\BIN;C:\\MASM\\BIN;C:\\NORTON;C:\\PCTOOLS;C:\\QEMM;C:\\STACKER;C:\\MOUSE;"
                               "C:\\SB16;C:\\GAMES\\BIN;C:\\TOOLS";

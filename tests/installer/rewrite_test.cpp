@@ -18,8 +18,9 @@
 namespace install_test {
 namespace {
 
-const std::string KM = "REM ** korvane call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!";
-const std::string LM = "REM ** LUMIKET call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!";
+// Short names for the marker lines, to keep the tables readable.
+const std::string KM = kKorvaneMarker;
+const std::string LM = kLumiketMarker;
 // The calls from the start-up directory, options empty.
 const std::string KC = "C:\\6X86\\korvane.exe ";
 const std::string LC = "C:\\6X86\\LUMIKET.exe ";

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/case_name.h"
+#include "tests/installer/install_run.h"
 #include "tests/sim/simpc_runner.h"
 #include "tests/support/checked_runs.h"
 #include "tests/support/host_files.h"
@@ -139,8 +140,6 @@ const char kLumiketOn[] =
     "\r\nCyrix/IBM/ST 6x86 (M1/M2) processor CPUID instruction enabler/disabler/toggler\r\n\r\n"
     "6x86, s-part, 2x Core/Bus Clock, Step ID #1, Revision #7\r\nCPUID instruction enabled\r\n";
 const char kPrompt[] = "\r\nC:\\>\r\n";
-const char kKorvaneMarker[] = "REM ** korvane call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!\r\n";
-const char kLumiketMarker[] = "REM ** LUMIKET call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!\r\n";
 
 // The state after the power-on reset, whatever the boot then did.
 void ExpectPowerOnState(const TempMachine& m) {
@@ -294,8 +293,8 @@ TEST(BootPackage, InstalledCallsCarryOutPalvernsConfigAndTurnCpuidOn) {
              "install"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   ASSERT_EQ(sim_test::ReadHost(machine.Host("C:\\AUTOEXEC.BAT")),
-            std::string("@ECHO OFF\r\n") + kKorvaneMarker + "C:\\DRIVERS\\6X86\\korvane.exe -c \r\n" + kLumiketMarker +
-                "C:\\DRIVERS\\6X86\\LUMIKET.exe -s \r\nPROMPT $P$G\r\nPATH C:\\DOS;C:\\WINDOWS\r\n");
+            std::string("@ECHO OFF\r\n") + install_test::kKorvaneMarker + "\r\nC:\\DRIVERS\\6X86\\korvane.exe -c \r\n" +
+                install_test::kLumiketMarker + "\r\nC:\\DRIVERS\\6X86\\LUMIKET.exe -s \r\nPROMPT $P$G\r\nPATH C:\\DOS;C:\\WINDOWS\r\n");
   for (const char* name : {"KORVANE.EXE", "LUMIKET.EXE", "PALVERN.EXE"})
     ASSERT_EQ(sim_test::ReadHost(machine.Host(std::string("C:\\DRIVERS\\6X86\\") + name)), sim_test::ReadHost(fs::path(PACKAGE_DIST) / name));
   r = simpc({"run", "--strict", "--keys",
