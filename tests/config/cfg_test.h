@@ -16,6 +16,7 @@
 #include "optimizer/korvane.h"
 #include "platform/sim/machine.h"
 #include "setup/setvalues.h"
+#include "tests/optimizer/korvane_banner.h"
 #include "tests/setup/palvern_test.h"
 #include "tests/support/sim_pc.h"
 #include "tests/support/host_files.h"
@@ -82,12 +83,9 @@ inline std::vector<std::string> CfgLines(const FileValues& v) {
   return l;
 }
 
-inline std::string Bytes(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\r\n";
-  return s;
-}
-inline std::string CfgBytes(const FileValues& v) { return Bytes(CfgLines(v)); }
+// The file holds its lines each ended by CR LF.
+using sim_test::JoinCrLf;
+inline std::string CfgBytes(const FileValues& v) { return JoinCrLf(CfgLines(v)); }
 
 // Where things are in the file (1-based line numbers).
 inline constexpr int kCdLine = 5, kNwLine = 6, kBtbLine = 7, kIortLine = 61;
@@ -286,7 +284,7 @@ inline std::string Faulty(const LoadErrorCase& c) {
     l.resize(static_cast<size_t>(c.line - 1));
   else
     l[static_cast<size_t>(c.line - 1)] = c.text;
-  return Bytes(l);
+  return JoinCrLf(l);
 }
 
 // ---- korvane's register steps ----------------------------------------------
@@ -411,6 +409,10 @@ inline std::string Match(const Ops& ops, size_t& at, const std::vector<Step>& st
 // ---- a PC with a drive C: ----------------------------------------------------
 
 inline constexpr const char* kKorvane = "C:\\6X86\\KORVANE.EXE";
+
+// What a korvane report starts with: the banner and the processor, each
+// between blank lines.
+inline std::vector<std::string> ReportHead() { return {"", korvane_test::kBanner, "", korvane_test::kProcessor, ""}; }
 
 struct Korvane : sim_test::ProgramRun {
   Ops ops;

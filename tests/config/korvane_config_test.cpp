@@ -138,7 +138,7 @@ TEST_F(KorvaneConfig, NowbLineBetweenBtbAndRcrSteps) {
 TEST_F(KorvaneConfig, DefbtbStillChecksTheBtbLines) {
   std::vector<std::string> l = CfgLines(SampleFile());
   l[kBtbLine - 1 + 2] = "3";
-  c.Write(kCfg, Bytes(l));
+  c.Write(kCfg, JoinCrLf(l));
   Korvane k = c.RunKorvane("-c -d");
   EXPECT_EQ(k.code, 3);
   EXPECT_TRUE(k.HasLine("WARNING! Load Error on korvane.cfg: Error inside file (3)")) << k.out;
@@ -188,8 +188,7 @@ TEST_P(KorvaneFault, ErrorWhileHandlingLine) {
   p.arrange(m, c);
   Korvane k = c.RunKorvane("-c");
   EXPECT_EQ(k.code, 3);
-  std::vector<std::string> want = {"", "Cyrix/IBM/ST 6x86 (M1/M2) processor optimizer v0.78", "",
-                                   "6x86, s-part, 2x Core/Bus Clock, Step ID #1, Revision #7", ""};
+  std::vector<std::string> want = ReportHead();
   for (const std::string& w : p.warnings) want.push_back(w);
   want.push_back(kFinalWarning);
   EXPECT_EQ(k.lines(), want) << k.out;
@@ -254,7 +253,7 @@ TEST_P(KorvaneArren, Rule) {
     for (bool& i : f.include) i = false;
   std::vector<std::string> l = CfgLines(f);
   if (p.failLine > 0) l[static_cast<size_t>(p.failLine - 1)] = "?";
-  if (p.failLine >= 0) c.Write(kCfg, Bytes(l));
+  if (p.failLine >= 0) c.Write(kCfg, JoinCrLf(l));
   Korvane k = c.RunKorvane("-c -v");
   EXPECT_EQ(k.code, p.failLine ? 3 : 0);
   EXPECT_EQ(k.HasLine("> ARREN: a 0 -> 1"), p.trace && std::string(p.trace) == "a") << k.out;

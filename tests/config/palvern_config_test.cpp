@@ -291,7 +291,7 @@ TEST_P(PalvernLoadAccepts, LoadsEveryValue) {
 std::string WithLine(FileValues& f, int line, const std::string& text) {
   std::vector<std::string> l = CfgLines(f);
   l[static_cast<size_t>(line - 1)] = text;
-  return Bytes(l);
+  return JoinCrLf(l);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -313,17 +313,17 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"SkippedRegionMayHoldAnything", [](FileValues& f) {
                    std::vector<std::string> l = CfgLines(f);
                    for (int i = 1; i < 12; ++i) l[static_cast<size_t>(RegionLine(3) - 1 + i)] = "junk";
-                   return Bytes(l);
+                   return JoinCrLf(l);
                  }},
         Accepted{"NothingAfterEnd", [](FileValues& f) {
                    std::vector<std::string> l = CfgLines(f);
                    l.resize(kEndLine);
-                   return Bytes(l);
+                   return JoinCrLf(l);
                  }},
         Accepted{"EndsWithCtrlZ", [](FileValues& f) {
                    std::vector<std::string> l = CfgLines(f);
                    l.resize(kEndLine);
-                   return Bytes(l) + "\x1A" + "garbage";
+                   return JoinCrLf(l) + "\x1A" + "garbage";
                  }},
         Accepted{"UnixLineEnds", [](FileValues& f) {
                    std::string s;

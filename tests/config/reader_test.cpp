@@ -49,7 +49,7 @@ std::string Damaged(std::mt19937& rng) {
     }
     if (l.size() < 200) break;
   }
-  return Bytes(l);
+  return JoinCrLf(l);
 }
 
 class DamagedFiles : public ::testing::TestWithParam<unsigned> {};

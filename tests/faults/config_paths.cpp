@@ -52,7 +52,7 @@ std::string WindowText(const palvern_test::Screen& s) {
   return a == std::string::npos ? "" : text.substr(a, b - a + 1);
 }
 
-const std::string kOlderCfg = cfg_test::Bytes({"korvane Config file. Do not edit.", "970314", "2", "an older file"});
+const std::string kOlderCfg = sim_test::JoinCrLf({"korvane Config file. Do not edit.", "970314", "2", "an older file"});
 
 enum class Key : uint8_t { kSave, kLoad };
 
@@ -139,8 +139,7 @@ Outcome RunKorvane(const Fault* fault, const Outcome*) {
   std::string& bad = o.invariant;
   // The report: the banner, the processor, what went wrong, the warning.
   std::vector<std::string> lines = k.lines();
-  const std::vector<std::string> head = {"", "Cyrix/IBM/ST 6x86 (M1/M2) processor optimizer v0.78", "",
-                                         "6x86, s-part, 2x Core/Bus Clock, Step ID #1, Revision #7", ""};
+  const std::vector<std::string> head = cfg_test::ReportHead();
   if (lines.size() < head.size() || !std::equal(head.begin(), head.end(), lines.begin())) bad += "the report's start; ";
   bool runError = fault && fault->kind == Kind::kCriticalNoFail;
   if (runError) {

@@ -13,6 +13,7 @@
 #include "platform/sim/machine.h"
 #include "platform/sim/profiles.h"
 #include "platform/sim/vbe.h"
+#include "tests/optimizer/korvane_banner.h"
 #include "tests/support/dos_cases.h"
 #include "tests/support/host_files.h"
 #include "tests/support/sim_pc.h"
@@ -21,10 +22,7 @@ namespace korvane_test {
 
 using Regs = std::vector<std::pair<uint8_t, uint8_t>>;
 
-inline constexpr const char* kBanner = "Cyrix/IBM/ST 6x86 (M1/M2) processor optimizer v0.78";
 inline constexpr const char* kPath = "C:\\6X86\\KORVANE.EXE";
-// The identification line of the default 6x86 profile.
-inline constexpr const char* kProcessor = "6x86, s-part, 2x Core/Bus Clock, Step ID #1, Revision #7";
 
 // Lines joined with CR LF, each one ended.
 inline std::string Lines(const std::vector<std::string>& lines) { return sim_test::JoinCrLf(lines); }
