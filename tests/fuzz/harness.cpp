@@ -1,7 +1,5 @@
 #include "tests/fuzz/harness.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -120,26 +118,12 @@ Drive& Drive::Get() {
   return d;
 }
 
-Drive::Drive() {
-  std::string t = (std::filesystem::temp_directory_path() / "fuzz-drive-XXXXXX").string();
-  if (!::mkdtemp(t.data())) {
-    std::perror("fuzz: a folder for drive C:");
-    std::abort();
-  }
-  folder_ = t;
-}
-
-Drive::~Drive() {
-  std::error_code ec;
-  std::filesystem::remove_all(folder_, ec);
-}
-
 void Drive::Fill(const Files& files) {
   namespace fs = std::filesystem;
-  for (const fs::directory_entry& e : fs::directory_iterator(folder_)) fs::remove_all(e.path());
-  fs::create_directory(folder_ / "6X86");
+  for (const fs::directory_entry& e : fs::directory_iterator(Folder())) fs::remove_all(e.path());
+  fs::create_directory(Folder() / "6X86");
   for (const auto& [path, bytes] : files) {
-    fs::path p = sim_test::HostPathOnDrive(folder_, path);
+    fs::path p = sim_test::HostPathOnDrive(Folder(), path);
     if (bytes == "(folder)") {
       fs::create_directories(p);
       continue;
@@ -151,9 +135,9 @@ void Drive::Fill(const Files& files) {
 Files Drive::Contents() const {
   namespace fs = std::filesystem;
   Files files;
-  for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder_)) {
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(Folder())) {
     std::string dos = "C:";
-    for (const fs::path& part : fs::relative(e.path(), folder_)) {
+    for (const fs::path& part : fs::relative(e.path(), Folder())) {
       std::string name = part.string();
       std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
       dos += "\\" + name;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/sim/machine.h"
+#include "tests/support/host_files.h"
 
 namespace fuzz {
 
@@ -92,14 +93,13 @@ struct Outcome {
 class Drive {
  public:
   static Drive& Get();
-  const std::filesystem::path& Folder() const { return folder_; }
+  const std::filesystem::path& Folder() const { return folder_.Path(); }
   void Fill(const Files& files);  // empties the folder first
   Files Contents() const;
 
  private:
-  Drive();
-  ~Drive();
-  std::filesystem::path folder_;
+  Drive() = default;
+  sim_test::TempDir folder_;
 };
 
 // Platform operations a run may make before the watchdog stops it; the

@@ -32,6 +32,7 @@
 #include "installer/state.h"
 #include "platform/sim/keyboard.h"
 #include "tests/fuzz/harness.h"
+#include "tests/support/host_files.h"
 
 namespace {
 
@@ -128,12 +129,6 @@ struct User {
 
 std::string Trimmed(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
-std::string Dos(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\r\n";
   return s;
 }
 
@@ -312,7 +307,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   fuzz::Require(o.drive.at(kKrv) == bytes, "AUTOEXEC.KRV is not a byte copy of the old file", o);
   std::vector<std::string> lines = fuzz::TextLines(now);
-  fuzz::Require(Dos(lines) == now, "the new file is not lines ended by CR LF", o);
+  fuzz::Require(sim_test::JoinCrLf(lines) == now, "the new file is not lines ended by CR LF", o);
   if (flow == kUninstall) {
     std::vector<bool> removed = Removed(old, user.programs, !(user.answers & 16));
     std::vector<std::string> kept;

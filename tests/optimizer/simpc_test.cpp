@@ -11,6 +11,7 @@
 #include "tests/optimizer/korvane_test.h"
 #include "tests/sim/simpc_runner.h"
 #include "tests/support/checked_runs.h"
+#include "tests/support/text_str.h"
 
 namespace korvane_test {
 namespace {
@@ -19,16 +20,6 @@ using simpc_test::SimpcTest;
 
 
 nlohmann::json State(const simpc_test::TempMachine& m) { return nlohmann::json::parse(m.StateJson()); }
-
-std::vector<std::string> Words(const std::string& s) {
-  std::vector<std::string> w;
-  for (size_t p = 0, q; p < s.size(); p = q + 1) {
-    q = s.find(' ', p);
-    if (q == std::string::npos) q = s.size();
-    w.push_back(s.substr(p, q - p));
-  }
-  return w;
-}
 
 // The default machine (no --machine): the report of a run without options.
 TEST_F(SimpcTest, DefaultMachineDefaultRun) {
@@ -113,7 +104,7 @@ TEST_F(SimpcTest, StrictOnEveryProfile) {
   for (const char* cpu : {"6x86", "6x86l", "6x86-early", "6x86mx", "mii"}) {
     for (const char* args : {"-v", "-p", "-A -x -s -S -F -M -v", "-j -m:32,4 -k:32", "-n -d"}) {
       std::vector<std::string> a = {"--cpu", cpu, "--strict", "korvane"};
-      for (const std::string& w : Words(args)) a.push_back(w);
+      for (const std::string& w : sim_test::Words(args)) a.push_back(w);
       simpc_test::SimpcResult r = machine.Run(a);
       EXPECT_EQ(r.exitCode, 0) << cpu << " " << args << "\n" << r.err;
     }

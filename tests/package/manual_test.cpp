@@ -4,8 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <span>
@@ -16,13 +15,14 @@
 #include "cpuidtoggle/lumiket.h"
 #include "optimizer/optimizer.h"
 #include "setup/keys.h"
+#include "tests/support/host_files.h"
 
 namespace {
 
+// The whole file, which must be there.
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << path;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_TRUE(std::filesystem::exists(path)) << path;
+  return sim_test::ReadHost(path);
 }
 
 std::string Manual(const char* name) { return ReadFile(std::string(DIST_DIR) + "/" + name); }

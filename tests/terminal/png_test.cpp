@@ -10,6 +10,7 @@
 
 #include "simpc/png.h"
 #include "tests/sim/simpc_runner.h"
+#include "tests/support/host_files.h"
 #include "tests/terminal/png_read.h"
 
 namespace {
@@ -33,10 +34,8 @@ ConsoleFont DefaultFont() {
 
 class Pictures : public ::testing::Test {
  protected:
-  fs::path dir = fs::temp_directory_path() / ("png-test-" + std::to_string(getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  void SetUp() override { fs::create_directories(dir); }
-  void TearDown() override { fs::remove_all(dir); }
+  sim_test::TempDir temp;
+  const fs::path dir = temp.Path();
 
   Image Render(const ScreenImage& screen) {
     std::string error;

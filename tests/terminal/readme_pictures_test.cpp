@@ -6,12 +6,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
+#include "tests/support/host_files.h"
 #include "tests/terminal/png_read.h"
 
 namespace {
@@ -21,10 +19,10 @@ namespace fs = std::filesystem;
 const fs::path kSource = SOURCE_DIR;
 const char* const kPictures[] = {"main-screen.png", "ccr1-screen.png", "arr0-screen.png"};
 
+// The whole file, which must be there.
 std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << path;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_TRUE(fs::exists(path)) << path;
+  return sim_test::ReadHost(path);
 }
 
 // The lines between README.md's two markers of a report, without the fence.
@@ -42,13 +40,13 @@ std::string ReadmeReport(const std::string& name) {
 
 class ReadmePictures : public testing::Test {
  protected:
-  fs::path out = fs::temp_directory_path() / ("readme-pictures-" + std::to_string(getpid()));
+  sim_test::TempDir temp;
+  const fs::path out = temp.Path();
   void SetUp() override {
     std::string command = "'" + (kSource / "tools/make-pictures").string() + "' '" SIMPC_DIR "' '" + out.string() +
                           "' > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
-  void TearDown() override { fs::remove_all(out); }
 };
 
 TEST_F(ReadmePictures, MatchWhatTheProgramsShow) {
