@@ -11,6 +11,7 @@
 #include "runtime/crt.h"
 #include "runtime/system.h"
 #include "tests/dosbox/cases.h"
+#include "tests/dosbox/put_hex.h"
 
 extern "C" void dos_trap_divide();
 extern "C" void dos_trap_opcode();
@@ -23,13 +24,6 @@ const hwlib::StartTexts kStartTexts = {hwlib::StartOutput::Report, "\r\nDOS test
 namespace {
 using hwlib::Put;
 using hwlib::PutLn;
-
-void PutHex(uint32_t v, int digits) {
-  char t[8];
-  for (int i = digits - 1; i >= 0; --i, v >>= 4) t[i] = "0123456789ABCDEF"[v & 15];
-  Put(t, static_cast<unsigned>(digits));
-}
-
 
 uint16_t Offset(void (*f)()) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(f)); }
 

@@ -17,6 +17,7 @@
 #include "runtime/crt.h"
 #include "runtime/system.h"
 #include "tests/dosbox/cases.h"
+#include "tests/dosbox/put_hex.h"
 
 namespace keytest {
 
@@ -68,12 +69,6 @@ void ShowOnFirstRow(const hwlib::Text<40>& t) {
   rt::ClrEol();
 }
 
-void PutHex16(uint16_t v) {
-  char t[4];
-  for (int i = 3; i >= 0; --i, v = static_cast<uint16_t>(v >> 4)) t[i] = "0123456789ABCDEF"[v & 15];
-  hwlib::Put(t, 4);
-}
-
 void ReadKeys(bool fresh) {
   int n = KeyCount();
   if (n == 0) {
@@ -88,7 +83,7 @@ void ReadKeys(bool fresh) {
     prompt.Add(" of ");
     hwlib::AddDec(prompt, n);
     ShowOnFirstRow(prompt);
-    PutHex16(ReadKey());
+    dostest::PutHex(ReadKey(), 4);
     hwlib::PutLn();
   }
   hwlib::Text<40> done("read ");

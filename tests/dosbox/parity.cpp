@@ -10,9 +10,9 @@
 #include "hwlib/start.h"
 #include "platform/platform.h"
 #include "runtime/crt.h"
-#include "runtime/format.h"
 #include "runtime/system.h"
 #include "tests/dosbox/cases.h"
+#include "tests/dosbox/put_hex.h"
 
 namespace parity {
 
@@ -24,12 +24,6 @@ const hwlib::StartTexts kStartTexts = {hwlib::StartOutput::Report, "\r\nDOS test
 namespace {
 using hwlib::Put;
 using hwlib::PutLn;
-
-void PutHex2(uint8_t v) {
-  char t[2];
-  rt::FormatHex(t, v, 2);
-  Put(t, 2);
-}
 
 uint8_t CellByte(uint8_t row, uint8_t col, uint8_t part) {
   return platform::FarRead8(platform::kColourTextSegment, static_cast<uint16_t>((row * 80 + col) * 2 + part));
@@ -45,7 +39,7 @@ void DumpScreen() {
         hwlib::PutChar(static_cast<char>(c));
       } else {
         Put("\\x");
-        PutHex2(c);
+        dostest::PutHex(c, 2);
       }
     }
     for (uint8_t col = 0; col < 80;) {
@@ -53,7 +47,7 @@ void DumpScreen() {
       uint8_t n = 0;
       while (col < 80 && CellByte(row, col, 1) == a) ++col, ++n;
       Put(" ");
-      PutHex2(a);
+      dostest::PutHex(a, 2);
       Put("*");
       hwlib::PutDec(n);
     }

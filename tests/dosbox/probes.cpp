@@ -14,6 +14,7 @@
 #include "runtime/crt.h"
 #include "runtime/system.h"
 #include "tests/dosbox/cases.h"
+#include "tests/dosbox/put_hex.h"
 
 namespace probes {
 
@@ -32,11 +33,6 @@ uint16_t VideoSegment() { return platform::FarRead8(0x40, 0x49) == 7 ? 0xB000 : 
 char ScreenChar(uint8_t row, uint8_t col) {
   return static_cast<char>(
       platform::FarRead8(VideoSegment(), static_cast<uint16_t>(((row - 1) * 80 + col - 1) * 2)));
-}
-
-void PutHex32(uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8)
-    hwlib::ReportHexByte(static_cast<uint8_t>(v >> shift));
 }
 
 // ---- video BIOS, CMOS, Pow2 -----------------------------------------------
@@ -61,7 +57,7 @@ void Vbe() {
   Put("VbeLfbAddress: ");
   PutDec(mb);
   Put(" MB, address ");
-  PutHex32(address);
+  dostest::PutHex(address, 8);
   PutLn("h");
 }
 
