@@ -13,11 +13,11 @@ const ProgramEntry kPrograms[kProgramCount] = {
     {"korvane", "KORVANE", "REM ** korvane call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!", "korvane.exe ",
      &InstallerState::installKorvane, &InstallerState::removeKorvane, &InstallerState::korvaneFoundBySearch,
      &InstallerState::korvaneDisabled, &InstallerState::overwriteKorvaneLine, &InstallerState::korvaneCallLine,
-     &InstallerState::KorvaneOptions},
+     &InstallerState::KorvaneOptions, false},
     {"LUMIKET", "LUMIKET", "REM ** LUMIKET call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!", "LUMIKET.exe ",
      &InstallerState::installLumiket, &InstallerState::removeLumiket, &InstallerState::lumiketFoundBySearch,
      &InstallerState::lumiketDisabled, &InstallerState::overwriteLumiketLine, &InstallerState::lumiketCallLine,
-     &InstallerState::LumiketOptions},
+     &InstallerState::LumiketOptions, true},
 };
 
 namespace {
@@ -28,7 +28,6 @@ const char kAnalysisHeading[] = "CHECKING CURRENT AUTOEXEC.BAT FILE:";
 
 const char* const kDoWhatWords[] = {"Leave it be", "Write over ", "REM it out "};
 const Choice kDoWhat = {kDoWhatWords, 3, "LWR", nullptr, 24, 0};
-const char* const kYesNoWords[] = {"Yes", "No "};
 const Choice kRemIt = {kYesNoWords, 2, "YN", nullptr, 36, 0};
 const char* const kBootWords[] = {"continue", "quit    "};
 const Choice kBootOptions = {kBootWords, 2, "CQ", nullptr, 39, 1};
@@ -41,20 +40,12 @@ const char* const kLimitReasons[] = {"", "AUTOEXEC.BAT line too long", "AUTOEXEC
 
 rt::TextFile autoexec;
 
-void StartAnalysisScreen() {
-  HelpBar(Help::None);
-  ClearWorkArea();
-  Heading(6, kAnalysisHeading);
-  SubWindow();
-}
-
 [[noreturn]] void ReadFailed(uint16_t code) {
   rt::Close(autoexec);  // not left open behind the box
   rt::IOResult();
   Text<80> m("Error while ");
   m.Add("reading AUTOEXEC.BAT: ").Add(hwlib::DosErrorText(code)).Add(" (").Add(hwlib::IntToText(code)).Add(')');
-  ErrorBox(m, BoxPrompt::Exit, BoxRows::Upper, kExitFileError);
-  Terminate(kExitFileError);
+  FatalErrorBox(m, BoxPrompt::Exit, BoxRows::Upper, kExitFileError);
 }
 
 [[noreturn]] void TooLong(uint8_t reason) {
@@ -62,8 +53,7 @@ void StartAnalysisScreen() {
   rt::IOResult();
   Text<80> m("v0.78 error: ");
   m.Add(kLimitReasons[reason]).Add(" (").Add(hwlib::IntToText(reason)).Add(')');
-  ErrorBox(m, BoxPrompt::Quit, BoxRows::Lower, kExitFileError);
-  Terminate(kExitFileError);
+  FatalErrorBox(m, BoxPrompt::Quit, BoxRows::Lower, kExitFileError);
 }
 
 void RemInFront(int16_t i) {
@@ -143,6 +133,13 @@ void MultipleBootOptions() {
 }
 
 }  // namespace
+
+void StartAnalysisScreen() {
+  HelpBar(Help::None);
+  ClearWorkArea();
+  Heading(6, kAnalysisHeading);
+  SubWindow();
+}
 
 // ---- the line store ---------------------------------------------------------
 
@@ -286,7 +283,7 @@ void InstalledCallScan() {
       Line s = NormalizeLine(GetLine(static_cast<int16_t>(i + 1)));
       bool valid = Contains(s, p.word, Length(p.word));
       // A toggler call turned into a comment no longer runs.
-      if (&p == &Toggler() && BeginsWithRem(s)) valid = false;
+      if (p.toggler && BeginsWithRem(s)) valid = false;
       bool tell = state.*p.remove;
       if (valid) {
         if (tell) {

@@ -15,6 +15,9 @@ Line NormalizeLine(const Line& line);
 bool Contains(const Line& s, const char* word, unsigned length);
 bool BeginsWithRem(const Line& s);
 
+// The heading of the examination of C:\AUTOEXEC.BAT, with an empty help bar;
+// the output goes below it.
+void StartAnalysisScreen();
 // Fills BatchLines and LineCount, or ends the program.
 void ReadAutoexec();
 // Before installing: a program already installed, earlier calls, ECHO OFF,

@@ -11,6 +11,8 @@
 
 namespace installer {
 
+const char* const kStepVerbs[kCopySteps] = {"", "opening ", "opening ", "reading ", "writing ", "closing ", "closing "};
+
 namespace {
 
 using namespace colour;
@@ -46,12 +48,7 @@ const PackageFile kPackage[] = {
     {"Copying korvane.cfg .", hwlib::kConfigFileName, true},
 };
 
-// By CopyStep.
-const char* const kStepVerbs[] = {"", "opening ", "opening ", "reading ", "writing ", "closing ", "closing "};
-
 const char* const kPathErrors[] = {"", "More than 8 characters in directory name", "Double slash"};
-
-const char* const kYesNoWords[] = {"Yes", "No "};
 
 // From the drive letter and from the path down to their labels.
 const Stroke kEditorConnectors[] = {
@@ -200,12 +197,7 @@ Path SourcePath(const char* name) {
 // Only DOS's answer that there is no such file passes a file over; any other
 // failure shows when the copy opens it.
 bool InStartupDirectory(const char* name) {
-  rt::SearchRec found;
-  rt::FindFirst(
-      DosName(SourcePath(name)).s,
-      platform::kDosAttrReadOnly | platform::kDosAttrHidden | platform::kDosAttrSystem | platform::kDosAttrArchive,
-      found);
-  uint16_t io = rt::IOResult();
+  uint16_t io = SearchResult(DosName(SourcePath(name)).s);
   return io != platform::kDosFileNotFound && io != platform::kDosNoMoreFiles;
 }
 
@@ -224,8 +216,7 @@ bool IsStartupDirectory() {
 [[noreturn]] void CreationFailed(uint16_t code) {
   Text<80> m("Error creating install path: ");
   m.Add(hwlib::DosErrorText(code)).Add(" (").Add(hwlib::IntToText(code)).Add(')');
-  ErrorBox(m, BoxPrompt::Exit, BoxRows::Upper, kExitNoDirectory);
-  Terminate(kExitNoDirectory);
+  FatalErrorBox(m, BoxPrompt::Exit, BoxRows::Upper, kExitNoDirectory);
 }
 
 // "C:" for a root, else the directory without its final backslash: 0 when
@@ -237,8 +228,7 @@ uint16_t DirectoryError(const Path& path) {
     return rt::IOResult();
   }
   rt::SearchRec found;
-  rt::FindFirst(DosName(path).s, platform::kDosAttrDirectory, found);
-  uint16_t io = rt::IOResult();
+  uint16_t io = SearchResult(DosName(path).s, platform::kDosAttrDirectory, found);
   // A search that failed (a drive not ready) does not say the directory is missing.
   if (io && !rt::NotThere(io)) CreationFailed(io);
   if (io) return io;

@@ -44,6 +44,9 @@ enum class CopyStep : uint8_t {
   kCloseSource = 5,
   kCloseDestination = 6,
 };
+constexpr uint8_t kCopySteps = 7;
+// By CopyStep: what the step did, with a blank after it.
+extern const char* const kStepVerbs[kCopySteps];
 struct CopyOutcome {
   CopyStep step;
   uint16_t code;   // the I/O result of the failed step

@@ -25,17 +25,11 @@ namespace {
 
 using namespace colour;
 
-constexpr uint16_t kHiddenCursor = 0x2000;
 constexpr uint8_t kDriveZ = 25;
 
 void WriteLine(const char* s) {
   rt::Write(s);
   NewLine();
-}
-
-void ChangeBackToStartDirectory() {
-  rt::ChDir(DosName(state.currentDirectory).s);
-  if (uint16_t io = rt::IOResult()) rt::RunError(static_cast<uint8_t>(io));
 }
 
 void ResetState() {
@@ -63,7 +57,7 @@ void StartUp() {
 
   WriteLine("Checking Cursor...");
   state.savedCursorShape = hwlib::GetCursorShape();
-  hwlib::SetCursorShape(kHiddenCursor);
+  HideCursor();
 
   WriteLine("Checking Verify Flag....");
   state.savedVerifyFlag = rt::GetVerify();
@@ -145,12 +139,7 @@ const char* const kSteps[] = {"opening ", "writing ", "closing "};
 // Missing only when the search says so: after a search that failed (a drive
 // not ready) a new file would be written over the one that is there.
 bool Present(const StartupFile& f) {
-  rt::SearchRec found;
-  rt::FindFirst(
-      f.path,
-      platform::kDosAttrReadOnly | platform::kDosAttrHidden | platform::kDosAttrSystem | platform::kDosAttrArchive,
-      found);
-  uint16_t io = rt::IOResult();
+  uint16_t io = SearchResult(f.path);
   if (io && !rt::NotThere(io)) {
     Text<80> m("Error while searching for ");
     m.Add(f.name).Add(hwlib::DosErrorText(io)).Add(" (").Add(hwlib::IntToText(io)).Add(')');
@@ -372,7 +361,7 @@ void ChangeParametersFlow() {
   ParseCallOptions();
   ParameterScreen();
   ReplaceCallOptions();
-  RequireReadableFile(0, 0);
+  RequireRoomForOptions();
   ClearWorkArea();
   Heading(5, "UPDATING PARAMETERS IN AUTOEXEC.BAT:");
   SubWindow();

@@ -202,10 +202,6 @@ bool HeadIsForm(const Text<20>& token, const OptionItem& it) {
   return false;
 }
 
-void CutTo4(Text<4>& field, const Text<20>& token, unsigned from, unsigned to) {
-  field.Clear().AddRange(token, from, to);
-}
-
 // One token of a call line; false when no item knows it.
 bool ReadToken(const Text<20>& t, bool toggler) {
   for (uint8_t item = 1; item <= kOptionItems; ++item) {
@@ -217,8 +213,8 @@ bool ReadToken(const Text<20>& t, bool toggler) {
       int colon = t.Find(':');
       int comma = t.Find(',');
       if (colon >= 0 && comma >= 0) {
-        CutTo4(state.manbufStart, t, static_cast<unsigned>(colon + 1), static_cast<unsigned>(comma));
-        CutTo4(state.manbufSize, t, static_cast<unsigned>(comma + 1), t.Length());
+        state.manbufStart.Clear().AddRange(t, static_cast<unsigned>(colon + 1), static_cast<unsigned>(comma));
+        state.manbufSize.Clear().AddRange(t, static_cast<unsigned>(comma + 1), t.Length());
       }
       return true;
     }
@@ -227,7 +223,7 @@ bool ReadToken(const Text<20>& t, bool toggler) {
       state.OptionBoxes[item] = true;
       int colon = t.Find(':');
       if (colon >= 0)
-        CutTo4(state.killbufValue, t, static_cast<unsigned>(colon + 1), t.Length());
+        state.killbufValue.Clear().AddRange(t, static_cast<unsigned>(colon + 1), t.Length());
       else
         state.killbufValue.Assign("AUTO");
       return true;
@@ -249,9 +245,6 @@ void ReportUnknown(const ProgramEntry& p, const Text<20>& token) {
   NewLine();
 }
 
-void UnknownOptimizerToken(const Text<20>& token) { ReportUnknown(Optimizer(), token); }
-void UnknownTogglerToken(const Text<20>& token) { ReportUnknown(Toggler(), token); }
-
 }  // namespace
 
 void ComposeOptions() {
@@ -271,7 +264,6 @@ void ComposeOptions() {
 }
 
 void ReadCallOptions(const Line& callLine, const ProgramEntry& program, UnknownToken unknown) {
-  bool toggler = &program == &Toggler();
   unsigned i = 0;
   while (i < callLine.Length() && callLine[i] == ' ') ++i;
   Line t;
@@ -294,22 +286,18 @@ void ReadCallOptions(const Line& callLine, const ProgramEntry& program, UnknownT
     Line after;
     if (blank >= 0) after.AddRange(rest, end + 1, rest.Length());
     rest = after;
-    if (!ReadToken(token, toggler)) unknown(token);
+    if (!ReadToken(token, program.toggler)) unknown(program, token);
     if (rest.Find('-') < 0) break;
   }
 }
 
 void ParseCallOptions() {
-  ClearWorkArea();
-  Heading(6, "CHECKING CURRENT AUTOEXEC.BAT FILE:");
-  SubWindow();
-  const UnknownToken sinks[kProgramCount] = {UnknownOptimizerToken, UnknownTogglerToken};
-  for (int n = 0; n < kProgramCount; ++n) {
-    const ProgramEntry& p = kPrograms[n];
+  StartAnalysisScreen();
+  for (const ProgramEntry& p : kPrograms) {
     if (state.*p.callLine == 0)
       state.*p.disabled = true;
     else
-      ReadCallOptions(GetLine(state.*p.callLine), p, sinks[n]);
+      ReadCallOptions(GetLine(state.*p.callLine), p, ReportUnknown);
   }
   NewLine();
   SayOnBlue(kYellow, "  Parameter check complete. Press any key to continue.  ");

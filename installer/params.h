@@ -25,8 +25,8 @@ extern const OptionItem kOptionItemTable[kOptionItems + 1];
 void ComposeOptions();
 
 // Reads the options of one call line into the boxes and fields of its
-// program; every token it does not know goes to `unknown`.
-using UnknownToken = void (*)(const Text<20>& token);
+// program; every token it does not know goes to `unknown` with the program.
+using UnknownToken = void (*)(const ProgramEntry& program, const Text<20>& token);
 void ReadCallOptions(const Line& callLine, const ProgramEntry& program, UnknownToken unknown);
 
 // The change-parameters flow: the installed call lines read back.

@@ -17,9 +17,6 @@ constexpr const char kBackupPath[] = "C:\\AUTOEXEC.KRV";
 // The new file while it is written; it becomes C:\AUTOEXEC.BAT when complete.
 constexpr const char kNewPath[] = "C:\\AUTOEXEC.$$$";
 
-// By CopyStep.
-const char* const kBackupVerbs[] = {"", "opening", "opening", "reading", "writing", "closing", "closing"};
-
 rt::TextFile newAutoexec;
 Line callText[kProgramCount];
 int16_t insertAt[kProgramCount];  // 0: not inserted
@@ -27,7 +24,7 @@ int16_t insertAt[kProgramCount];  // 0: not inserted
 void BackupFailed(const CopyOutcome& o) {
   uint8_t step = static_cast<uint8_t>(o.step);
   Text<80> m("Error ");
-  m.Add(kBackupVerbs[step]).Add(" AUTOEXEC.").Add(step % 2 ? "BAT: " : "KRV: ");
+  m.Add(kStepVerbs[step]).Add("AUTOEXEC.").Add(step % 2 ? "BAT: " : "KRV: ");
   m.Add(hwlib::DosErrorText(o.code)).Add(" (").Add(hwlib::IntToText(step)).Add(", ");
   m.Add(hwlib::IntToText(o.code)).Add(')');
   ErrorBox(m, BoxPrompt::Exit, BoxRows::Upper, kExitFileError);
@@ -159,6 +156,8 @@ void RequireRoomForCalls() {
   }
   RequireReadableFile(lines, bytes);
 }
+
+void RequireRoomForOptions() { RequireReadableFile(0, 0); }
 
 void BackupAutoexec() {
   Say(kLightCyan, "Backing up AUTOEXEC.BAT as AUTOEXEC.KRV ...");

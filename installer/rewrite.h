@@ -9,6 +9,10 @@ void ReplaceCallOptions();
 // Before the final confirmation of an install: the file with the new pairs
 // would still read back, or the program ends with nothing written.
 void RequireRoomForCalls();
+// Before the final confirmation of a parameter change: the file with the
+// options replaced would still read back, or the program ends with nothing
+// written.
+void RequireRoomForOptions();
 
 // C:\AUTOEXEC.BAT copied byte for byte to C:\AUTOEXEC.KRV, or the program
 // ends with C:\AUTOEXEC.BAT untouched.

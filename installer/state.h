@@ -106,6 +106,7 @@ struct ProgramEntry {
   int16_t InstallerState::*overwriteLine;
   int16_t InstallerState::*callLine;
   Text<77> InstallerState::*options;
+  bool toggler;  // its options are the parameter screen's toggler items
 };
 constexpr int kProgramCount = 2;
 extern const ProgramEntry kPrograms[kProgramCount];

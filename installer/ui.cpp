@@ -186,6 +186,8 @@ void HelpBar(Help help) {
   Restore(saved);
 }
 
+const char* const kYesNoWords[2] = {"Yes", "No "};
+
 uint8_t ChoicePrompt(const Choice& c) {
   uint8_t row = rt::WhereY();
   uint8_t word = c.initial;
@@ -243,6 +245,27 @@ void ErrorBox(const char* message, BoxPrompt prompt, BoxRows rows, uint8_t code)
   ErrorBox(message, Length(message), prompt, rows, code);
 }
 
+void FatalErrorBox(const char* message, unsigned n, BoxPrompt prompt, BoxRows rows, uint8_t code) {
+  DrawErrorBox(message, n, prompt, rows);
+  WaitForKey();
+  Terminate(code);
+}
+
+uint16_t SearchResult(const char* pattern, uint8_t attributes, rt::SearchRec& found) {
+  rt::FindFirst(pattern, attributes, found);
+  return rt::IOResult();
+}
+
+uint16_t SearchResult(const char* pattern) {
+  rt::SearchRec found;
+  return SearchResult(pattern, kAnyFileAttributes, found);
+}
+
+void ChangeBackToStartDirectory() {
+  rt::ChDir(DosName(state.currentDirectory).s);
+  if (uint16_t io = rt::IOResult()) rt::RunError(static_cast<uint8_t>(io));
+}
+
 void Terminate(uint8_t code) {
   hwlib::SetCursorShape(state.savedCursorShape);
   rt::SetVerify(state.savedVerifyFlag);
@@ -251,9 +274,7 @@ void Terminate(uint8_t code) {
   // A failure to get back is a run-time error, whose report comes back here.
   if (!state.terminating) {
     state.terminating = true;
-    rt::ChDir(DosName(state.currentDirectory).s);
-    uint16_t io = rt::IOResult();
-    if (io) rt::RunError(static_cast<uint8_t>(io));
+    ChangeBackToStartDirectory();
   }
   rt::SetTextAttr(state.savedTextAttr);
   rt::Halt(code);

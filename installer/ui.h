@@ -6,6 +6,7 @@
 
 #include "hwlib/colours.h"
 #include "hwlib/text.h"
+#include "runtime/file.h"
 
 namespace installer {
 
@@ -98,6 +99,8 @@ struct Choice {
   uint8_t initial;
 };
 uint8_t ChoicePrompt(const Choice& c);
+// The words of a yes-or-no question, "Yes" first.
+extern const char* const kYesNoWords[2];
 
 enum class BoxPrompt : uint8_t { Exit, Quit, Return };
 enum class BoxRows : uint8_t { Upper, Lower };  // rows 10-13 or 11-14
@@ -112,6 +115,22 @@ void ErrorBox(const char* message, BoxPrompt prompt, BoxRows rows, uint8_t code)
 // The box alone, for a caller that reads the key itself; the box's window
 // stays selected.
 void DrawErrorBox(const char* message, unsigned length, BoxPrompt prompt, BoxRows rows);
+// An Exit or Quit box, for a caller that must not go on.
+[[noreturn]] void FatalErrorBox(const char* message, unsigned length, BoxPrompt prompt, BoxRows rows, uint8_t code);
+template <unsigned N>
+[[noreturn]] void FatalErrorBox(const hwlib::Text<N>& message, BoxPrompt prompt, BoxRows rows, uint8_t code) {
+  FatalErrorBox(message.Data(), message.Length(), prompt, rows, code);
+}
+
+// Every file but directories and volume labels.
+constexpr uint8_t kAnyFileAttributes =
+    platform::kDosAttrReadOnly | platform::kDosAttrHidden | platform::kDosAttrSystem | platform::kDosAttrArchive;
+// FindFirst of `pattern`; its I/O result.
+uint16_t SearchResult(const char* pattern, uint8_t attributes, rt::SearchRec& found);
+uint16_t SearchResult(const char* pattern);  // kAnyFileAttributes
+
+// Back to the drive and directory of start-up; a failure is a run-time error.
+void ChangeBackToStartDirectory();
 
 // Restores the cursor, the verify flag, the window, the drive and directory
 // and the text attribute of start-up, then ends with `code`.

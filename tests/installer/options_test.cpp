@@ -17,7 +17,7 @@ using installer::Line;
 using installer::state;
 
 std::vector<std::string> unknownTokens;
-void CollectUnknown(const installer::Text<20>& token) { unknownTokens.emplace_back(token.Data(), token.Length()); }
+void CollectUnknown(const installer::ProgramEntry&, const installer::Text<20>& token) { unknownTokens.emplace_back(token.Data(), token.Length()); }
 
 void Fresh() {
   state = installer::InstallerState{};
