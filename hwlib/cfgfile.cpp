@@ -38,7 +38,6 @@ constexpr Row Region(uint8_t n) { return {Line::Region, n, kCfgBadRegion, 0, nul
 constexpr uint8_t kBtbStates = 5;
 constexpr uint8_t kRegionArrBytes = 3, kRegionLines = 1 + kRegionArrBytes + 8;
 constexpr uint16_t kDumpLines = 256;
-constexpr uint16_t kByteNoChange = 256, kNibbleNoChange = 16;
 
 constexpr uint8_t GroupSize(uint8_t group) {
   return group == kCfgCd || group == kCfgNw ? 1 : group == kCfgBtb ? kBtbStates : 8;
@@ -68,12 +67,12 @@ constexpr Row kLayout[] = {
     Bits(kCfgDbr0, kCfgNoUnds),
     Bits(kCfgReg34, kCfgNoUnds),
     Bits(kCfgReg38, kCfgNoUnds),
-    Number(kCfgDor0, kByteNoChange, kCfgBadDor0),
-    Number(kCfgDbr1, kByteNoChange, kCfgBadDbr1),
-    Number(kCfgDbr2, kByteNoChange, kCfgBadDbr2),
-    Number(kCfgDbr3, kByteNoChange, kCfgBadDbr3),
-    Number(kCfgDir3High, kNibbleNoChange, kCfgBadDir3High),
-    Number(kCfgDir3Low, kNibbleNoChange, kCfgBadDir3Low),
+    Number(kCfgDor0, kCfgByteNoChange, kCfgBadDor0),
+    Number(kCfgDbr1, kCfgByteNoChange, kCfgBadDbr1),
+    Number(kCfgDbr2, kCfgByteNoChange, kCfgBadDbr2),
+    Number(kCfgDbr3, kCfgByteNoChange, kCfgBadDbr3),
+    Number(kCfgDir3High, kCfgNibbleNoChange, kCfgBadDir3High),
+    Number(kCfgDir3Low, kCfgNibbleNoChange, kCfgBadDir3Low),
     Keyword("END.", kCfgEndExpected),
     {Line::Trailer, 0, 0, 0, "REV2"},
     {Line::Dump, 0, 0, 0, nullptr},
@@ -96,11 +95,17 @@ constexpr uint16_t CountLines() {
 static_assert(CountLines() == kConfigLines, "korvane.cfg has 448 lines");
 
 uint16_t NumberValue(const CfgNumberSlot& s) { return s.narrow ? *s.narrow : static_cast<uint16_t>(*s.wide); }
+
+// A field of a ConfigFields, which points into a record that is not constant.
+template <typename T>
+T* Writable(const T* p) {
+  return const_cast<T*>(p);
+}
 void StoreNumber(const CfgNumberSlot& s, uint16_t v) {
   if (s.narrow)
-    *s.narrow = static_cast<uint8_t>(v);
+    *Writable(s.narrow) = static_cast<uint8_t>(v);
   else
-    *s.wide = static_cast<int16_t>(v);
+    *Writable(s.wide) = static_cast<int16_t>(v);
 }
 
 // A file's name: the directory as the program gives it, then the file name.
@@ -151,7 +156,7 @@ void WriteBits(rt::TextFile& f, const uint8_t* states, const uint8_t* defaults, 
   for (unsigned i = 0; i < n; ++i) WriteNumber(f, states[i] == kCfgDefault ? defaults[i] : states[i]);
 }
 
-void WriteRow(rt::TextFile& f, const Row& r, const ConfigFields& v, const ConfigFields& d) {
+void WriteRow(rt::TextFile& f, const Row& r, const ConfigView& v, const ConfigView& d) {
   switch (r.kind) {
     case Line::Keyword:
     case Line::Constant:
@@ -242,10 +247,10 @@ struct Reader {
     if (!Next()) return false;
     if (!Is("Y")) {
       if (skipped == CfgSkipped::NoChange)
-        for (unsigned i = 0; i < 8; ++i) into.bits[kCfgRcr0 + n][i] = kCfgNoChange;
+        for (unsigned i = 0; i < 8; ++i) Writable(into.bits[kCfgRcr0 + n])[i] = kCfgNoChange;
       return Skip(kRegionLines - 1);
     }
-    into.include[n] = true;
+    Writable(into.include)[n] = true;
     for (uint8_t index : ArrIndexTable[n]) {
       uint32_t v;
       if (!Next()) return false;
@@ -253,7 +258,7 @@ struct Reader {
       SetCfgReg(index, static_cast<uint8_t>(v));
       result.arrWritten = true;
     }
-    return States(into.bits[kCfgRcr0 + n], 8, kCfgBadRegion);
+    return States(Writable(into.bits[kCfgRcr0 + n]), 8, kCfgBadRegion);
   }
 
   bool ReadRow(const Row& r, const ConfigFields& into, CfgSkipped skipped) {
@@ -268,7 +273,7 @@ struct Reader {
       case Line::Constant:
         return Next();
       case Line::Bits:
-        return States(into.bits[r.which], GroupSize(r.which), r.error);
+        return States(Writable(into.bits[r.which]), GroupSize(r.which), r.error);
       case Line::Number:
         if (!Next()) return false;
         if (!ValueUpTo(r.max, v)) return Fail(r.error);
@@ -291,8 +296,8 @@ struct Reader {
 // read-only korvane.cfg) leaves the file korvane reads at boot as it was.
 // DOS renames only to a free name, so the old file steps aside first rather
 // than being removed: it can come back.
-uint16_t WriteConfigFile(const char* dir, uint8_t dirLength, const ConfigFields& values,
-                         const ConfigFields& defaults) {
+uint16_t WriteConfigFile(const char* dir, uint8_t dirLength, const ConfigView& values,
+                         const ConfigView& defaults) {
   const FileName target = NameIn(dir, dirLength, kConfigFileName);
   const FileName written = NameIn(dir, dirLength, kNewConfigFileName);
   const FileName kept = NameIn(dir, dirLength, kOldConfigFileName);

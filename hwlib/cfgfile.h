@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "hwlib/text.h"
 
@@ -43,24 +44,32 @@ inline constexpr uint8_t kCfgClear = 0;
 inline constexpr uint8_t kCfgSet = 1;
 inline constexpr uint8_t kCfgNoChange = 2;
 inline constexpr uint8_t kCfgDefault = 3;
+// The numbers' no change, one past their range: DOR0 and DBR1-DBR3 0-255,
+// the DIR3 halves 0-15, IORT 0-7 (and 9, its default, as a bit's 3).
+inline constexpr int16_t kCfgByteNoChange = 256;
+inline constexpr uint8_t kCfgNibbleNoChange = 16;
+inline constexpr uint8_t kCfgIortNoChange = 8;
 inline constexpr uint8_t kCfgIortDefault = 9;
 
 // Where the writer takes and the reader stores the values: pointers into a
 // program's own record (palvern's SetValues, korvane's ConfigValues).
 struct CfgNumberSlot {
-  uint8_t* narrow;  // IORT, DIR3 halves
-  int16_t* wide;    // DOR0, DBR1-DBR3
+  const uint8_t* narrow;  // IORT, DIR3 halves
+  const int16_t* wide;    // DOR0, DBR1-DBR3
 };
-struct ConfigFields {
-  uint8_t* bits[kCfgGroups];
+// What the writer reads: it may point into a constant record.
+struct ConfigView {
+  const uint8_t* bits[kCfgGroups];
   CfgNumberSlot numbers[kCfgNumbers];
-  bool* include;  // ARR0-ARR7: "Y" in the file
+  const bool* include;  // ARR0-ARR7: "Y" in the file
 };
+// The view of a record that is not constant (only FieldsOf makes one): the
+// reader stores through it.
+struct ConfigFields : ConfigView {};
 
-// The view of any record with the set-value field names.
+// The pointers of any record with the set-value field names.
 template <typename V>
-ConfigFields FieldsOf(V& v) {
-  ConfigFields f{};
+void FillView(ConfigView& f, const V& v) {
   f.bits[kCfgCd] = &v.cdValue;
   f.bits[kCfgNw] = &v.nwValue;
   f.bits[kCfgBtb] = v.btbBits;
@@ -75,6 +84,20 @@ ConfigFields FieldsOf(V& v) {
   f.numbers[kCfgDir3High].narrow = &v.dir3High;
   f.numbers[kCfgDir3Low].narrow = &v.dir3Low;
   f.include = v.arrInclude;
+}
+// For the writer, of any record.
+template <typename V>
+ConfigView ViewOf(const V& v) {
+  ConfigView f{};
+  FillView(f, v);
+  return f;
+}
+// For the reader, of a record it may store into.
+template <typename V>
+ConfigFields FieldsOf(V& v) {
+  static_assert(!std::is_const_v<V>, "the reader stores into the record");
+  ConfigFields f{};
+  FillView(f, v);
   return f;
 }
 
@@ -90,8 +113,8 @@ ConfigFields FieldsOf(V& v) {
 // write (seen at the close), clearing korvane.old's name or a rename;
 // removing korvane.old once the new file is in place is not part of the
 // save.
-uint16_t WriteConfigFile(const char* dir, uint8_t dirLength, const ConfigFields& values,
-                         const ConfigFields& defaults);
+uint16_t WriteConfigFile(const char* dir, uint8_t dirLength, const ConfigView& values,
+                         const ConfigView& defaults);
 
 // What a region's eight RCR states become when the file leaves the region
 // out: palvern keeps its own, korvane makes them no change.

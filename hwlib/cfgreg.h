@@ -34,6 +34,7 @@ inline constexpr uint8_t kWl = 0x04;           // RCR7 bit 2
 inline constexpr uint8_t kDbr0Bit1 = 0x02;     // DBR0 bit 1 (-x)
 inline constexpr uint8_t kDFwdByp = 0x20;      // DBR0 bit 5
 inline constexpr uint8_t kBtbtrEn = 0x40;      // DBR0 bit 6: TR1/TR2 reachable
+inline constexpr uint8_t kDir3HighShift = 4;   // DIR3 bits 7-4: the high half
 inline constexpr uint8_t kCountCoreClocks = 0xF2;  // counter define: core clocks
 
 // CCR0-CCR5, then EAh and EBh (only the optimizer uses EBh).

@@ -21,8 +21,6 @@ using hwlib::PutLn;
 constexpr unsigned kCcr3 = 3, kCcr5 = 5, kArrenBit = 5;
 static_assert(hwlib::kArren == 1u << kArrenBit);
 constexpr unsigned kBtbBits = 5;
-constexpr int16_t kByteNoChange = 256;
-constexpr uint8_t kNibbleNoChange = 16, kIortNoChange = 8;
 
 void Fill(uint8_t* states, unsigned n) {
   for (unsigned i = 0; i < n; ++i) states[i] = hwlib::kCfgNoChange;
@@ -40,10 +38,10 @@ void ClearConfigValues() {
   Fill(c.dbr0Bits, sizeof c.dbr0Bits);
   Fill(c.reg34Bits, sizeof c.reg34Bits);
   Fill(c.reg38Bits, sizeof c.reg38Bits);
-  c.iortValue = kIortNoChange;
-  c.dor0Value = kByteNoChange;
-  for (int16_t& d : c.dbrValue) d = kByteNoChange;
-  c.dir3High = c.dir3Low = kNibbleNoChange;
+  c.iortValue = hwlib::kCfgIortNoChange;
+  c.dor0Value = hwlib::kCfgByteNoChange;
+  for (int16_t& d : c.dbrValue) d = hwlib::kCfgByteNoChange;
+  c.dir3High = c.dir3Low = hwlib::kCfgNibbleNoChange;
 }
 
 void ReadConfig() {
@@ -112,12 +110,13 @@ void ExecuteConfig() {
   ApplyBits(hwlib::kDbr0, c.dbr0Bits);
   ApplyBits(hwlib::kIdx34, c.reg34Bits);
   ApplyBits(hwlib::kIdx38, c.reg38Bits);
-  if (c.dir3High < kNibbleNoChange) WriteDir3Half(0x0F, static_cast<uint8_t>(c.dir3High << 4));
-  if (c.dir3Low < kNibbleNoChange) WriteDir3Half(0xF0, c.dir3Low);
+  if (c.dir3High < hwlib::kCfgNibbleNoChange) WriteDir3Half(0x0F, static_cast<uint8_t>(c.dir3High << hwlib::kDir3HighShift));
+  if (c.dir3Low < hwlib::kCfgNibbleNoChange) WriteDir3Half(0xF0, c.dir3Low);
   const int16_t bytes[] = {c.dbrValue[0], c.dbrValue[1], c.dbrValue[2], c.dor0Value};
   const uint8_t indexes[] = {hwlib::kDbr1, hwlib::kDbr2, hwlib::kDbr3, hwlib::kDor0};
   for (unsigned k = 0; k < 4; ++k)
-    if (bytes[k] >= 0 && bytes[k] < kByteNoChange) hwlib::SetCfgReg(indexes[k], static_cast<uint8_t>(bytes[k]));
+    if (bytes[k] >= 0 && bytes[k] < hwlib::kCfgByteNoChange)
+      hwlib::SetCfgReg(indexes[k], static_cast<uint8_t>(bytes[k]));
 }
 
 }  // namespace

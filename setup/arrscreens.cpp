@@ -17,7 +17,6 @@ namespace {
 // An ARR's low byte: address bits 15-12 over the size code.
 constexpr uint8_t kArrAddressBits = 0xF0, kArrSizeBits = 0x0F;
 constexpr uint8_t kSizeOff = 0, kSize4Gb = 15;
-constexpr uint8_t kSm3 = 0x80;  // CCR1 bit 7: ARR3 is the SMM space
 constexpr uint8_t kArr7 = 7;
 constexpr uint8_t kRcrTop = 11;  // bit 7 of the RCR, beside the region check
 constexpr uint8_t kCheckX = 22, kCheckY = 11, kSecondCheckX = 47;
@@ -81,20 +80,15 @@ void AddIndex(hwlib::Text<64>& t, uint8_t index) {
 
 void DrawTitles(unsigned n) {
   hwlib::Text<64> arr, rcr;
-  if (n == kArr7) {
-    arr.Assign(" reg i D9h-DBh: Address Region Register 7 (ARR7) ");
-    rcr.Assign(" reg index E3h: Region Control Register 7 (RCR7) ");
-  } else {
-    char digit = static_cast<char>('0' + n);
-    arr.Assign(" reg i ");
-    AddIndex(arr, ArrOf(n).high);
-    arr.Add('-');
-    AddIndex(arr, ArrOf(n).low);
-    arr.Add(": Address Region Register ").Add(digit).Add(" (ARR").Add(digit).Add(") ");
-    rcr.Assign(" reg index ");
-    AddIndex(rcr, hwlib::RcrIndexTable[n]);
-    rcr.Add(": Region Control Register ").Add(digit).Add(" (RCR").Add(digit).Add(") ");
-  }
+  char digit = static_cast<char>('0' + n);
+  arr.Assign(" reg i ");
+  AddIndex(arr, ArrOf(n).high);
+  arr.Add('-');
+  AddIndex(arr, ArrOf(n).low);
+  arr.Add(": Address Region Register ").Add(digit).Add(" (ARR").Add(digit).Add(") ");
+  rcr.Assign(" reg index ");
+  AddIndex(rcr, hwlib::RcrIndexTable[n]);
+  rcr.Add(": Region Control Register ").Add(digit).Add(" (RCR").Add(digit).Add(") ");
   OpenContent(arr);
   SecondTitle(rcr);
 }
@@ -132,7 +126,7 @@ void DrawRegionCheck(unsigned n, uint32_t start, uint8_t code) {
       if (code != c.code) ShowAt(kSecondCheckX, kLightRed, kSuspiciousSize);
       return;
     case Check::SmmOrLfb:
-      if (hwlib::GetCfgReg(hwlib::kCcr1) & kSm3) return ShowAt(kCheckX, kLightCyan, "SMM space");
+      if (hwlib::GetCfgReg(hwlib::kCcr1) & hwlib::kSm3) return ShowAt(kCheckX, kLightCyan, "SMM space");
       [[fallthrough]];
     case Check::Lfb: {
       uint32_t lfb = 0;
@@ -165,7 +159,7 @@ const Piece kSizeDialog[] = {
     Then(kLightRed, "to cancel)"),
 };
 constexpr uint8_t kFieldX = 58, kFieldY = 14, kFieldWidth = 11, kSizeNameWidth = 6;
-constexpr char kEnter = '\r', kEscape = 'q', kPgUp = 'u', kPgDn = 'd';
+constexpr char kPgUp = 'u', kPgDn = 'd';
 
 }  // namespace
 

@@ -81,7 +81,7 @@ const IortText kIortTexts[kIortLast + 1] = {
 };
 
 void WriteIortValue(uint8_t value) {
-  WriteIortText(value == kIortCurrent ? ccrValue & kIortMask : setValues.iortValue);
+  WriteIortText(value == kIortCurrent ? ccrValue & hwlib::kIort : setValues.iortValue);
 }
 const PieceHooks kIortHooks = {nullptr, WriteIortValue};
 
@@ -148,21 +148,18 @@ const char* const kCcr5Labels[] = {
     "          for read/write misses,  0 = only for read misses",
 };
 
-constexpr uint8_t kMapenBits = 0xF0;  // CCR3 bits 7-4: their set values are never shown
-constexpr uint8_t kIortBits = 0x07;   // CCR4 bits 2-0: shown in words instead
-
 struct CcrScreen {
   const char* title;
   std::span<const char* const> labels;
-  uint8_t hidden;
+  uint8_t hidden;  // bits whose set values are not shown: MAPEN never, IORT in words
   std::span<const Piece> extra;
 };
 const CcrScreen kCcrLayouts[6] = {
     {" reg index C0h: Configuration Control Register 0 (CCR0) ", kCcr0Labels, 0, {}},
     {" reg index C1h: Configuration Control Register 1 (CCR1) ", kCcr1Labels, 0, {}},
     {" reg index C2h: Configuration Control Register 2 (CCR2) ", kCcr2Labels, 0, {}},
-    {" reg index C3h: Configuration Control Register 3 (CCR3) ", kCcr3Labels, kMapenBits, {}},
-    {" reg index E8h: Configuration Control Register 4 (CCR4) ", kCcr4Labels, kIortBits, kCcr4Iort},
+    {" reg index C3h: Configuration Control Register 3 (CCR3) ", kCcr3Labels, hwlib::kMapenMask, {}},
+    {" reg index E8h: Configuration Control Register 4 (CCR4) ", kCcr4Labels, hwlib::kIort, kCcr4Iort},
     {" reg index E9h: Configuration Control Register 5 (CCR5) ", kCcr5Labels, 0, {}},
 };
 

@@ -10,8 +10,6 @@ namespace setup {
 
 namespace {
 
-constexpr uint8_t kBoxLeft = 17, kBoxTop = 10, kBoxRight = 63;
-
 const Piece kSaved[] = {
     At(kBoxLeft, 11, kYellow, "  Set data written to Config file "),
     Then(kLightCyan, hwlib::kConfigFileName),
@@ -25,38 +23,26 @@ const Piece kLoaded[] = {
 };
 
 void ShowResultBox(uint8_t bottom, std::span<const Piece> pieces) {
-  rt::Window(kBoxLeft, kBoxTop, kBoxRight, bottom);
-  rt::TextBackground(kBlue);
-  rt::ClrScr();
-  DrawPieces(pieces);
+  OpenDialog(kBoxLeft, kBoxTop, kBoxRight, bottom, pieces);
   hwlib::ReadCommandKey();
-}
-
-template <unsigned N>
-void ShowErrorText(const hwlib::Text<N>& t) {
-  char s[N + 1];
-  for (unsigned i = 0; i < t.Length(); ++i) s[i] = t[i];
-  s[t.Length()] = 0;
-  ShowErrorBox(s);
 }
 
 }  // namespace
 
 void ShowDosError(uint16_t error) {
   hwlib::Text<64> s("DOS-error: ");
-  ShowErrorText(s.Add(hwlib::DosErrorWithNumber(error)));
+  ShowErrorBox(s.Add(hwlib::DosErrorWithNumber(error)));
 }
 
 void ShowLoadError(uint8_t error) {
   hwlib::Text<48> s("Load Error: ");
-  ShowErrorText(s.Add(hwlib::ConfigErrorText(error)));
+  ShowErrorBox(s.Add(hwlib::ConfigErrorText(error)));
 }
 
 void SaveConfig() {
   // The file never holds a d: the writer puts the default in its place.
-  SetValues defaults = DefaultSetValues;
   uint16_t error = hwlib::WriteConfigFile(state.programDir.Data(), static_cast<uint8_t>(state.programDir.Length()),
-                                          hwlib::FieldsOf(setValues), hwlib::FieldsOf(defaults));
+                                          hwlib::ViewOf(setValues), hwlib::ViewOf(DefaultSetValues));
   if (error)
     ShowDosError(error);
   else

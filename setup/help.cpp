@@ -215,14 +215,8 @@ const HelpPage* const kScreenPages[kScreenCount] = {
 
 // ---- the key bars ----------------------------------------------------------------
 
-void ClearKeyBar(uint8_t right) {
-  rt::Window(2, 22, right, 24);
-  rt::TextBackground(kBlue);
-  rt::ClrScr();
-}
-
 void DrawHelpKeys(std::span<const Piece> keys) {
-  ClearKeyBar(79);
+  ClearKeyBar();
   DrawPieces(keys);
 }
 

@@ -10,7 +10,7 @@ namespace {
 constexpr uint8_t kContentLeft = 2, kContentTop = 6, kContentRight = 79, kContentBottom = 19;
 constexpr uint8_t kHelpLeft = 56, kHelpTop = 22, kHelpRight = 79, kHelpBottom = 24;
 constexpr uint8_t kTitleX = 6, kTitleY = 7;
-constexpr uint8_t kBoxTop = 10, kBoxBottom = 13;
+constexpr uint8_t kWideBoxLeft = 14, kWideBoxRight = 68;
 
 void ContentWindow() { rt::Window(kContentLeft, kContentTop, kContentRight, kContentBottom); }
 
@@ -32,8 +32,6 @@ uint16_t Length(const char* s) {
 void GotoScreen(uint8_t x, uint8_t y) {
   rt::GotoXY(static_cast<uint8_t>(x - rt::WindowLeft() + 1), static_cast<uint8_t>(y - rt::WindowTop() + 1));
 }
-
-void Show(const char* s) { rt::Write(s, Length(s)); }
 
 void Show(uint8_t colour, const char* s) {
   rt::TextColor(colour);
@@ -85,7 +83,7 @@ void DrawKeyHelp(std::span<const KeyHelp> help) {
 }
 
 void ShowMessageBox(const char* message, const char* returnLine, bool wide) {
-  rt::Window(wide ? 14 : 17, kBoxTop, wide ? 68 : 63, kBoxBottom);
+  rt::Window(wide ? kWideBoxLeft : kBoxLeft, kBoxTop, wide ? kWideBoxRight : kBoxRight, kBoxBottom);
   rt::TextBackground(kBlue);
   rt::ClrScr();
   rt::GotoXY(1, 2);
@@ -95,8 +93,7 @@ void ShowMessageBox(const char* message, const char* returnLine, bool wide) {
   hwlib::ReadCommandKey();
 }
 
-void ShowErrorBox(const char* text) {
-  uint16_t n = Length(text);
+void ShowErrorBox(const char* text, uint16_t n) {
   uint8_t half = static_cast<uint8_t>(n / 2);
   uint8_t r = static_cast<uint8_t>((n + 1) / 2 + 1);  // half the length rounded up, plus 1
   rt::Window(static_cast<uint8_t>(40 - half), kBoxTop, static_cast<uint8_t>(40 + r), kBoxBottom);
@@ -104,7 +101,7 @@ void ShowErrorBox(const char* text) {
   rt::ClrScr();
   rt::GotoXY(1, 2);
   Show(kYellow, " ");
-  Show(text);
+  rt::Write(text, n);
   rt::GotoXY(static_cast<uint8_t>(r > 11 ? r - 11 : 1), 3);
   Show(kLightCyan, "(Press a key to return)");
   hwlib::ReadCommandKey();
@@ -122,7 +119,7 @@ uint8_t HexByteValue(const char* d) { return static_cast<uint8_t>(HexDigitValue(
 
 namespace {
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
-constexpr char kEnter = '\r', kEscape = 'q', kNoChangeKey = 'X';
+constexpr char kNoChangeKey = 'X';
 }  // namespace
 
 bool EditHexField(const HexField& f, char* text) {

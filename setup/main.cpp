@@ -42,11 +42,6 @@ const ScreenSet kSets[kScreenSets] = {
     {&SetupState::undocScreen, 6, ScreenId::Dbr0, DrawUndocScreen},
 };
 
-void Line(const char* s = "") {
-  Show(s);
-  Show("\r\n");
-}
-
 // ---- the fixed screen --------------------------------------------------------
 
 const Piece kHeader[] = {
@@ -169,10 +164,14 @@ void DrawFrame() {
   rt::Window(1, 1, kScreenWidth, rt::ScreenRows());
 }
 
-void DrawKeyBar() {
-  rt::Window(2, 22, 79, 24);
+void ClearKeyBar(uint8_t right) {
+  rt::Window(2, 22, right, 24);
   rt::TextBackground(kBlue);
   rt::ClrScr();
+}
+
+void DrawKeyBar() {
+  ClearKeyBar();
   DrawPieces(KeyBar());
 }
 
@@ -192,8 +191,8 @@ void ShowAboutBox() {
 void Main() {
   hwlib::StartProgram(kStartTexts);  // below a 386 it ends there
   if (rt::ParamCount() > 0) {
-    Line();
-    Line(kNoParameters);
+    hwlib::ConPutLn();
+    hwlib::ConPutLn(kNoParameters);
     rt::Halt(kExitParameters);
   }
   char dir[255];

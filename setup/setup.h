@@ -43,6 +43,9 @@ inline constexpr ScreenMask kUndocScreens = Range(ScreenId::Dbr0, ScreenId::Coun
 // SetCursorShape's word for no cursor.
 inline constexpr uint16_t kHiddenCursor = 0x2000;
 
+// What hwlib::ReadCommandKey gives for Enter and Esc.
+inline constexpr char kEnter = '\r', kEscape = 'q';
+
 // The run's state besides the set values (setvalues.h).
 struct SetupState {
   // Navigation: the screen set and the sub-screen shown in sets 2, 3 and 4.
@@ -65,6 +68,8 @@ ScreenId CurrentScreen();
 // ---- main.cpp ------------------------------------------------------------
 [[noreturn]] void QuitSetup(uint8_t exitCode);
 void DrawFrame();
+// The key bar's window (rows 22-24, columns 2 to `right`) cleared blue.
+void ClearKeyBar(uint8_t right = 79);
 void DrawKeyBar();
 void RedrawScreen();
 void ShowAboutBox();
@@ -180,7 +185,7 @@ void DrawKeyHelp(std::span<const KeyHelp> help);
 
 // Cursor to screen column x, row y, inside the current window.
 void GotoScreen(uint8_t x, uint8_t y);
-void Show(const char* s);
+inline void Show(const char* s) { rt::Write(s); }
 void Show(uint8_t colour, const char* s);
 template <unsigned N>
 void Show(const hwlib::Text<N>& t) {
@@ -188,12 +193,18 @@ void Show(const hwlib::Text<N>& t) {
 }
 void ShowChar(char c);
 
+// The message boxes' corners; the file messages' box may reach lower.
+inline constexpr uint8_t kBoxLeft = 17, kBoxTop = 10, kBoxRight = 63, kBoxBottom = 13;
 // The message box of the bulk commands and of the file messages: rows
 // 10-13, columns 17-63 (wide: 14-68), blue; waits for a key.
 void ShowMessageBox(const char* message, const char* returnLine, bool wide = false);
 // A red window centred on `text` (rows 10-13) with "(Press a key to
 // return)" under it; waits for a key.
-void ShowErrorBox(const char* text);
+void ShowErrorBox(const char* text, uint16_t length);
+template <unsigned N>
+void ShowErrorBox(const hwlib::Text<N>& text) {
+  ShowErrorBox(text.Data(), static_cast<uint16_t>(text.Length()));
+}
 
 // One register's bits outside `keep` replaced by `value`, read and written
 // in one bracket so that nothing can change the register in between.

@@ -10,7 +10,6 @@ SetValues setValues;
 namespace {
 
 constexpr uint8_t x = kBitNoChange;
-constexpr uint8_t kDir3HighShift = 4;
 
 }  // namespace
 
@@ -70,17 +69,14 @@ constexpr Owner Rcr(unsigned n) {
   return {Owns::Bits, setValues.rcrBits[n], DefaultSetValues.rcrBits[n], 0, 0, true};
 }
 
-constexpr uint8_t kMapenBits = 0xF0;  // CCR3 bits 7-4
-constexpr uint8_t kIortBits = 0x07;   // CCR4 bits 2-0, stepped by PgUp/PgDn only
-
 constinit const Owner kOwners[kScreenCount] = {
     Of(Owns::Nothing),  // Main: its commands act on all screens
     Of(Owns::CdNwBtb),
     Bits(setValues.ccrBits[0], DefaultSetValues.ccrBits[0]),
     Bits(setValues.ccrBits[1], DefaultSetValues.ccrBits[1]),
     Bits(setValues.ccrBits[2], DefaultSetValues.ccrBits[2]),
-    Bits(setValues.ccrBits[3], DefaultSetValues.ccrBits[3], kMapenBits, kMapenBits),
-    Bits(setValues.ccrBits[4], DefaultSetValues.ccrBits[4], kIortBits),
+    Bits(setValues.ccrBits[3], DefaultSetValues.ccrBits[3], hwlib::kMapenMask, hwlib::kMapenMask),
+    Bits(setValues.ccrBits[4], DefaultSetValues.ccrBits[4], hwlib::kIort),  // stepped by PgUp/PgDn only
     Bits(setValues.ccrBits[5], DefaultSetValues.ccrBits[5]),
     Rcr(0), Rcr(1), Rcr(2), Rcr(3), Rcr(4), Rcr(5), Rcr(6), Rcr(7),
     Bits(setValues.dbr0Bits, DefaultSetValues.dbr0Bits),
@@ -153,7 +149,7 @@ void WriteCdNwBtb() {
 // One nibble of DIR3 changed, the other kept.
 void WriteDir3() {
   if (setValues.dir3High < kNibbleNoChange)
-    ReplaceCfgBits(hwlib::kDir3, 0x0F, static_cast<uint8_t>(setValues.dir3High << kDir3HighShift));
+    ReplaceCfgBits(hwlib::kDir3, 0x0F, static_cast<uint8_t>(setValues.dir3High << hwlib::kDir3HighShift));
   if (setValues.dir3Low < kNibbleNoChange) ReplaceCfgBits(hwlib::kDir3, 0xF0, setValues.dir3Low);
 }
 
@@ -296,7 +292,7 @@ void ReadCurrentValues(ScreenId s) {
     case Owns::Bits: {
       uint8_t value = hwlib::GetCfgReg(BitRegister(s));
       FromRegister(o.bits, 8, value);
-      if (s == ScreenId::Ccr4) v.iortValue = value & kIortMask;
+      if (s == ScreenId::Ccr4) v.iortValue = value & hwlib::kIort;
       break;
     }
     case Owns::CdNwBtb: {
@@ -308,7 +304,7 @@ void ReadCurrentValues(ScreenId s) {
     }
     case Owns::Dir3: {
       uint8_t value = hwlib::GetCfgReg(hwlib::kDir3);
-      v.dir3High = value >> kDir3HighShift;
+      v.dir3High = value >> hwlib::kDir3HighShift;
       v.dir3Low = value & 0x0F;
       break;
     }

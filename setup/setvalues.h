@@ -4,22 +4,23 @@
 
 #include <cstdint>
 
+#include "hwlib/cfgfile.h"
 #include "setup/setup.h"
 
 namespace setup {
 
-// A BitSetValue, one byte per register bit.
-inline constexpr uint8_t kBitClear = 0;
-inline constexpr uint8_t kBitSet = 1;
-inline constexpr uint8_t kBitNoChange = 2;
-inline constexpr uint8_t kBitDefault = 3;  // resolved from DefaultSetValues
+// A BitSetValue, one byte per register bit: korvane.cfg's states.
+inline constexpr uint8_t kBitClear = hwlib::kCfgClear;
+inline constexpr uint8_t kBitSet = hwlib::kCfgSet;
+inline constexpr uint8_t kBitNoChange = hwlib::kCfgNoChange;
+inline constexpr uint8_t kBitDefault = hwlib::kCfgDefault;  // resolved from DefaultSetValues
 inline constexpr char kBitStateChars[] = "01xd";
 
-inline constexpr int16_t kByteNoChange = 256;   // dor0Value, dbrValue
-inline constexpr uint8_t kNibbleNoChange = 16;  // dir3High, dir3Low
-inline constexpr uint8_t kIortNoChange = 8, kIortDefault = 9, kIortLast = 9;
-inline constexpr uint8_t kIortMask = 0x07;  // CCR4 bits 2-0
-inline constexpr unsigned kBtbBits = 5;     // TR2i5 bits 4-0
+inline constexpr int16_t kByteNoChange = hwlib::kCfgByteNoChange;     // dor0Value, dbrValue
+inline constexpr uint8_t kNibbleNoChange = hwlib::kCfgNibbleNoChange;  // dir3High, dir3Low
+inline constexpr uint8_t kIortNoChange = hwlib::kCfgIortNoChange, kIortDefault = hwlib::kCfgIortDefault,
+                         kIortLast = kIortDefault;
+inline constexpr unsigned kBtbBits = 5;  // TR2i5 bits 4-0
 
 struct SetValues {
   uint8_t ccrBits[6][8];  // CCR0-CCR5, bit 0 first

@@ -12,7 +12,7 @@ namespace setup {
 namespace {
 
 constexpr uint8_t kBitRowsTop = 9, kLabelX = 15;
-constexpr uint8_t kDir3HighShift = 4, kNibble = 0x0F;
+constexpr uint8_t kNibble = 0x0F;
 
 enum class Layout : uint8_t { Bits, Dir3, DorDbr, Counter };
 
@@ -68,22 +68,20 @@ constinit const UndocScreen kScreens[6] = {
 
 // ---- DIR3 ----------------------------------------------------------------------
 
-const char kHexDigits[] = "0123456789ABCDEF";
-
 // Current nibble, "h ", then the set value: its digit and "h", or "xh".
 void Dir3Row(uint8_t y, const char* name, uint8_t current, uint8_t set) {
   GotoScreen(2, y);
   Show(kLightGreen, name);
   rt::TextColor(kLightCyan);
-  ShowChar(kHexDigits[current]);
+  ShowChar(rt::HexDigit(current));
   Show("h ");
-  ShowChar(set < kNibbleNoChange ? kHexDigits[set] : 'x');
+  ShowChar(set < kNibbleNoChange ? rt::HexDigit(set) : 'x');
   ShowChar('h');
 }
 
 void DrawDir3() {
   uint8_t value = hwlib::GetCfgReg(hwlib::kDir3);
-  Dir3Row(9, "  bits 7-4: ", value >> kDir3HighShift, setValues.dir3High);
+  Dir3Row(9, "  bits 7-4: ", value >> hwlib::kDir3HighShift, setValues.dir3High);
   Dir3Row(10, "       3-0: ", value & kNibble, setValues.dir3Low);
   DrawLabels({20, 9, kDir3Labels});
   DrawKeyHelp(ScreenKeyHelp(ScreenId::Dir3));
@@ -141,12 +139,14 @@ constexpr HexField kByteField = {31, 16, 5, 2, 2, 0b11, true};
 
 // ---- the counter --------------------------------------------------------------------
 
-constexpr uint8_t kCounterBytes[4] = {0x18, 0x19, 0x1A, 0x1B};  // least significant first
+// The count's four bytes from hwlib::kCounterValue on, least significant first.
+constexpr uint8_t kCounterBytes = 4;
+uint8_t CounterByte(unsigned i) { return static_cast<uint8_t>(hwlib::kCounterValue + i); }
 
 // The count, most significant byte first, as "0012 3456h".
 void WriteCounterValue() {
   uint32_t count = 0;
-  for (unsigned i = 4; i-- > 0;) count = count << 8 | hwlib::GetCfgReg(kCounterBytes[i]);
+  for (unsigned i = kCounterBytes; i-- > 0;) count = count << 8 | hwlib::GetCfgReg(CounterByte(i));
   hwlib::WriteHexDword(count);
 }
 
@@ -217,7 +217,7 @@ void LoadPipeloop() {
 }
 
 void ClearCounterValue() {
-  for (uint8_t index : kCounterBytes) hwlib::SetCfgReg(index, 0);
+  for (unsigned i = 0; i < kCounterBytes; ++i) hwlib::SetCfgReg(CounterByte(i), 0);
 }
 
 void ClearCounterDefine() { hwlib::SetCfgReg(hwlib::kCounterDefine, 0); }
