@@ -40,6 +40,13 @@ uint16_t Div32By16(uint32_t dividend, uint16_t divisor);
 uint32_t ReadEflags();
 void WriteEflags(uint32_t value);
 
+// The interrupt vectors of the processor's faults and of DOS's Ctrl-Break
+// and critical-error handlers.
+inline constexpr uint8_t kIntDivideError = 0x00;
+inline constexpr uint8_t kIntInvalidOpcode = 0x06;
+inline constexpr uint8_t kIntCtrlBreak = 0x23;
+inline constexpr uint8_t kIntCriticalError = 0x24;
+
 struct CpuidRegs {
   uint32_t eax, ebx, ecx, edx;
 };
@@ -153,7 +160,7 @@ inline constexpr uint16_t kDosInvalidAccessCode = 12;
 inline constexpr uint16_t kDosInvalidDrive = 15;
 inline constexpr uint16_t kDosNotSameDevice = 17;
 inline constexpr uint16_t kDosNoMoreFiles = 18;
-inline constexpr uint16_t kDosWriteProtected = 19;  // 19-31: the critical errors 0-12
+inline constexpr uint16_t kDosWriteProtected = 19;  // 19-32: the critical errors 0-13
 inline constexpr uint16_t kStdOutput = 1;
 inline constexpr uint16_t kStdError = 2;
 

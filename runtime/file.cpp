@@ -4,6 +4,7 @@
 #include "runtime/file.h"
 
 #include "platform/platform.h"
+#include "runtime/system.h"
 
 namespace rt {
 
@@ -14,9 +15,7 @@ constexpr uint8_t kCtrlZ = 0x1A;
 // critical errors 0-13, which the I/O result numbers from 150.
 constexpr uint16_t kFirstCriticalDosError = platform::kDosWriteProtected;
 constexpr uint16_t kLastCriticalDosError = 32;
-constexpr uint16_t kFirstCriticalResult = 150;
 
-constexpr uint16_t kDiskWriteError = 101;
 constexpr uint16_t kNotAssigned = 102;
 constexpr uint16_t kNotOpen = 103;
 constexpr uint16_t kNotOpenForInput = 104;
@@ -37,7 +36,7 @@ void FailDos(uint16_t error) {
   if (!error) return;
   if (error == platform::kDosFailOnInt24) error = platform::DosExtendedError().error;
   if (error >= kFirstCriticalDosError && error <= kLastCriticalDosError)
-    error = static_cast<uint16_t>(error - kFirstCriticalDosError + kFirstCriticalResult);
+    error = static_cast<uint16_t>(error - kFirstCriticalDosError + kFirstCriticalError);
   Fail(error);
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace rt {
 
 // The start of a program run, called by the platform's start-up before the
@@ -16,6 +18,8 @@ void Start();
 inline constexpr uint8_t kDiskWriteError = 101;
 inline constexpr uint8_t kDivisionByZero = 200;      // INT 0
 inline constexpr uint8_t kGeneralProtection = 216;   // INT 6: invalid opcode
+// Critical errors count from here, by DOS's INT 24h code.
+inline constexpr uint8_t kFirstCriticalError = 150;
 
 // Parameters split at blanks from the command tail DOS gives (at most 127
 // bytes); ParamStr(0) is the program's full path.
@@ -54,5 +58,15 @@ void ClearErrorAddr();
 // it (the fault handlers of the platform come here). The address is kept
 // relative to the program's load segment, as the reports show it.
 [[noreturn]] void RunErrorAt(uint8_t code, uint16_t segment, uint16_t offset);
+// The run-time error of a trap of the platform: a processor fault (INT 0,
+// INT 6) or a critical error DOS does not let fail (INT 24h with its error
+// `code`; its last one is general failure, a later one counts as it).
+constexpr uint8_t TrapError(uint8_t vector, uint8_t code) {
+  constexpr uint8_t kGeneralFailure = 12;
+  return vector == platform::kIntDivideError      ? kDivisionByZero
+         : vector == platform::kIntInvalidOpcode ? kGeneralProtection
+                                                 : static_cast<uint8_t>(kFirstCriticalError +
+                                                                        (code < kGeneralFailure ? code : kGeneralFailure));
+}
 
 }  // namespace rt

@@ -1,12 +1,12 @@
 // Processor fault and DOS break vectors. DOSBox's and many BIOSes' own INT 0
 // and INT 6 handlers return to the faulting instruction, which then faults
-// for ever; ours turn the fault into run-time error 200 or 216 at the address
-// the processor pushed. Ctrl-C and Ctrl-Break (INT 23h) are ignored, so a
-// run never stops half-way through a register change. A critical error
+// for ever; ours end the program with the run-time error of the fault at the
+// address the processor pushed. Ctrl-C and Ctrl-Break (INT 23h) are ignored,
+// so a run never stops half-way through a register change. A critical error
 // (INT 24h) is answered "fail" where DOS allows it, so the call returns an
 // error; where it does not, "fail" would become "abort", which ends the
 // program behind the exit procedures' back, so the program ends through them
-// instead, with run-time error 150 + the error code at the INT 21h's return
+// instead, with the run-time error of the error code at the INT 21h's return
 // address.
 #include <cstdint>
 
@@ -21,11 +21,12 @@
 asm(R"(
 	.section .text.dos_traps,"ax"
 	.globl	dos_trap_divide, dos_trap_opcode, dos_trap_break, dos_trap_critical
+# AH: the vector, AL: INT 24h's error code (0 for a fault).
 dos_trap_divide:
-	movw	$200, %ax
+	movw	$0x0000, %ax
 	jmp	1f
 dos_trap_opcode:
-	movw	$216, %ax
+	movw	$0x0600, %ax
 1:	popw	%cx			# IP of the faulting instruction
 	popw	%dx			# CS
 2:	movw	%cs:dos_data_segment, %bx
@@ -38,12 +39,12 @@ dos_trap_opcode:
 	movzwl	%cx, %ecx
 	cld
 	sti
-	calll	dos_fault
+	calll	dos_trap
 dos_trap_break:
 	iretw
 # DOS's frame: our IP, CS, FLAGS, then the caller's AX BX CX DX SI DI BP DS
 # ES and the IP, CS, FLAGS of its INT 21h. AH bit 3: "fail" allowed; the low
-# byte of DI: the error code, 0-12 (a later one counts as 12, general failure).
+# byte of DI: the error code.
 dos_trap_critical:
 	testb	$0x08, %ah
 	jz	3f
@@ -53,11 +54,7 @@ dos_trap_critical:
 	movw	24(%bp), %cx
 	movw	26(%bp), %dx
 	movw	%di, %ax
-	xorb	%ah, %ah
-	cmpb	$12, %al
-	jbe	4f
-	movb	$12, %al
-4:	addw	$150, %ax
+	movb	$0x24, %ah
 	jmp	2b
 )");
 
@@ -67,8 +64,9 @@ void dos_trap_opcode();
 void dos_trap_break();
 void dos_trap_critical();
 
-[[noreturn]] DOS_ASM_LINKAGE void dos_fault(uint16_t code, uint16_t segment, uint16_t offset) {
-  rt::RunErrorAt(static_cast<uint8_t>(code), segment, offset);
+// `trap`: the vector in the high byte, INT 24h's error code in the low one.
+[[noreturn]] DOS_ASM_LINKAGE void dos_trap(uint16_t trap, uint16_t segment, uint16_t offset) {
+  rt::RunErrorAt(rt::TrapError(static_cast<uint8_t>(trap >> 8), static_cast<uint8_t>(trap)), segment, offset);
 }
 }
 
@@ -82,10 +80,10 @@ struct Vector {
   bool restore;  // DOS itself puts back 23h and 24h from the PSP
 };
 Vector vectors[] = {
-    {0x00, dos_trap_divide, 0, 0, true},
-    {0x06, dos_trap_opcode, 0, 0, true},
-    {0x23, dos_trap_break, 0, 0, false},
-    {0x24, dos_trap_critical, 0, 0, false},
+    {kIntDivideError, dos_trap_divide, 0, 0, true},
+    {kIntInvalidOpcode, dos_trap_opcode, 0, 0, true},
+    {kIntCtrlBreak, dos_trap_break, 0, 0, false},
+    {kIntCriticalError, dos_trap_critical, 0, 0, false},
 };
 bool hooked;
 

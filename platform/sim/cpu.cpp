@@ -14,9 +14,6 @@ std::string Hex8(uint32_t v) {
   std::snprintf(buf, sizeof buf, "%08X", v);
   return buf;
 }
-// Run-time errors of an invalid-opcode fault (INT 6) and a divide error (INT 0).
-constexpr uint8_t kInvalidOpcode = 216;
-constexpr uint8_t kDivideError = 200;
 // CF PF AF ZF SF TF IF DF OF IOPL NT: what POPF can change in real mode.
 constexpr uint32_t kBasicFlags = 0x00007FD5;
 // Bits 15-12 of FLAGS: the 8086 reads them as ones; the 286 cannot set them
@@ -55,15 +52,14 @@ void Cpu::Log(AccessKind kind, uint32_t value, bool faulted) {
   bus_.Record(Access{kind, InterruptsEnabled(), faulted, 0, value});
 }
 
-void Cpu::Fault(const std::string& why) {
-  if (fault_) fault_(kInvalidOpcode, why);
-  throw std::logic_error("invalid opcode without a fault handler: " + why);
+void Cpu::Fault(uint8_t vector, const std::string& why) {
+  if (fault_) fault_(vector, why);
+  throw std::logic_error("processor fault without a handler: " + why);
 }
 
 uint16_t Cpu::Div32By16(uint32_t dividend, uint16_t divisor) {
   if (divisor == 0 || dividend / divisor > 0xFFFF) {
-    if (divideError_) divideError_(kDivideError);
-    throw std::logic_error("divide error without a handler");
+    Fault(platform::kIntDivideError, "divide error");
   }
   return static_cast<uint16_t>(dividend / divisor);
 }
@@ -106,7 +102,7 @@ std::string Cpu::TrFault() const {
 void Cpu::WriteTr1(uint32_t value) {
   std::string why = TrFault();
   Log(AccessKind::WriteTr1, value, !why.empty());
-  if (!why.empty()) Fault("write TR1 (" + Hex8(value) + "h) faults: " + why);
+  if (!why.empty()) Fault(platform::kIntInvalidOpcode, "write TR1 (" + Hex8(value) + "h) faults: " + why);
   tr1_ = value;
 }
 
@@ -115,14 +111,14 @@ uint32_t Cpu::ReadTr2() {
   int word = guess::Tr2Word(tr1_);
   uint32_t value = word >= 0 ? tr2_[word] : guess::kMissingTr2Word;
   Log(AccessKind::ReadTr2, why.empty() ? value : 0, !why.empty());
-  if (!why.empty()) Fault("read TR2 faults: " + why);
+  if (!why.empty()) Fault(platform::kIntInvalidOpcode, "read TR2 faults: " + why);
   return value;
 }
 
 void Cpu::WriteTr2(uint32_t value) {
   std::string why = TrFault();
   Log(AccessKind::WriteTr2, value, !why.empty());
-  if (!why.empty()) Fault("write TR2 (" + Hex8(value) + "h) faults: " + why);
+  if (!why.empty()) Fault(platform::kIntInvalidOpcode, "write TR2 (" + Hex8(value) + "h) faults: " + why);
   int word = guess::Tr2Word(tr1_);
   if (word >= 0) tr2_[word] = value;
 }
@@ -131,7 +127,7 @@ platform::CpuidRegs Cpu::Cpuid(uint32_t leaf) {
   bool ok = CpuidExecutable();
   Log(AccessKind::Cpuid, leaf, !ok);
   if (!ok)
-    Fault(std::string("CPUID faults: ") + (regs_ ? "CCR4 bit 7 is clear" : "the processor has no CPUID"));
+    Fault(platform::kIntInvalidOpcode, std::string("CPUID faults: ") + (regs_ ? "CCR4 bit 7 is clear" : "the processor has no CPUID"));
   constexpr uint32_t kCyri = 0x69727943, kXIns = 0x736E4978, kTead = 0x64616574;  // "CyrixInstead"
   switch (leaf) {
     case 0: return {1, kCyri, kTead, kXIns};

@@ -17,11 +17,10 @@ namespace sim {
 
 class CyrixRegs;
 
-// An invalid-opcode fault: run-time error `code`, `why` says what faulted.
-// The handler does not return.
-using FaultHandler = std::function<void(uint8_t code, const std::string& why)>;
-// A divide error (INT 0): run-time error `code`. The handler does not return.
-using DivideErrorHandler = std::function<void(uint8_t code)>;
+// A processor fault through interrupt `vector`: INT 0 (divide error) or
+// INT 6 (invalid opcode); `why` says what faulted. The handler does not
+// return.
+using FaultHandler = std::function<void(uint8_t vector, const std::string& why)>;
 
 inline constexpr uint32_t kFlagIf = 1u << 9, kFlagAc = 1u << 18, kFlagId = 1u << 21;
 inline constexpr uint32_t kCr0Nw = 1u << 29, kCr0Cd = 1u << 30, kCr0Et = 1u << 4;
@@ -37,7 +36,6 @@ class Cpu {
   // consult; nullptr on parts without them.
   void SetRegs(const CyrixRegs* regs) { regs_ = regs; }
   void OnFault(FaultHandler f) { fault_ = std::move(f); }
-  void OnDivideError(DivideErrorHandler f) { divideError_ = std::move(f); }
   const Profile& profile() const { return *profile_; }
 
   // A program starts with interrupts enabled and nothing else set.
@@ -75,14 +73,13 @@ class Cpu {
   // Empty when TR1/TR2 are reachable, else why the instruction faults.
   std::string TrFault() const;
   void Log(AccessKind kind, uint32_t value, bool faulted = false);
-  [[noreturn]] void Fault(const std::string& why);
+  [[noreturn]] void Fault(uint8_t vector, const std::string& why);
   void SetEflags(uint32_t value);
 
   Bus& bus_;
   Clock& clock_;
   const CyrixRegs* regs_ = nullptr;
   FaultHandler fault_;
-  DivideErrorHandler divideError_;
   const Profile* profile_ = nullptr;
   uint32_t eflags_ = 0x00000202;
   uint32_t cr0_ = 0;

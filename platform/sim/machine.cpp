@@ -51,8 +51,7 @@ Machine::Machine(const Profile& profile)
   bus_.Map(0x61, 0x61, &port61_);
   bus_.Map(0x70, 0x71, &cmos_);
   bus_.Observe(&checker_);
-  cpu_.OnFault([this](uint8_t code, const std::string& why) { Fault(code, why); });
-  cpu_.OnDivideError([this](uint8_t code) { RunError(code); });
+  cpu_.OnFault([this](uint8_t vector, const std::string& why) { Fault(vector, why); });
   video_.OnBell([this] { Beep(); });
   process_.OnConsole([this](uint8_t c) { video_.Teletype(c); });
   keyboard_.BeforeTyping([this](size_t n) {
@@ -203,9 +202,14 @@ void Machine::RunError(uint8_t code) {
   rt::RunErrorAt(code, at.segment, at.offset);
 }
 
-void Machine::Fault(uint8_t code, const std::string& entry) {
-  checker_.Record(entry);
-  RunError(code);
+void Machine::Fault(uint8_t vector, const std::string& why) {
+  if (vector == platform::kIntInvalidOpcode) checker_.Record(why);
+  Trap(vector, 0);
+}
+
+void Machine::Trap(uint8_t vector, uint8_t code) {
+  platform::FarPtr at = CodeAddress();
+  rt::RunErrorAt(rt::TrapError(vector, code), at.segment, at.offset);
 }
 
 void Machine::Stop(const std::string& reason) { throw StopUnwind{reason}; }

@@ -163,6 +163,9 @@ class Machine {
   // A run-time error at the operation the run is at, through the run-time
   // library's entry (tests: an error at a chosen moment).
   [[noreturn]] void RunError(uint8_t code);
+  // The program's trap of interrupt `vector` (INT 24h: with DOS's error
+  // code) at the operation the run is at, through the run-time library.
+  [[noreturn]] void Trap(uint8_t vector, uint8_t code);
   // INT 21h 4Ch: the program ends, back to Run.
   [[noreturn]] void Exit(uint8_t code);
   // Ends the run at once, without exit procedures (the program cannot go on).
@@ -170,8 +173,8 @@ class Machine {
 
  private:
   void PowerOnSelfTest();
-  // An invalid opcode: a checker entry, then the run-time error entry.
-  [[noreturn]] void Fault(uint8_t code, const std::string& entry);
+  // A processor fault; an invalid opcode is a checker entry too.
+  [[noreturn]] void Fault(uint8_t vector, const std::string& why);
   [[noreturn]] void NoKeyWillCome();
   [[noreturn]] void OutOfOperations();
   void Snapshot(const std::string& heading);

@@ -2,8 +2,6 @@
 // to the simulated DOS of the machine the program runs on and counts as one
 // operation of the run. Also the program's INT 23h and INT 24h handlers, as
 // the DOS build's start-up installs them (platform/dos/traps.cpp).
-#include <algorithm>
-
 #include "platform/platform.h"
 #include "platform/sim/machine.h"
 
@@ -12,10 +10,10 @@ namespace sim {
 void InstallProgramDosHandlers(Machine& m) {
   DosFs::Handlers h;
   // "Fail" where DOS allows it; else the program ends through its exit
-  // procedures with run-time error 150 + the code (12 at most).
+  // procedures.
   h.critical = [&m](uint8_t ah, uint8_t code) -> uint8_t {
     if (ah & kCritFailAllowed) return kCritFail;
-    m.RunError(static_cast<uint8_t>(150 + std::min<uint8_t>(code, kCritGeneralFailure)));
+    m.Trap(platform::kIntCriticalError, code);
   };
   h.ctrlBreak = [] { return true; };  // ignored: the call goes on
   h.abort = [&m](const std::string& why) { m.Stop("DOS ended the program (" + why + ")"); };

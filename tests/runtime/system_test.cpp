@@ -79,4 +79,29 @@ TEST(ProgramPath, AfterTheEnvironmentStrings) {
   EXPECT_EQ(noEnvironment, "");
 }
 
+// The run-time error a trap ends the program with.
+struct TrapCase {
+  const char* name;
+  uint8_t vector, code;
+  uint8_t error;
+};
+
+class Trap : public ::testing::TestWithParam<TrapCase> {};
+
+TEST_P(Trap, EndsWithItsRunTimeError) {
+  const TrapCase& c = GetParam();
+  EXPECT_EQ(rt::TrapError(c.vector, c.code), c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Trap,
+    ::testing::Values(TrapCase{"DivideError", platform::kIntDivideError, 0, 200},
+                      TrapCase{"InvalidOpcode", platform::kIntInvalidOpcode, 0, 216},
+                      TrapCase{"WriteProtected", platform::kIntCriticalError, 0, 150},
+                      TrapCase{"DriveNotReady", platform::kIntCriticalError, 2, 152},
+                      TrapCase{"GeneralFailure", platform::kIntCriticalError, 12, 162},
+                      TrapCase{"LaterCodeCountsAsGeneralFailure", platform::kIntCriticalError, 13, 162},
+                      TrapCase{"HighestCode", platform::kIntCriticalError, 255, 162}),
+    [](const ::testing::TestParamInfo<TrapCase>& i) { return std::string(i.param.name); });
+
 }  // namespace
