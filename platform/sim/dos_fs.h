@@ -11,6 +11,7 @@
 // a Ctrl-Break.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -19,6 +20,11 @@
 #include <vector>
 
 #include "platform/platform.h"
+
+namespace sim {
+// Receives the program's standard output; returns false when the write failed.
+using StdoutSink = std::function<bool(const char* data, std::size_t length)>;
+}  // namespace sim
 
 namespace sim {
 
@@ -104,7 +110,7 @@ class DosFs {
   void SetHandlers(Handlers handlers) { handlers_ = std::move(handlers); }
   // Where handle 1 (standard output, perhaps redirected) writes; a sink that
   // fails stored nothing, which the program sees as a full disk.
-  void SetStandardOutput(std::function<bool(const char*, std::size_t)> out) { stdout_ = std::move(out); }
+  void SetStandardOutput(StdoutSink out) { stdout_ = std::move(out); }
   // Where CON writes: handles 0 and 2, and a file named CON.
   void SetConsoleOutput(std::function<void(const char*, std::size_t)> out) { console_ = std::move(out); }
   char CurrentDrive() const { return static_cast<char>('A' + current_); }
@@ -212,7 +218,7 @@ class DosFs {
   uint16_t critical_ = 0;  // the extended error behind a "fail" answer
   std::vector<Fault> faults_;
   Handlers handlers_;
-  std::function<bool(const char*, std::size_t)> stdout_;
+  StdoutSink stdout_;
   std::function<void(const char*, std::size_t)> console_;
   std::vector<std::string> log_;
 };

@@ -12,9 +12,8 @@ constexpr size_t kTailMax = 126;  // and the CR: 127 bytes at 81h-FFh
 uint16_t DosProcess::Psp() const { return guess::kPspSegment; }
 uint16_t DosProcess::Environment() const { return guess::kEnvironmentSegment; }
 
-void DosProcess::Start(const std::string& path, const std::string& tail, StdoutSink out) {
+void DosProcess::Start(const std::string& path, const std::string& tail) {
   path_ = path;
-  stdout_ = std::move(out);
   exitCode_ = 0;
 
   uint16_t env = Environment();
@@ -38,26 +37,6 @@ void DosProcess::Start(const std::string& path, const std::string& tail, StdoutS
   for (size_t i = 0; i < n; ++i)
     memory_.FarPoke(psp, static_cast<uint16_t>(platform::kPspTail + 1 + i), static_cast<uint8_t>(tail[i]));
   memory_.FarPoke(psp, static_cast<uint16_t>(platform::kPspTail + 1 + n), '\r');
-}
-
-uint16_t DosProcess::Write(uint16_t handle, const void* data, uint16_t length, uint16_t& written) {
-  written = 0;
-  const char* bytes = static_cast<const char*>(data);
-  switch (handle) {
-    case 1:
-      if (!stdout_) {
-        written = length;  // nothing listens: NUL
-      } else if (stdout_(bytes, length)) {
-        written = length;
-      }
-      return 0;
-    case 2:
-      for (uint16_t i = 0; i < length; ++i)
-        if (console_) console_(static_cast<uint8_t>(bytes[i]));
-      written = length;
-      return 0;
-    default: return platform::kDosInvalidHandle;
-  }
 }
 
 }  // namespace sim

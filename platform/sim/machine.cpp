@@ -27,7 +27,7 @@ constexpr uint64_t kDefaultSeed = 1;
 }  // namespace
 
 // The INT 23h and 24h handlers the DOS build installs at start-up (platform_dos_sim.cpp).
-void InstallProgramDosHandlers(Machine& m);
+void InstallProgramDosHandlers(Machine& m, StdoutSink out);
 
 namespace {
 const Profile& Named(std::string_view name) {
@@ -53,7 +53,6 @@ Machine::Machine(const Profile& profile)
   bus_.Observe(&checker_);
   cpu_.OnFault([this](uint8_t vector, const std::string& why) { Fault(vector, why); });
   video_.OnBell([this] { Beep(); });
-  process_.OnConsole([this](uint8_t c) { video_.Teletype(c); });
   keyboard_.BeforeTyping([this](size_t n) {
     Snapshot("waiting for key " + std::to_string(n) + " of " + std::to_string(keyboard_.ScriptLength()));
   });
@@ -217,13 +216,13 @@ void Machine::Stop(const std::string& reason) { throw StopUnwind{reason}; }
 RunResult Machine::Run(const Program& program, StdoutSink out) {
   Machine* previous = current;
   current = this;
-  process_.Start(program.path, program.commandTail, std::move(out));
+  process_.Start(program.path, program.commandTail);
   operations_ = 0;
   runOperations_ = 0;
   cpu_.StartProgram();
   checker_.StartRun();
   dos_.StartProgram(program.drive, program.directory);
-  InstallProgramDosHandlers(*this);
+  InstallProgramDosHandlers(*this, std::move(out));
   size_t entriesBefore = checker_.Entries().size();
 
   RunResult result;

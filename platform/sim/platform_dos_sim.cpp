@@ -7,7 +7,7 @@
 
 namespace sim {
 
-void InstallProgramDosHandlers(Machine& m) {
+void InstallProgramDosHandlers(Machine& m, StdoutSink out) {
   DosFs::Handlers h;
   // "Fail" where DOS allows it; else the program ends through its exit
   // procedures.
@@ -18,16 +18,11 @@ void InstallProgramDosHandlers(Machine& m) {
   h.ctrlBreak = [] { return true; };  // ignored: the call goes on
   h.abort = [&m](const std::string& why) { m.Stop("DOS ended the program (" + why + ")"); };
   m.dos().SetHandlers(std::move(h));
-  // Handle 1 and the console are the process's: its standard output and
-  // the BIOS teletype.
-  m.dos().SetStandardOutput([&m](const char* data, std::size_t n) {
-    uint16_t written = 0;
-    m.process().Write(platform::kStdOutput, data, static_cast<uint16_t>(n), written);
-    return written == n;
-  });
+  // Handle 1 is the run's standard output (none: NUL); the console is the
+  // BIOS teletype.
+  m.dos().SetStandardOutput(std::move(out));
   m.dos().SetConsoleOutput([&m](const char* data, std::size_t n) {
-    uint16_t written = 0;
-    m.process().Write(platform::kStdError, data, static_cast<uint16_t>(n), written);
+    for (std::size_t i = 0; i < n; ++i) m.video().Teletype(static_cast<uint8_t>(data[i]));
   });
 }
 
