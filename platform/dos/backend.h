@@ -28,6 +28,13 @@ inline constexpr uint32_t kZeroFlag = 0x0040;
 // All zero but the segments (ours) and the flags (the current ones, so the
 // interrupt flag stays as the caller has it).
 void InitRegs(BiosRegs& r);
+// The same with AH set: the service's number.
+inline BiosRegs Regs(uint8_t ah) {
+  BiosRegs r;
+  InitRegs(r);
+  r.ah = ah;
+  return r;
+}
 // Functions called from or written in assembly take their arguments in EAX,
 // EDX, ECX, whatever the build's default convention.
 #define DOS_ASM_LINKAGE __attribute__((regparm(3)))
@@ -35,6 +42,16 @@ void InitRegs(BiosRegs& r);
 // INT n with `in`; `out` (may be null, may be `in`) receives the registers after it.
 extern "C" DOS_ASM_LINKAGE void dos_intcall(uint8_t n, const BiosRegs* in, BiosRegs* out);
 inline void intcall(uint8_t n, const BiosRegs& in, BiosRegs* out) { dos_intcall(n, &in, out); }
+
+// INT 21h with `r`, which receives the registers after it: the error code
+// DOS left in AX when it set the carry flag, else 0.
+inline uint16_t DosCall(BiosRegs& r) {
+  intcall(0x21, r, &r);
+  return (r.eflags & kCarryFlag) ? r.ax : 0;
+}
+
+// The offset of a near pointer (code or data: the segment is ours).
+inline uint16_t Near(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
 
 // Set at start-up.
 extern uint16_t pspSegment;   // the program segment prefix

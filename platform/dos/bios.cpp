@@ -8,30 +8,25 @@
 namespace platform {
 
 namespace {
-uint16_t Offset(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
+using dos::Near;
+using dos::Regs;
 
-dos::BiosRegs Call(uint8_t n, uint16_t ax) {
-  dos::BiosRegs r;
-  dos::InitRegs(r);
-  r.ax = ax;
+dos::BiosRegs Call(uint8_t n, uint8_t ah) {
+  dos::BiosRegs r = Regs(ah);
   dos::intcall(n, r, &r);
   return r;
 }
 }  // namespace
 
 BiosCursor BiosGetCursor() {
-  dos::BiosRegs r;
-  dos::InitRegs(r);
-  r.ah = 0x03;
+  dos::BiosRegs r = Regs(0x03);
   r.bh = 0;
   dos::intcall(0x10, r, &r);
   return {r.cx, r.dh, r.dl};
 }
 
 void BiosSetCursorPos(uint8_t row, uint8_t col) {
-  dos::BiosRegs r;
-  dos::InitRegs(r);
-  r.ah = 0x02;
+  dos::BiosRegs r = Regs(0x02);
   r.bh = 0;
   r.dh = row;
   r.dl = col;
@@ -39,17 +34,13 @@ void BiosSetCursorPos(uint8_t row, uint8_t col) {
 }
 
 void BiosSetCursorShape(uint16_t shape) {
-  dos::BiosRegs r;
-  dos::InitRegs(r);
-  r.ah = 0x01;
+  dos::BiosRegs r = Regs(0x01);
   r.cx = shape;
   dos::intcall(0x10, r, nullptr);
 }
 
 void BiosTeletype(char c) {
-  dos::BiosRegs r;
-  dos::InitRegs(r);
-  r.ah = 0x0E;
+  dos::BiosRegs r = Regs(0x0E);
   r.al = static_cast<uint8_t>(c);
   r.bx = 0;
   dos::intcall(0x10, r, nullptr);
@@ -57,32 +48,28 @@ void BiosTeletype(char c) {
 
 // ES:DI = DS:block; ES is DS already.
 uint16_t VbeGetControllerInfo(VbeControllerInfo& info) {
-  dos::BiosRegs r;
-  dos::InitRegs(r);
-  r.ax = 0x4F00;
-  r.di = Offset(&info);
+  dos::BiosRegs r = Regs(0x4F);
+  r.al = 0x00;
+  r.di = Near(&info);
   dos::intcall(0x10, r, &r);
   return r.ax;
 }
 
 uint16_t VbeGetModeInfo(uint16_t mode, VbeModeInfo& info) {
-  dos::BiosRegs r;
-  dos::InitRegs(r);
-  r.ax = 0x4F01;
+  dos::BiosRegs r = Regs(0x4F);
+  r.al = 0x01;
   r.cx = mode;
-  r.di = Offset(&info);
+  r.di = Near(&info);
   dos::intcall(0x10, r, &r);
   return r.ax;
 }
 
-uint16_t BiosReadKey() { return Call(0x16, 0x0000).ax; }
+uint16_t BiosReadKey() { return Call(0x16, 0x00).ax; }
 
-bool BiosKeyWaiting() { return !(Call(0x16, 0x0100).eflags & dos::kZeroFlag); }
+bool BiosKeyWaiting() { return !(Call(0x16, 0x01).eflags & dos::kZeroFlag); }
 
 bool BiosWait(uint32_t microseconds) {
-  dos::BiosRegs r;
-  dos::InitRegs(r);
-  r.ah = 0x86;
+  dos::BiosRegs r = Regs(0x86);
   r.cx = static_cast<uint16_t>(microseconds >> 16);
   r.dx = static_cast<uint16_t>(microseconds);
   dos::intcall(0x15, r, &r);

@@ -16,7 +16,7 @@ Flags SaveFlagsCli() {
   return f;
 }
 
-void RestoreFlags(Flags saved) { asm volatile("pushl %0\n\tpopfl" : : "g"(saved) : "memory", "cc"); }
+void RestoreFlags(Flags saved) { dos::writeflags(saved); }
 
 uint32_t ReadCr0() {
   uint32_t v;
@@ -76,12 +76,8 @@ uint16_t Div32By16(uint32_t dividend, uint16_t divisor) {
   return quotient;
 }
 
-uint32_t ReadEflags() {
-  uint32_t v;
-  asm volatile("pushfl\n\tpopl %0" : "=r"(v));
-  return v;
-}
-void WriteEflags(uint32_t value) { asm volatile("pushl %0\n\tpopfl" : : "g"(value) : "memory", "cc"); }
+uint32_t ReadEflags() { return dos::readflags(); }
+void WriteEflags(uint32_t value) { dos::writeflags(value); }
 
 CpuidRegs Cpuid(uint32_t leaf) {
   CpuidRegs r;

@@ -21,19 +21,13 @@ void ReportStack() {
 }  // namespace
 
 uint16_t DosWrite(uint16_t handle, const void* data, uint16_t length, uint16_t& written) {
-  dos::BiosRegs r;
-  dos::InitRegs(r);
-  r.ah = 0x40;
+  dos::BiosRegs r = dos::Regs(0x40);
   r.bx = handle;
   r.cx = length;
-  r.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(data));
-  dos::intcall(0x21, r, &r);
-  if (r.eflags & dos::kCarryFlag) {
-    written = 0;
-    return r.ax;
-  }
-  written = r.ax;
-  return kDosOk;
+  r.dx = dos::Near(data);
+  uint16_t error = dos::DosCall(r);
+  written = error ? 0 : r.ax;
+  return error;
 }
 
 // The fault vectors point into this program: they go back before DOS frees it.
@@ -42,9 +36,8 @@ void DosExit(uint8_t code) {
   ReportStack();
 #endif
   dos::RestoreVectors();
-  dos::BiosRegs r;
-  dos::InitRegs(r);
-  r.ax = static_cast<uint16_t>(0x4C00 | code);
+  dos::BiosRegs r = dos::Regs(0x4C);
+  r.al = code;
   dos::intcall(0x21, r, nullptr);
   for (;;) {
   }
@@ -53,7 +46,7 @@ void DosExit(uint8_t code) {
 uint16_t PspSegment() { return dos::pspSegment; }
 
 FarPtr CodeAddressOf(const void* code) {
-  return {static_cast<uint16_t>(reinterpret_cast<uintptr_t>(code)), dos::cs()};
+  return {dos::Near(code), dos::cs()};
 }
 
 }  // namespace platform

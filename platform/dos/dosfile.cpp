@@ -8,25 +8,14 @@
 namespace platform {
 
 namespace {
-uint16_t Near(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
-
-dos::BiosRegs Regs(uint8_t ah) {
-  dos::BiosRegs r;
-  dos::InitRegs(r);
-  r.ah = ah;
-  return r;
-}
-
-// The error code DOS left in AX when it set the carry flag, else 0.
-uint16_t Call(dos::BiosRegs& r) {
-  dos::intcall(0x21, r, &r);
-  return (r.eflags & dos::kCarryFlag) ? r.ax : 0;
-}
+using dos::Near;
+using dos::Regs;
+using dos::DosCall;
 
 uint16_t PathCall(uint8_t ah, const char* path) {
   dos::BiosRegs r = Regs(ah);
   r.dx = Near(path);
-  return Call(r);
+  return DosCall(r);
 }
 
 void SetDta(DosDta& dta) {
@@ -40,7 +29,7 @@ uint16_t DosCreate(const char* path, uint8_t attr, uint16_t& handle) {
   dos::BiosRegs r = Regs(0x3C);
   r.cx = attr;
   r.dx = Near(path);
-  uint16_t error = Call(r);
+  uint16_t error = DosCall(r);
   if (!error) handle = r.ax;
   return error;
 }
@@ -49,7 +38,7 @@ uint16_t DosOpen(const char* path, uint8_t access, uint16_t& handle) {
   dos::BiosRegs r = Regs(0x3D);
   r.al = access;
   r.dx = Near(path);
-  uint16_t error = Call(r);
+  uint16_t error = DosCall(r);
   if (!error) handle = r.ax;
   return error;
 }
@@ -57,7 +46,7 @@ uint16_t DosOpen(const char* path, uint8_t access, uint16_t& handle) {
 uint16_t DosClose(uint16_t handle) {
   dos::BiosRegs r = Regs(0x3E);
   r.bx = handle;
-  return Call(r);
+  return DosCall(r);
 }
 
 uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
@@ -65,7 +54,7 @@ uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) 
   r.bx = handle;
   r.cx = count;
   r.dx = Near(buffer);
-  uint16_t error = Call(r);
+  uint16_t error = DosCall(r);
   done = error ? 0 : r.ax;
   return error;
 }
@@ -76,7 +65,7 @@ uint16_t DosSeek(uint16_t handle, uint8_t from, int32_t offset, uint32_t& positi
   r.bx = handle;
   r.cx = static_cast<uint16_t>(static_cast<uint32_t>(offset) >> 16);
   r.dx = static_cast<uint16_t>(offset);
-  uint16_t error = Call(r);
+  uint16_t error = DosCall(r);
   if (!error) position = static_cast<uint32_t>(r.dx) << 16 | r.ax;
   return error;
 }
@@ -87,7 +76,7 @@ uint16_t DosRename(const char* from, const char* to) {
   dos::BiosRegs r = Regs(0x56);
   r.dx = Near(from);
   r.di = Near(to);  // ES:DI; ES is our data segment
-  return Call(r);
+  return DosCall(r);
 }
 
 uint16_t DosMkDir(const char* path) { return PathCall(0x39, path); }
@@ -97,7 +86,7 @@ uint16_t DosGetCurDir(uint8_t drive, char (&path)[64]) {
   dos::BiosRegs r = Regs(0x47);
   r.dl = drive;
   r.si = Near(path);
-  return Call(r);
+  return DosCall(r);
 }
 
 uint8_t DosGetDrive() {
@@ -118,13 +107,13 @@ uint16_t DosFindFirst(const char* pattern, uint8_t attr, DosDta& dta) {
   dos::BiosRegs r = Regs(0x4E);
   r.cx = attr;
   r.dx = Near(pattern);
-  return Call(r);
+  return DosCall(r);
 }
 
 uint16_t DosFindNext(DosDta& dta) {
   SetDta(dta);
   dos::BiosRegs r = Regs(0x4F);
-  return Call(r);
+  return DosCall(r);
 }
 
 bool DosGetVerify() {
@@ -143,7 +132,7 @@ void DosSetVerify(bool on) {
 uint16_t DosLargestBlock() {
   dos::BiosRegs r = Regs(0x48);
   r.bx = 0xFFFF;
-  if (!Call(r)) {
+  if (!DosCall(r)) {
     // More than 1 MB free cannot happen in real mode; give it back at once.
     dos::BiosRegs f = Regs(0x49);
     f.es = r.ax;

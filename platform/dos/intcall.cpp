@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/dos/backend.h"
+#include "platform/dos/x86.h"
 
 // n in AL, in in DX, out in CX (regparm 3). The INT operand is patched in
 // place; the jump after the store makes the processor fetch the new byte.
@@ -62,10 +63,8 @@ namespace platform::dos {
 
 void InitRegs(BiosRegs& r) {
   r = BiosRegs{};
-  uint16_t seg;
-  asm("movw %%ds, %0" : "=r"(seg));
-  r.ds = r.es = r.fs = r.gs = seg;
-  asm volatile("pushfl\n\tpopl %0" : "=r"(r.eflags));
+  r.ds = r.es = r.fs = r.gs = ds();
+  r.eflags = readflags();
 }
 
 }  // namespace platform::dos

@@ -88,9 +88,7 @@ Vector vectors[] = {
 bool hooked;
 
 void SetVector(uint8_t number, uint16_t segment, uint16_t offset) {
-  BiosRegs r;
-  InitRegs(r);
-  r.ah = 0x25;
+  BiosRegs r = Regs(0x25);
   r.al = number;
   r.ds = segment;
   r.dx = offset;
@@ -100,9 +98,7 @@ void SetVector(uint8_t number, uint16_t segment, uint16_t offset) {
 
 void HookVectors() {
   for (Vector& v : vectors) {
-    BiosRegs r;
-    InitRegs(r);
-    r.ah = 0x35;
+    BiosRegs r = Regs(0x35);
     r.al = v.number;
     intcall(0x21, r, &r);
     v.oldSegment = r.es;

@@ -20,6 +20,12 @@ inline uint16_t ds() {
   asm("movw %%ds, %0" : "=rm"(seg));
   return seg;
 }
+inline uint32_t readflags() {
+  uint32_t f;
+  asm volatile("pushfl\n\tpopl %0" : "=r"(f));
+  return f;
+}
+inline void writeflags(uint32_t f) { asm volatile("pushl %0\n\tpopfl" : : "g"(f) : "memory", "cc"); }
 inline uint16_t cs() {
   uint16_t seg;
   asm("movw %%cs, %0" : "=rm"(seg));
