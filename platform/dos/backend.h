@@ -1,8 +1,10 @@
 // What the files of the DOS backend share: the register record of every
-// BIOS and DOS call, the start-up state, and the fault entry.
+// BIOS and DOS call and its helpers, the start-up state, and the traps.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/platform.h"
 
 namespace platform::dos {
 
@@ -54,16 +56,12 @@ inline uint16_t DosCall(BiosRegs& r) {
 inline uint16_t Near(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
 
 // Set at start-up.
-extern uint16_t pspSegment;   // the program segment prefix
-extern uint16_t loadSegment;  // PSP + 10h: where the image (our code segment) starts
+extern uint16_t pspSegment;  // the program segment prefix
 
 // INT 0, 6, 23h and 24h: hooked at start, 0 and 6 put back before the program ends.
 void HookVectors();
 void RestoreVectors();
-struct FarAddress {
-  uint16_t segment, offset;
-};
-FarAddress SavedVector(uint8_t number);  // the handler found at start
+FarPtr SavedVector(uint8_t number);  // the handler found at start
 
 #ifdef DOS_STACK_REPORT
 uint16_t StackUsed();  // deepest use of the stack so far, in bytes

@@ -147,7 +147,6 @@ extern "C" char __stack_bottom[], __stack_top[];
 namespace platform::dos {
 
 uint16_t pspSegment;
-uint16_t loadSegment;
 
 namespace {
 // fninit only where an FPU instruction does not trap: with CR0.EM set (no
@@ -180,7 +179,6 @@ uint16_t StackUsed() {
 extern "C" [[noreturn]] DOS_ASM_LINKAGE void dos_start(uint16_t psp) {
   using namespace platform::dos;
   pspSegment = psp;
-  loadSegment = static_cast<uint16_t>(psp + 0x10);
 #ifdef DOS_STACK_REPORT
   PaintStack();
 #endif

@@ -115,9 +115,9 @@ void RestoreVectors() {
     if (v.restore) SetVector(v.number, v.oldSegment, v.oldOffset);
 }
 
-FarAddress SavedVector(uint8_t number) {
+FarPtr SavedVector(uint8_t number) {
   for (const Vector& v : vectors)
-    if (v.number == number) return {v.oldSegment, v.oldOffset};
+    if (v.number == number) return {v.oldOffset, v.oldSegment};
   return {0, 0};
 }
 

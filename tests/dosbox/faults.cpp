@@ -41,7 +41,7 @@ void ShowFaultSite() {
   Put(", bytes at the error address:");
   for (uint16_t i = 0; i < 2; ++i) {
     Put(" ");
-    PutHex(platform::FarRead8(static_cast<uint16_t>(platform::dos::loadSegment + a.segment),
+    PutHex(platform::FarRead8(static_cast<uint16_t>(platform::LoadSegment() + a.segment),
                              static_cast<uint16_t>(a.offset + i)),
            2);
   }
@@ -176,7 +176,7 @@ void Vectors() {
   for (const Hook& h : hooks) {
     uint16_t off = platform::dos::rdfar16(0, static_cast<uint16_t>(h.number * 4));
     uint16_t seg = platform::dos::rdfar16(0, static_cast<uint16_t>(h.number * 4 + 2));
-    platform::dos::FarAddress saved = platform::dos::SavedVector(h.number);
+    platform::FarPtr saved = platform::dos::SavedVector(h.number);
     bool ours = seg == platform::dos::cs() && off == Offset(h.handler);
     bool savedOurs = saved.segment == platform::dos::cs() && saved.offset == Offset(h.handler);
     Put("INT ");

@@ -185,7 +185,7 @@ void CheckReportedAddress() {
     PutLn("no error address in row 4 of the screen");
     return;
   }
-  segment = static_cast<uint16_t>(segment + platform::dos::loadSegment);
+  segment = static_cast<uint16_t>(segment + platform::LoadSegment());
   uint8_t op = platform::FarRead8(segment, offset);
   for (int i = 0; i < 2 && (op == 0x66 || op == 0x67); ++i)
     op = platform::FarRead8(segment, ++offset);
