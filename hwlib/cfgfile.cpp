@@ -371,10 +371,4 @@ Text<32> ConfigErrorText(uint8_t error) {
   return t;
 }
 
-Text<48> DosErrorWithNumber(uint16_t error) {
-  Text<48> t;
-  t.Add(DosErrorText(error)).Add(" (").Add(IntToText(error)).Add(')');
-  return t;
-}
-
 }  // namespace hwlib

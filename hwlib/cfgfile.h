@@ -137,7 +137,4 @@ CfgReadResult ReadConfigFile(const char* dir, uint8_t dirLength, const ConfigFie
 // "Not a valid config file", "Incompatible version", "Error inside file (n)",
 // "End expected".
 Text<32> ConfigErrorText(uint8_t error);
-// DosErrorText(n) + " (" + n + ")".
-Text<48> DosErrorWithNumber(uint16_t error);
-
 }  // namespace hwlib

@@ -96,7 +96,7 @@ void WindowErrorExit() {
   if (!rt::ErrorAddrSet()) return;
   uint8_t n = rt::ExitCode();
   Text<255> s("Runtime error: ");
-  s.Add(DosErrorText(n)).Add(" (").Add(IntToText(n)).Add(')');
+  s.Add(DosErrorWithNumber(n));
   unsigned half = s.Length() / 2;
   unsigned r = (s.Length() + 1) / 2 + 1;
   rt::Window(static_cast<uint8_t>(40 - half), 10, static_cast<uint8_t>(40 + r), 14);
@@ -121,8 +121,7 @@ void OptimizerErrorExit() {
   rt::SetExitProc(previousExit);
   if (!rt::ErrorAddrSet()) return;
   uint8_t n = rt::ExitCode();
-  Text<255> s(DosErrorText(n));
-  s.Add(" (").Add(IntToText(n)).Add(')');
+  Text<48> s = DosErrorWithNumber(n);
   ConPutLn();
   ConPutLn("UNRECOVERABLE EXECUTION STATE!");
   ConPut("Runtime error: ");
@@ -264,6 +263,12 @@ const char* DosErrorText(int32_t number) {
   for (const ErrorText& e : kErrorTexts)
     if (e.number == number) return e.text;
   return "Undocumented error";
+}
+
+Text<48> DosErrorWithNumber(uint16_t error) {
+  Text<48> t;
+  t.Add(DosErrorText(error)).Add(" (").Add(IntToText(error)).Add(')');
+  return t;
 }
 
 void InstallWindowErrorExit(QuitRoutine quit) {

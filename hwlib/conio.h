@@ -51,6 +51,8 @@ uint16_t GetCursorShape();
 void SetCursorShape(uint16_t shape);  // 2000h hides the cursor
 
 const char* DosErrorText(int32_t number);
+// DosErrorText(n) + " (" + n + ")".
+Text<48> DosErrorWithNumber(uint16_t error);
 
 // Run-time error reports, installed in front of the exit procedure already
 // installed. The window variant (palvern, INSTALL) leaves through quit(code).

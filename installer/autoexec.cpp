@@ -44,7 +44,7 @@ rt::TextFile autoexec;
   rt::Close(autoexec);  // not left open behind the box
   rt::IOResult();
   Text<80> m("Error while ");
-  m.Add("reading AUTOEXEC.BAT: ").Add(hwlib::DosErrorText(code)).Add(" (").Add(hwlib::IntToText(code)).Add(')');
+  m.Add("reading AUTOEXEC.BAT: ").Add(hwlib::DosErrorWithNumber(code));
   FatalErrorBox(m, BoxPrompt::Exit, BoxRows::Upper, kExitFileError);
 }
 

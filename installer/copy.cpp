@@ -215,7 +215,7 @@ bool IsStartupDirectory() {
 
 [[noreturn]] void CreationFailed(uint16_t code) {
   Text<80> m("Error creating install path: ");
-  m.Add(hwlib::DosErrorText(code)).Add(" (").Add(hwlib::IntToText(code)).Add(')');
+  m.Add(hwlib::DosErrorWithNumber(code));
   FatalErrorBox(m, BoxPrompt::Exit, BoxRows::Upper, kExitNoDirectory);
 }
 

@@ -142,7 +142,7 @@ bool Present(const StartupFile& f) {
   uint16_t io = SearchResult(f.path);
   if (io && !rt::NotThere(io)) {
     Text<80> m("Error while searching for ");
-    m.Add(f.name).Add(hwlib::DosErrorText(io)).Add(" (").Add(hwlib::IntToText(io)).Add(')');
+    m.Add(f.name).Add(hwlib::DosErrorWithNumber(io));
     ErrorBox(m, BoxPrompt::Exit, BoxRows::Upper, kExitFileError);
   }
   return io == 0;

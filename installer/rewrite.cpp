@@ -41,7 +41,7 @@ void WriteFailed(uint16_t code) {
 // it is.
 void Lost(uint16_t code) {
   Text<80> m("AUTOEXEC.BAT lost! Copy C:\\AUTOEXEC.KRV back: ");
-  m.Add(hwlib::DosErrorText(code)).Add(" (").Add(hwlib::IntToText(code)).Add(')');
+  m.Add(hwlib::DosErrorWithNumber(code));
   ErrorBox(m, BoxPrompt::Exit, BoxRows::Upper, kExitFileError);
 }
 

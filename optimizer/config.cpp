@@ -3,6 +3,7 @@
 
 #include "hwlib/cfgfile.h"
 #include "hwlib/cfgreg.h"
+#include "hwlib/conio.h"
 #include "hwlib/out.h"
 #include "hwlib/probe.h"
 #include "optimizer/optimizer.h"
