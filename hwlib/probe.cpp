@@ -10,11 +10,14 @@ namespace hwlib {
 using platform::InPort;
 using platform::IoDelay;
 using platform::OutPort;
+using platform::kPitChannel2;
+using platform::kPitControl;
+using platform::kSystemControlPort;
+using platform::kTimer2Gate;
 
 namespace {
-constexpr uint16_t kPitData2 = 0x42, kPitControl = 0x43, kPort61 = 0x61;
 constexpr uint8_t kCounterRegs[4] = {0x18, 0x19, 0x1A, 0x1B};
-constexpr double kPitMhz = 1.193182;
+constexpr double kPitMhz = platform::kPitHz / 1e6;
 constexpr int kRuns = 17;
 
 platform::VbeControllerInfo vbeInfo;
@@ -47,40 +50,38 @@ void RestoreCounter(const uint8_t saved[4], uint8_t savedDefine) {
 
 uint8_t ClockStart() {
   platform::Flags f = platform::SaveFlagsCli();
-  uint8_t v = InPort(kPort61) & 0xFE;
+  uint8_t v = static_cast<uint8_t>(InPort(kSystemControlPort) & ~kTimer2Gate);
   IoDelay();
-  OutPort(kPort61, v);
-  OutPort(kPitControl, 0xB0);
+  OutPort(kSystemControlPort, v);
+  OutPort(kPitControl, platform::kPitChannel2Mode0);
   IoDelay();
-  OutPort(kPitData2, 0xFF);
+  OutPort(kPitChannel2, 0xFF);
   IoDelay();
-  OutPort(kPitData2, 0xFF);
-  OutPort(kPort61, v | 0x01);
-  OutPort(0x22, kCounterDefine);
-  OutPort(0x23, kCountCoreClocks);
+  OutPort(kPitChannel2, 0xFF);
+  OutPort(kSystemControlPort, v | kTimer2Gate);
+  WriteCfgUnbracketed(kCounterDefine, kCountCoreClocks);
   platform::RestoreFlags(f);
-  return v | 0x01;
+  return v | kTimer2Gate;
 }
 
 uint16_t ClockStop(uint8_t port61) {
   platform::Flags f = platform::SaveFlagsCli();
-  OutPort(kPort61, port61 & 0xFE);
-  OutPort(0x22, kCounterDefine);
-  OutPort(0x23, 0x00);
-  OutPort(kPitControl, 0xC8);
+  OutPort(kSystemControlPort, static_cast<uint8_t>(port61 & ~kTimer2Gate));
+  WriteCfgUnbracketed(kCounterDefine, 0x00);
+  OutPort(kPitControl, platform::kPitReadBackChannel2);
   IoDelay();
-  InPort(kPitData2);  // status byte
+  InPort(kPitChannel2);  // status byte
   IoDelay();
-  uint16_t count = InPort(kPitData2);
+  uint16_t count = InPort(kPitChannel2);
   IoDelay();
-  count |= static_cast<uint16_t>(InPort(kPitData2) << 8);
+  count |= static_cast<uint16_t>(InPort(kPitChannel2) << 8);
   IoDelay();
   uint16_t elapsed = static_cast<uint16_t>(0xFFFF - count);
-  OutPort(kPitControl, 0xB6);
+  OutPort(kPitControl, platform::kPitChannel2SquareWave);
   IoDelay();
-  OutPort(kPitData2, 0x00);
+  OutPort(kPitChannel2, 0x00);
   IoDelay();
-  OutPort(kPitData2, 0x00);
+  OutPort(kPitChannel2, 0x00);
   platform::RestoreFlags(f);
   return elapsed;
 }
@@ -135,10 +136,10 @@ void MeasureCoreMhz() {
 
 uint16_t ReadCmosExtMem() {
   platform::Flags f = platform::SaveFlagsCli();
-  OutPort(0x70, 0x18);
-  uint16_t high = InPort(0x71);
-  OutPort(0x70, 0x17);
-  uint16_t low = InPort(0x71);
+  OutPort(platform::kCmosIndex, platform::kCmosExtMemHigh);
+  uint16_t high = InPort(platform::kCmosData);
+  OutPort(platform::kCmosIndex, platform::kCmosExtMemLow);
+  uint16_t low = InPort(platform::kCmosData);
   platform::RestoreFlags(f);
   return static_cast<uint16_t>(high * 256 + low);
 }

@@ -85,6 +85,24 @@ inline constexpr uint16_t kColourTextSegment = 0xB800;
 inline constexpr uint16_t kMonoTextSegment = 0xB000;
 inline constexpr uint8_t kMonoVideoMode = 7;
 
+// ---- Ports: the timer, the system control port, the CMOS -------------------
+
+// PIT channel 2 drives the speaker and times the clock probe; its input
+// clock runs at 1193182 Hz.
+inline constexpr uint16_t kPitChannel2 = 0x42, kPitControl = 0x43;
+inline constexpr uint32_t kPitHz = 1193182;
+// Control words: channel 2, low then high byte, mode 0 (one count down) or
+// mode 3 (square wave); read-back latching channel 2's count and status.
+inline constexpr uint8_t kPitChannel2Mode0 = 0xB0;
+inline constexpr uint8_t kPitChannel2SquareWave = 0xB6;
+inline constexpr uint8_t kPitReadBackChannel2 = 0xC8;
+// Port 61h: bit 0 gates channel 2, bit 1 passes its output to the speaker.
+inline constexpr uint16_t kSystemControlPort = 0x61;
+inline constexpr uint8_t kTimer2Gate = 0x01, kSpeakerData = 0x02;
+// CMOS index and data ports; 17h/18h: extended memory in KB, low and high byte.
+inline constexpr uint16_t kCmosIndex = 0x70, kCmosData = 0x71;
+inline constexpr uint8_t kCmosExtMemLow = 0x17, kCmosExtMemHigh = 0x18;
+
 // ---- BIOS -----------------------------------------------------------------
 
 // INT 10h, page 0. 03h: cursor shape (start and end scan lines) and position.

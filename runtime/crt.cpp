@@ -28,12 +28,8 @@ struct Console {
 constexpr uint8_t kDefaultAttr = 0x07;
 constexpr uint8_t kBlinkAndColour = 0x8F, kBackground = 0x70;
 
-// PIT channel 2, square wave (mode 3), low then high byte; port 61h bits 0
-// (gate) and 1 (speaker data).
-constexpr uint16_t kPitChannel2 = 0x42, kPitControl = 0x43, kSystemControl = 0x61;
-constexpr uint8_t kChannel2SquareWave = 0xB6;
-constexpr uint8_t kSpeakerBits = 0x03;
-constexpr uint32_t kPitHz = 1193182;
+// The gate of PIT channel 2 and the speaker data bit of port 61h.
+constexpr uint8_t kSpeakerBits = platform::kTimer2Gate | platform::kSpeakerData;
 
 uint8_t BiosRows() {
   uint8_t last = platform::FarRead8(kBiosDataSegment, platform::kBdaLastRow);
@@ -210,16 +206,18 @@ void Sound(uint16_t hz) {
     NoSound();
     return;
   }
-  uint32_t divisor = kPitHz / hz;
+  uint32_t divisor = platform::kPitHz / hz;
   if (divisor > 0xFFFF) divisor = 0xFFFF;
-  platform::OutPort(kPitControl, kChannel2SquareWave);
-  platform::OutPort(kPitChannel2, static_cast<uint8_t>(divisor));
-  platform::OutPort(kPitChannel2, static_cast<uint8_t>(divisor >> 8));
-  platform::OutPort(kSystemControl, static_cast<uint8_t>(platform::InPort(kSystemControl) | kSpeakerBits));
+  platform::OutPort(platform::kPitControl, platform::kPitChannel2SquareWave);
+  platform::OutPort(platform::kPitChannel2, static_cast<uint8_t>(divisor));
+  platform::OutPort(platform::kPitChannel2, static_cast<uint8_t>(divisor >> 8));
+  platform::OutPort(platform::kSystemControlPort,
+                    static_cast<uint8_t>(platform::InPort(platform::kSystemControlPort) | kSpeakerBits));
 }
 
 void NoSound() {
-  platform::OutPort(kSystemControl, static_cast<uint8_t>(platform::InPort(kSystemControl) & ~kSpeakerBits));
+  platform::OutPort(platform::kSystemControlPort,
+                    static_cast<uint8_t>(platform::InPort(platform::kSystemControlPort) & ~kSpeakerBits));
 }
 
 // Where the BIOS lacks INT 15h 86h, count timer ticks (55 ms each) instead.
