@@ -91,8 +91,8 @@ class Machine {
   uint8_t Peek(uint32_t linear) const { return memory_.Peek(linear); }
   void Poke(uint32_t linear, uint8_t value) { memory_.Poke(linear, value); }
   uint8_t FarPeek(uint16_t segment, uint16_t offset) const { return memory_.FarPeek(segment, offset); }
-  uint8_t ShiftState() const { return Peek(0x417); }
-  void SetShiftState(uint8_t value) { Poke(0x417, value); }
+  uint8_t ShiftState() const { return memory_.FarPeek(platform::kBiosDataSegment, platform::kBdaShiftState); }
+  void SetShiftState(uint8_t value) { memory_.FarPoke(platform::kBiosDataSegment, platform::kBdaShiftState, value); }
 
   // ---- devices besides the processor ----
   Pit& pit() { return pit_; }

@@ -67,7 +67,7 @@ void AppendUtf8(std::string& out, char32_t u) {
 }
 
 int TextScreen::ScreenRows() const {
-  uint8_t last = memory_.FarPeek(0x40, 0x84);
+  uint8_t last = memory_.FarPeek(platform::kBiosDataSegment, platform::kBdaLastRow);
   return (last >= 24 && last < 60) ? last + 1 : 25;
 }
 
@@ -76,8 +76,8 @@ TextScreen::Cell TextScreen::At(int x, int y) const {
   return {memory_.FarPeek(kSegment, off), memory_.FarPeek(kSegment, static_cast<uint16_t>(off + 1))};
 }
 
-int TextScreen::CursorX() const { return memory_.FarPeek(0x40, 0x50) + 1; }
-int TextScreen::CursorY() const { return memory_.FarPeek(0x40, 0x51) + 1; }
+int TextScreen::CursorX() const { return memory_.FarPeek(platform::kBiosDataSegment, platform::kBdaCursorPos) + 1; }
+int TextScreen::CursorY() const { return memory_.FarPeek(platform::kBiosDataSegment, platform::kBdaCursorPos + 1) + 1; }
 
 std::string TextScreen::RowText(int y) const {
   int last = kCols;

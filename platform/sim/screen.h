@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/platform.h"
 #include "platform/sim/memory.h"
 
 namespace sim {
@@ -20,7 +21,7 @@ void AppendUtf8(std::string& out, char32_t u);
 class TextScreen {
  public:
   static constexpr int kCols = 80;
-  static constexpr uint16_t kSegment = 0xB800;
+  static constexpr uint16_t kSegment = platform::kColourTextSegment;
   struct Cell {
     uint8_t ch = ' ';
     uint8_t attr = 0x07;

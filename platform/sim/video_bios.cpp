@@ -1,12 +1,17 @@
 #include "platform/sim/video_bios.h"
 
+#include "platform/platform.h"
+
 namespace sim {
 
 namespace {
-constexpr uint16_t kBda = 0x40;
-constexpr uint16_t kMode = 0x49, kColumns = 0x4A, kPageSize = 0x4C, kCursorPos = 0x50, kCursorShape = 0x60,
-                   kCrtc = 0x63, kLastRow = 0x84;
-constexpr uint16_t kTextSegment = 0xB800;
+constexpr uint16_t kBda = platform::kBiosDataSegment;
+constexpr uint16_t kMode = platform::kBdaVideoMode, kColumns = platform::kBdaColumns,
+                   kCursorPos = platform::kBdaCursorPos, kCursorShape = platform::kBdaCursorShape,
+                   kLastRow = platform::kBdaLastRow;
+// Only the BIOS's own: the page size and the CRTC's port.
+constexpr uint16_t kPageSize = 0x4C, kCrtc = 0x63;
+constexpr uint16_t kTextSegment = platform::kColourTextSegment;
 constexpr uint16_t kBlankCell = 0x0720;
 constexpr uint16_t kDefaultShape = 0x0607;
 }  // namespace
