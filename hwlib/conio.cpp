@@ -182,8 +182,6 @@ Text<8> IntToText(int32_t value) {
   return t;
 }
 
-char UpCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 char UpCaseCp437(char c) {
   switch (static_cast<uint8_t>(c)) {
     case 0x86: return static_cast<char>(0x8F);

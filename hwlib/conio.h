@@ -32,7 +32,6 @@ void AddHexWord(Text<N>& t, uint16_t value) {  // four digits, no suffix
 }
 
 Text<8> IntToText(int32_t value);  // 0-9999, else "-1"
-char UpCase(char c);  // a-z only
 char UpCaseCp437(char c);  // also the code-page-437 a-ring, a-umlaut, o-umlaut
 template <unsigned N>
 Text<N> UpperCaseText(const Text<N>& t) {

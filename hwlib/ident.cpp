@@ -10,7 +10,7 @@ namespace hwlib {
 namespace {
 using platform::kAcFlag;
 constexpr uint8_t kCyrixDivFlags = 0x02;  // DIV left SF ZF AF PF CF clear
-constexpr uint8_t kCcr2Probe = 0x04, kCcr3Probe = 0x80;  // LOCK_NW, MAPEN's top bit
+constexpr uint8_t kCcr3Probe = 0x80;  // MAPEN's top bit
 
 uint8_t Read(uint8_t index) { return ReadCfgUnbracketed(index); }
 void Write(uint8_t index, uint8_t value) { WriteCfgUnbracketed(index, value); }
@@ -57,7 +57,7 @@ int CpuClass() {
 uint8_t DetectCyrix() {
   platform::Flags f = platform::SaveFlagsCli();
   uint8_t dir0 = 0;
-  if (platform::Div5By2Flags() == kCyrixDivFlags && ProbeBit(kCcr2, kCcr2Probe) && ProbeBit(kCcr3, kCcr3Probe)) {
+  if (platform::Div5By2Flags() == kCyrixDivFlags && ProbeBit(kCcr2, kLockNw) && ProbeBit(kCcr3, kCcr3Probe)) {
     Write(kCcr3, static_cast<uint8_t>((Read(kCcr3) & ~kMapenMask) | kMapenOpen));
     dir0 = Read(kDir0);
     Write(kCcr3, Read(kCcr3) & static_cast<uint8_t>(~kMapenMask));

@@ -81,11 +81,13 @@ inline bool TextEquals(const char* a, const char* b) {
   return *a == *b;
 }
 
+// a-z as A-Z, every other character as it is.
+inline char UpCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
 // Equal when a-z and A-Z are taken as the same letters.
 inline bool SameIgnoringCase(const char* a, const char* b) {
-  auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-  while (*a && up(*a) == up(*b)) ++a, ++b;
-  return up(*a) == up(*b);
+  while (*a && UpCase(*a) == UpCase(*b)) ++a, ++b;
+  return UpCase(*a) == UpCase(*b);
 }
 
 }  // namespace hwlib

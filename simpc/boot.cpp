@@ -44,12 +44,6 @@ bool EndsName(char c) {
   return Blank(c) || c == ',' || c == ';' || c == '=' || c == '/' || c == '<' || c == '>' || c == '|';
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
 size_t SkipBlanks(const std::string& s, size_t i) {
   while (i < s.size() && Blank(s[i])) ++i;
   return i;
@@ -143,7 +137,7 @@ Command SplitCommand(const std::string& line) {
 // with .EXE or no extension), whether or not DOS finds it.
 const ProgramEntry* LineProgramNamed(const std::string& name) {
   size_t slash = name.find_last_of(":\\/");
-  std::string base = Upper(slash == std::string::npos ? name : name.substr(slash + 1));
+  std::string base = sim::AsciiUpper(slash == std::string::npos ? name : name.substr(slash + 1));
   size_t dot = base.find('.');
   if (dot != std::string::npos && base.substr(dot) != ".EXE") return nullptr;
   const ProgramEntry* entry = FindProgram(base.substr(0, dot) + ".EXE");
@@ -189,14 +183,14 @@ class BatchRun {
     line.erase(0, at);
     if (echo_ && !quiet) Out("\r\n" + Prompt() + line + "\r\n");
     if (TrimBlanks(line).empty()) return;
-    if (Upper(SplitCommand(line).name) == "REM") return;
+    if (sim::AsciiUpper(SplitCommand(line).name) == "REM") return;
 
     Redirection r;
     Command c = SplitCommand(TakeRedirections(line, r));
     if (r.other) return Skip(number, line, " (a pipe or an input file)");
     for (const Internal& command : kInternal) {
       // A built-in name ends at a dot too: "echo." is ECHO with ".".
-      std::string name = Upper(c.name.substr(0, c.name.find('.')));
+      std::string name = sim::AsciiUpper(c.name.substr(0, c.name.find('.')));
       if (name != command.name || (command.applies && !command.applies(c.tail))) continue;
       std::string tail = c.name.substr(name.size()) + c.tail;
       if (Ready(r)) (this->*command.run)(tail, r, number);
@@ -233,7 +227,7 @@ class BatchRun {
       }
       size_t close = line.find('%', i + 1);
       if (close == std::string::npos) continue;
-      auto it = env_.find(Upper(line.substr(i + 1, close - i - 1)));
+      auto it = env_.find(sim::AsciiUpper(line.substr(i + 1, close - i - 1)));
       if (it != env_.end()) out += it->second;
       i = close;
     }
@@ -250,7 +244,7 @@ class BatchRun {
   void Echo(const std::string& arg, const Redirection& r, int) {
     if (TrimBlanks(arg).empty()) return Print(echo_ ? kEchoIsOn : kEchoIsOff, r);
     std::string text = arg.substr(1);
-    std::string word = Upper(TrimBlanks(text));
+    std::string word = sim::AsciiUpper(TrimBlanks(text));
     if (arg[0] != '.' && (word == "ON" || word == "OFF")) {
       echo_ = word == "ON";
       return;
@@ -295,14 +289,14 @@ class BatchRun {
       auto it = env_.find("PATH");
       return Print(it == env_.end() ? kNoPath : "PATH=" + it->second, r);
     }
-    SetEnv("PATH", value == ";" ? "" : Upper(value));
+    SetEnv("PATH", value == ";" ? "" : sim::AsciiUpper(value));
   }
 
   // SET PATH=VALUE; SET of any other variable is not carried out.
   static bool SetsPath(const std::string& tail) {
     size_t at = SkipBlanks(tail, 0);
     size_t eq = tail.find('=', at);
-    return eq != std::string::npos && Upper(tail.substr(at, eq - at)) == "PATH";
+    return eq != std::string::npos && sim::AsciiUpper(tail.substr(at, eq - at)) == "PATH";
   }
   void SetPath(const std::string& tail, const Redirection&, int) { SetEnv("PATH", tail.substr(tail.find('=') + 1)); }
 
@@ -322,7 +316,7 @@ class BatchRun {
     if (base.empty()) return std::nullopt;
     std::vector<std::string> candidates;
     if (size_t dot = base.find('.'); dot != std::string::npos) {
-      std::string ext = Upper(base.substr(dot + 1));
+      std::string ext = sim::AsciiUpper(base.substr(dot + 1));
       bool runnable = false;
       for (const char* e : kRunnable) runnable = runnable || ext == e;
       if (!runnable) return std::nullopt;

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "platform/sim/guesses.h"
+#include "platform/sim/text.h"
 
 namespace sim {
 
@@ -24,13 +25,6 @@ constexpr uint16_t kBadLastName = 0xFFFF;
 constexpr uint64_t kMaxPosition = 0xFFFFFFFFull;  // DOS's file pointer is 32 bits
 
 // ---- names ----
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = Upper(c);
-  return s;
-}
 
 // Characters a DOS name may hold. Bytes above 7Eh would need a code page to
 // become host names, so the simulated drives have none.
@@ -50,14 +44,14 @@ std::string Dos83(const std::string& s, bool wildcards) {
   if (base.empty()) return "";
   for (char c : base + ext)
     if (!NameChar(c, wildcards)) return "";
-  base = Upper(base.substr(0, 8));
-  ext = Upper(ext.substr(0, 3));
+  base = AsciiUpper(base.substr(0, 8));
+  ext = AsciiUpper(ext.substr(0, 3));
   return ext.empty() ? base : base + "." + ext;
 }
 
 // A host entry is on the drive only under a name DOS could have given it.
 bool Visible(const std::string& host) {
-  return host != "." && host != ".." && Upper(host) == Dos83(host, false);
+  return host != "." && host != ".." && AsciiUpper(host) == Dos83(host, false);
 }
 
 // The 11 characters of a directory entry ("NAME    EXT"); a "*" fills its
@@ -133,7 +127,7 @@ bool EntryOf(int dirfd, const std::string& host, Entry& e) {
   struct stat st {};
   if (::fstatat(dirfd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return false;  // links, devices, pipes
-  e.dos = Upper(host);
+  e.dos = AsciiUpper(host);
   e.host = host;
   e.directory = S_ISDIR(st.st_mode);
   e.readOnly = !(st.st_mode & S_IWUSR);
@@ -247,7 +241,7 @@ DosFs::~DosFs() {
 // ---- drives ----
 
 bool DosFs::Mount(char drive, const std::filesystem::path& folder) {
-  drive = Upper(drive);
+  drive = AsciiUpper(drive);
   if (drive < 'A' || drive > 'Z') return false;
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
@@ -257,16 +251,16 @@ bool DosFs::Mount(char drive, const std::filesystem::path& folder) {
 }
 
 void DosFs::Unmount(char drive) {
-  auto it = drives_.find(Upper(drive));
+  auto it = drives_.find(AsciiUpper(drive));
   if (it == drives_.end()) return;
   ::close(it->second.fd);
   drives_.erase(it);
 }
 
-bool DosFs::Mounted(char drive) const { return drives_.count(Upper(drive)) != 0; }
+bool DosFs::Mounted(char drive) const { return drives_.count(AsciiUpper(drive)) != 0; }
 
 void DosFs::SetLastDrive(char letter) {
-  letter = Upper(letter);
+  letter = AsciiUpper(letter);
   if (letter >= 'A' && letter <= 'Z') lastDrive_ = letter;
 }
 
@@ -280,7 +274,7 @@ uint8_t DosFs::DriveLetters() const {
 
 void DosFs::StartProgram(char drive, const std::string& directory) {
   EndProgram();
-  drive = Upper(drive);
+  drive = AsciiUpper(drive);
   if (drive < 'A' || drive > 'Z') return;
   current_ = static_cast<uint8_t>(drive - 'A');
   auto it = drives_.find(drive);
@@ -315,7 +309,7 @@ void DosFs::EndProgram() {
 }
 
 std::string DosFs::CurrentDirectory(char drive) const {
-  auto it = drives_.find(Upper(drive));
+  auto it = drives_.find(AsciiUpper(drive));
   if (it == drives_.end()) return "\\";
   return "\\" + Join(it->second.cwd);
 }
@@ -340,7 +334,7 @@ uint16_t DosFs::Parse(const char* text, bool wildcards, Path& out) const {
   out = Path{};
   out.drive = static_cast<char>('A' + current_);
   if (s.size() >= 2 && s[1] == ':') {
-    out.drive = Upper(s[0]);
+    out.drive = AsciiUpper(s[0]);
     s = s.substr(2);
   }
   auto drive = drives_.find(out.drive);

@@ -3,9 +3,17 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace sim {
+
+// a-z as A-Z; every other byte as it is (DOS names, commands, drives).
+inline char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+inline std::string AsciiUpper(std::string s) {
+  for (char& c : s) c = AsciiUpper(c);
+  return s;
+}
 
 // Equal when a-z and A-Z are taken as the same letters.
 inline bool SameIgnoringCase(std::string_view a, std::string_view b) {
