@@ -188,14 +188,11 @@ int Run(const CLI::App& command, const RunArgs& a, const std::vector<std::string
     screens.open(a.screens, std::ios::binary | std::ios::trunc);
     if (!screens) throw UsageError{"--screens " + a.screens + ": cannot write the file"};
   }
-  auto keyWait = [&] {
-    std::string error;
-    if (png && !png->Write(CaptureScreen(m), &error)) m.Stop("--png: " + error);
-  };
   if (screens.is_open() || png)
     m.OnKeyWait([&](const std::string& snapshot) {
       if (screens.is_open()) screens << snapshot << std::flush;
-      keyWait();
+      std::string error;
+      if (png && !png->Write(CaptureScreen(m), &error)) m.Stop("--png: " + error);
     });
 
   // Each drive is a folder of the machine named by its letter.
@@ -211,7 +208,8 @@ int Run(const CLI::App& command, const RunArgs& a, const std::vector<std::string
   // stands for the PC's screen; the report stream stays on standard output.
   TerminalFrontEnd front(m, {.liveKeys = !a.keys, .fullScreenProgram = start.entry->fullScreen,
                              .screenText = a.screens.empty()});
-  front.OnKeyWait(keyWait);
+  // A wait for a key typed on the terminal gets its snapshot and picture too.
+  front.OnKeyWait([&m] { m.Snapshot("waiting for a key"); });
   sim::RunResult r = m.Run(p, front.ReportStream());
   // Run-time errors end with their number, 100 and up; any other end is a
   // normal one, after which MAPEN must be closed again.

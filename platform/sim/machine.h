@@ -119,6 +119,10 @@ class Machine {
   // the program waits for a key (see Keyboard) and when it waits after the
   // script has ended.
   void OnKeyWait(std::function<void(const std::string&)> sink) { snapshotSink_ = std::move(sink); }
+  // Sends the sink a snapshot headed by the next "----" line: for keys that
+  // come from elsewhere than the script (a terminal), whose waits only the
+  // caller sees.
+  void Snapshot(const std::string& heading);
 
   // ---- observation ----
   const std::vector<Access>& AccessLog() const { return bus_.Log(); }
@@ -177,7 +181,6 @@ class Machine {
   [[noreturn]] void Fault(uint8_t vector, const std::string& why);
   [[noreturn]] void NoKeyWillCome();
   [[noreturn]] void OutOfOperations();
-  void Snapshot(const std::string& heading);
 
   Memory memory_;
   Clock clock_;

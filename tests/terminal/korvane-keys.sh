@@ -24,3 +24,25 @@ run_case() {  # KEY: the tmux key name typed at the prompt
 run_case Space
 run_case Escape
 run_case Down
+
+# --screens and --png with keys typed at the terminal: each wait for one
+# gets its snapshot and its picture (the screen is not shown on standard
+# error then, so the file is the only place it goes).
+out="$work/screens-out.txt" shots="$work/screens.txt" pictures="$work/pictures"
+printf 'exec "%s" run --screens "%s" --png "%s" korvane -V > "%s"\n' "$simpc" "$shots" "$pictures" "$out" \
+  > "$work/run-screens.sh"
+start_case screens 100 30 sh "$work/run-screens.sh"
+for _ in $(seq 200); do grep -qF "Press any key" "$shots" 2>/dev/null && break; sleep 0.05; done
+[ ! -e "$work/$case.rc" ] || fail "ended before a key was typed"
+send Space
+wait_exit 1
+expected="$work/screens-expected.txt"
+{
+  printf -- '---- screen 1, waiting for a key\n\n'
+  printf '    << Press any key for parameter descriptions >>\n'
+  printf '\n%.0s' $(seq 23)
+} > "$expected"
+cmp "$shots" "$expected" || fail "--screens: $(cat -A "$shots")"
+[ -s "$pictures-1.png" ] || fail "--png wrote no picture"
+[ ! -e "$pictures-2.png" ] || fail "--png wrote a picture for a wait that did not happen"
+end_case
