@@ -81,10 +81,13 @@ sim::CpuState StartState(LockedMachine* folder, const sim::Profile* profile) {
   return state;
 }
 
+// The PSP's command tail as DOS's command interpreter leaves it: each
+// argument after a blank (" -c"), at most 126 characters with the blanks.
+constexpr size_t kTailMax = 126;
 std::string CommandTail(const std::vector<std::string>& args) {
   std::string tail;
-  for (const std::string& a : args) tail += (tail.empty() ? "" : " ") + a;
-  if (tail.size() > 126) throw UsageError{"the DOS command line holds at most 126 characters"};
+  for (const std::string& a : args) tail += " " + a;
+  if (tail.size() > kTailMax) throw UsageError{"the DOS command line holds at most 126 characters"};
   return tail;
 }
 

@@ -104,6 +104,22 @@ TEST_F(SimpcTest, ArgumentsAfterTheProgramReachItVerbatim) {
   EXPECT_NE(force.out.find("Unknown parameter on command line: -m:32,4\r\n"), std::string::npos);
 }
 
+// DOS's tail holds 126 characters, the blank before each argument counted:
+// one argument of 125 is the longest.
+TEST_F(SimpcTest, CommandTailHoldsABlankAndAnArgumentOf125) {
+  const std::string longest(125, 'x');
+  SimpcResult r = machine.Run({"lumiket", longest});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.out.find("Unknown parameter on command line: " + longest + "\r\n"), std::string::npos) << r.out;
+  SimpcResult over = machine.Run({"lumiket", longest + "x"});
+  EXPECT_EQ(over.exitCode, 2);
+  EXPECT_EQ(over.out, "");
+  EXPECT_EQ(over.err, "simpc: the DOS command line holds at most 126 characters\n");
+  SimpcResult two = machine.Run({"lumiket", std::string(62, 'x'), std::string(62, 'y')});
+  EXPECT_NE(two.out.find("Unknown parameter on command line: " + std::string(62, 'x') + "\r\n"), std::string::npos);
+  EXPECT_EQ(machine.Run({"lumiket", std::string(62, 'x'), std::string(63, 'y')}).exitCode, 2);
+}
+
 TEST_F(SimpcTest, SetOverridesPersistExceptTheShiftByte) {
   SimpcResult r = machine.Run({"--set", "dir1=22", "--set", "reg.E8=0x80", "--set", "cr0=60000010h",
                                "--set", "tr2.5=1F", "--set", "mhz=150", "--set", "dir4=0A", "lumiket", "-u"});
