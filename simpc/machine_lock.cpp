@@ -191,9 +191,13 @@ void LockedMachine::PrepareSave(const sim::CpuState& state) {
 }
 
 void LockedMachine::CommitSave(const sim::CpuState& state) {
-  if (tempFd_ < 0) PrepareSave(state);
+  if (tempFd_ < 0) return Save(state);
   std::string text = StateFileText(state);
   if (ftruncate(tempFd_, 0) != 0 || !WriteAll(tempFd_, text)) SaveFailed(Why(errno));
+  RenameIntoPlace();
+}
+
+void LockedMachine::RenameIntoPlace() {
   // No fsync: it costs a run up to tens of milliseconds on a busy disk, and
   // the rename already gives other runs the old state or the new one. After
   // a crash of the host a file left empty is reported as corrupt, never

@@ -42,9 +42,10 @@ class LockedMachine {
   // Writes the final state into that file and renames it over the state
   // file: a reader sees the old state or the new one, never a part.
   void CommitSave(const sim::CpuState& state);
+  // The state written once and renamed into place.
   void Save(const sim::CpuState& state) {
     PrepareSave(state);
-    CommitSave(state);
+    RenameIntoPlace();
   }
 
   static constexpr const char* kStateName = "machine.json";
@@ -55,6 +56,7 @@ class LockedMachine {
   static bool Lock(int fd, Access access, const fs::path& root);
   void RemoveStaleTemporaries() const;
   void DropTemporary();
+  void RenameIntoPlace();
   [[noreturn]] void SaveFailed(const std::string& why);
 
   fs::path root_;
