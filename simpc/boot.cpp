@@ -146,8 +146,7 @@ const ProgramEntry* LineProgramNamed(const std::string& name) {
 
 class BatchRun {
  public:
-  BatchRun(sim::Machine& m, const fs::path& root, std::vector<std::string> lines)
-      : m_(m), dir_(root), lines_(std::move(lines)) {}
+  BatchRun(sim::Machine& m, std::vector<std::string> lines) : m_(m), lines_(std::move(lines)) {}
 
   // Why a program stopped the boot, for after the screen is shown.
   const std::string& StopNote() const { return stopNote_; }
@@ -335,15 +334,10 @@ class BatchRun {
         start = end + 1;
       }
     }
-    char drive = m_.dos().CurrentDrive();
-    std::string directory = m_.dos().CurrentDirectory(drive);
     for (const std::string& d : dirs) {
       for (const std::string& c : candidates) {
-        try {
-          if (std::optional<DosLocation> found = dir_.Resolve(d + c, drive, directory, false)) return found;
-        } catch (const UsageError&) {
-          // A name or a drive DOS would not find either.
-        }
+        sim::DosFs::Resolved found = m_.dos().Resolve(d + c, false);
+        if (found.error == 0) return DosLocation::Of(found.path, false);
       }
     }
     return std::nullopt;
@@ -448,7 +442,6 @@ class BatchRun {
   }
 
   sim::Machine& m_;
-  MachineDir dir_;
   std::vector<std::string> lines_;
   size_t next_ = 0;
   bool echo_ = true;
@@ -497,7 +490,7 @@ BootEnd Boot(LockedMachine& folder, const sim::CpuState& powerOn) {
       std::cerr << "simpc: " << kAutoexec << " cannot be read (DOS error " << error
                 << "): DOS starts without it, at its prompt\n";
   } else {
-    BatchRun batch(m, folder.Root(), BatchLines(bytes));
+    BatchRun batch(m, BatchLines(bytes));
     end = batch.Run();
     stopNote = batch.StopNote();
   }

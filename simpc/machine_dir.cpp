@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -33,16 +34,17 @@ bool Valid83(const std::string& name) {
 }
 
 // The entry of dir whose 8.3 name is `name`, any case; symbolic links are
-// not part of the drive.
+// not part of the drive. Of two, the first in byte order, as DOS sees it.
 std::optional<fs::path> FindEntry(const fs::path& dir, const std::string& name) {
   std::error_code ec;
+  std::optional<fs::path> found;
   for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
     std::string entry = e.path().filename().string();
     if (!Valid83(entry) || Upper(entry) != Upper(name)) continue;
     if (e.is_symlink(ec)) continue;
-    return e.path();
+    if (!found || entry < found->filename().string()) found = e.path();
   }
-  return std::nullopt;
+  return found;
 }
 }  // namespace
 
@@ -86,6 +88,12 @@ std::string DistPlaces() {
   return places;
 }
 
+DosLocation DosLocation::Of(const std::string& fullPath, bool directory) {
+  if (directory) return {fullPath[0], fullPath.substr(2), ""};
+  size_t slash = fullPath.rfind('\\');
+  return {fullPath[0], slash == 2 ? "\\" : fullPath.substr(2, slash - 2), fullPath.substr(slash + 1)};
+}
+
 std::string DosLocation::Path() const {
   std::string p = std::string(1, drive) + ":" + directory;
   if (!name.empty()) p += (directory == "\\" ? "" : "\\") + name;
@@ -119,63 +127,6 @@ void MachineDir::AddPackageFiles(const fs::path& dist) const {
     fs::copy_file(e.path(), to, ec);
     if (ec) throw UsageError{to.string() + ": " + ec.message()};
   }
-}
-
-std::optional<DosLocation> MachineDir::Resolve(const std::string& dosPath, char drive,
-                                               const std::string& directory, bool wantDirectory) const {
-  std::string rest = dosPath;
-  if (rest.size() >= 2 && rest[1] == ':') {
-    if (!std::isalpha(static_cast<unsigned char>(rest[0])))
-      throw UsageError{dosPath + ": not a DOS path"};
-    drive = static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0])));
-    rest = rest.substr(2);
-  }
-  std::error_code ec;
-  fs::path driveRoot = root_ / std::string(1, drive);
-  if (fs::is_symlink(fs::symlink_status(driveRoot, ec)))
-    throw UsageError{driveRoot.string() + ": drive " + drive + ": is a symbolic link; simpc does not follow it"};
-  if (!fs::is_directory(driveRoot, ec)) throw UsageError{dosPath + ": drive " + drive + ": does not exist"};
-
-  std::vector<std::string> parts;
-  bool absolute = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
-  auto split = [&parts, &dosPath](const std::string& s) {
-    std::string part;
-    for (size_t i = 0; i <= s.size(); ++i) {
-      if (i == s.size() || s[i] == '\\' || s[i] == '/') {
-        if (part == "..") {
-          if (parts.empty()) throw UsageError{dosPath + ": goes above the root directory"};
-          parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-          if (!Valid83(part)) throw UsageError{dosPath + ": \"" + part + "\" is not a DOS file name"};
-          parts.push_back(part);
-        }
-        part.clear();
-      } else {
-        part += s[i];
-      }
-    }
-  };
-  if (!absolute) split(directory);
-  split(rest);
-
-  if (parts.empty() && !wantDirectory) return std::nullopt;
-  DosLocation loc{drive, "", "", driveRoot};
-  for (size_t i = 0; i < parts.size(); ++i) {
-    auto entry = FindEntry(loc.host, parts[i]);
-    if (!entry) return std::nullopt;
-    bool last = i + 1 == parts.size();
-    bool isDir = fs::is_directory(*entry, ec);
-    if ((!last || wantDirectory) && !isDir) return std::nullopt;
-    if (last && !wantDirectory && !fs::is_regular_file(*entry, ec)) return std::nullopt;
-    loc.host = *entry;
-    std::string name = Upper(entry->filename().string());
-    if (last && !wantDirectory)
-      loc.name = name;
-    else
-      loc.directory += "\\" + name;
-  }
-  if (loc.directory.empty()) loc.directory = "\\";
-  return loc;
 }
 
 }  // namespace simpc

@@ -1,9 +1,7 @@
-// A machine folder: its state file and one folder per drive (C/ at least),
-// and DOS paths resolved onto those folders.
+// A machine folder: its state file and one folder per drive (C/ at least).
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 
 namespace simpc {
@@ -20,12 +18,14 @@ fs::path DistDir();
 // Where DistDir looks, for messages.
 std::string DistPlaces();
 
+// A full DOS path as the simulated DOS gives it (sim::DosFs::Resolve), split.
 struct DosLocation {
   char drive;             // 'C'
   std::string directory;  // "\6X86" (root: "\")
   std::string name;       // file name, empty for a directory
-  fs::path host;
 
+  // "C:\6X86\LUMIKET.EXE"; with `directory`, "C:\6X86" is a directory.
+  static DosLocation Of(const std::string& fullPath, bool directory);
   std::string Path() const;  // "C:\6X86\LUMIKET.EXE"
 };
 
@@ -39,14 +39,6 @@ class MachineDir {
   // Copies each file of dist that C:\6X86 lacks (case-insensitively); never
   // overwrites. A missing dist folder adds nothing.
   void AddPackageFiles(const fs::path& dist) const;
-
-  // Resolves a DOS path (drive optional; "\" or "/" separators; "." and "..")
-  // against the current drive and directory. Every name is matched
-  // case-insensitively among the 8.3 names of the drive's folder; the result
-  // never leaves that folder. Throws UsageError on a malformed path; nullopt
-  // when a part does not exist or is not of the kind asked for.
-  std::optional<DosLocation> Resolve(const std::string& dosPath, char drive, const std::string& directory,
-                                     bool wantDirectory) const;
 
  private:
   fs::path root_;

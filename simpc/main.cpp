@@ -1,4 +1,5 @@
 // simpc: runs the package programs on the simulated 6x86 PC.
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -109,31 +110,46 @@ struct Start {
   std::string directory;
 };
 
-Start FindStart(const MachineDir& dir, const std::string& program, const std::string& cwd, bool havePackage) {
-  std::optional<DosLocation> file;
-  char drive = 'C';
-  std::string directory = "\\";
+// Where the simulated DOS finds `path` on the machine, from the current
+// drive and directory of `dos`; UsageError when it does not. `what` names
+// the path in the message.
+DosLocation Locate(const sim::DosFs& dos, const std::string& path, bool directory, const std::string& what,
+                   const std::string& notFound) {
+  sim::DosFs::Resolved r = dos.Resolve(path, directory);
+  if (r.error == 0) return DosLocation::Of(r.path, directory);
+  if (r.error == platform::kDosInvalidDrive) {
+    char drive = path.size() >= 2 && path[1] == ':' ? path[0] : dos.CurrentDrive();
+    throw UsageError{what + ": drive " + static_cast<char>(std::toupper(static_cast<unsigned char>(drive))) +
+                     ": does not exist"};
+  }
+  if (r.badName)
+    throw UsageError{what + ": \"" + path.substr(path.find_last_of(":\\/") + 1) + "\" is not a DOS file name"};
+  throw UsageError{what + ": " + notFound};
+}
+
+Start FindStart(const fs::path& root, const std::string& program, const std::string& cwd, bool havePackage) {
+  sim::DosFs dos;
+  for (char d = 'A'; d <= 'Z'; ++d) dos.Mount(d, root / std::string(1, d));
+  dos.StartProgram('C', "\\");
+  DosLocation file;
   if (const char* name = ShortNameFile(program)) {
     std::string path = std::string("C:\\6X86\\") + name;
-    file = dir.Resolve(path, 'C', "\\", false);
-    if (!file) {
-      if (!havePackage) throw UsageError{path + ": program file not found (no package files: " + DistPlaces() + ")"};
-      throw UsageError{path + ": program file not found"};
-    }
-    drive = file->drive, directory = file->directory;
+    file = Locate(dos, path, false, path,
+                  havePackage ? "program file not found" : "program file not found (no package files: " + DistPlaces() + ")");
   } else {
-    file = dir.Resolve(program, 'C', "\\", false);
-    if (!file) throw UsageError{program + ": program file not found"};
-    drive = file->drive;
+    file = Locate(dos, program, false, program, "program file not found");
   }
+  // A program given by its short name starts in C:\6X86, any other in C:\.
+  char drive = file.drive;
+  std::string directory = ShortNameFile(program) ? file.directory : "\\";
   if (!cwd.empty()) {
-    auto at = dir.Resolve(cwd, drive, directory, true);
-    if (!at) throw UsageError{"--cwd " + cwd + ": directory not found"};
-    drive = at->drive, directory = at->directory;
+    dos.StartProgram(drive, directory);
+    DosLocation at = Locate(dos, cwd, true, "--cwd " + cwd, "directory not found");
+    drive = at.drive, directory = at.directory;
   }
-  const ProgramEntry* entry = FindProgram(file->name);
-  if (!entry) throw UsageError{file->Path() + ": the simulated PC does not run this program (yet)"};
-  return {entry, file->Path(), drive, directory};
+  const ProgramEntry* entry = FindProgram(file.name);
+  if (!entry) throw UsageError{file.Path() + ": the simulated PC does not run this program (yet)"};
+  return {entry, file.Path(), drive, directory};
 }
 
 int Run(const CLI::App& command, const RunArgs& a, const std::vector<std::string>& rest) {
@@ -173,7 +189,7 @@ int Run(const CLI::App& command, const RunArgs& a, const std::vector<std::string
     MachineDir dir(target.Root());
     dir.MakeFolders();  // drive C, also where it was removed
     dir.AddPackageFiles(dist);
-    start = FindStart(dir, program, a.cwd, !dist.empty());
+    start = FindStart(target.Root(), program, a.cwd, !dist.empty());
     if (made) target.Save(state);  // a machine is never without its state file
     target.PrepareSave(state);
     held = made ? made->Commit() : std::move(folder);

@@ -756,6 +756,32 @@ uint16_t DosFs::ChDir(const char* path) {
   return Done(0, line);
 }
 
+DosFs::Resolved DosFs::Resolve(const std::string& path, bool directory) const {
+  Resolved r;
+  char drive = path.size() >= 2 && path[1] == ':' ? AsciiUpper(path[0]) : CurrentDrive();
+  if (!Mounted(drive)) return {platform::kDosInvalidDrive, "", false};
+  Path p;
+  uint16_t e = Parse(path.c_str(), false, p);
+  if (e == kBadLastName) return {directory ? platform::kDosPathNotFound : platform::kDosFileNotFound, "", true};
+  if (e) return {e, "", false};
+  if (directory) {
+    if (!p.name.empty()) p.dirs.push_back(p.name);
+    p.name.clear();
+    if (DirectoryPathLength(p.dirs) > guess::kDosMaxDirectoryPath) return {platform::kDosPathNotFound, "", false};
+  } else if (p.name.empty() || DeviceName(p.name)) {
+    return {platform::kDosFileNotFound, "", false};
+  }
+  int dirfd = -1;
+  if ((e = OpenDirectory(p, dirfd))) return {e, "", false};
+  UniqueFd dir(dirfd);
+  r.path = std::string(1, p.drive) + ":\\" + Join(p.dirs);
+  if (directory) return r;
+  Entry found;
+  if (!Lookup(dir.fd, p.name, found) || found.directory) return {platform::kDosFileNotFound, "", false};
+  r.path += (p.dirs.empty() ? "" : "\\") + found.dos;
+  return r;
+}
+
 uint16_t DosFs::GetCurDir(uint8_t drive, char (&path)[64]) {
   std::string line = "47h " + std::to_string(drive);
   if (uint16_t e = Faults(DosCall::kGetCurDir, false)) return Done(e, line);

@@ -117,6 +117,19 @@ class DosFs {
   std::string CurrentDirectory(char drive) const;
   int OpenFiles() const;  // files the program has open (not counting 0-4)
 
+  // ---- paths, as the shell finds a program and a directory ----
+  // Where DOS finds `path` from the current drive and directory: a file
+  // (no device) or, with `directory`, a directory. error 0 and the full
+  // path ("C:\6X86\KORVANE.EXE", "C:\6X86", "C:\"), or DOS's error: 15 no
+  // such drive, 3 path not found, 2 file not found. badName: the last name
+  // is none DOS can hold ("A*B"). Not a service call: nothing is logged.
+  struct Resolved {
+    uint16_t error = 0;
+    std::string path;
+    bool badName = false;
+  };
+  Resolved Resolve(const std::string& path, bool directory) const;
+
   // ---- INT 21h ----
   uint16_t Create(const char* path, uint8_t attr, uint16_t& handle);
   uint16_t Open(const char* path, uint8_t access, uint16_t& handle);

@@ -129,6 +129,50 @@ const OpenCase kOpenCases[] = {
 INSTANTIATE_TEST_SUITE_P(Names, OpenPaths, ::testing::ValuesIn(kOpenCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// Where the shell finds a program or a directory: the full path DOS has
+// for it, or its error.
+struct ResolveCase {
+  const char* label;
+  const char* path;
+  bool directory;
+  uint16_t error;
+  const char* full;
+  bool badName = false;
+};
+
+class ResolvePaths : public DosFsTest, public ::testing::WithParamInterface<ResolveCase> {};
+
+TEST_P(ResolvePaths, GiveDosFullPathOrItsError) {
+  const ResolveCase& c = GetParam();
+  ASSERT_EQ(dos.ChDir("\\SUB"), 0);
+  DosFs::Resolved r = dos.Resolve(c.path, c.directory);
+  EXPECT_EQ(r.error, c.error);
+  EXPECT_EQ(r.path, c.full);
+  EXPECT_EQ(r.badName, c.badName);
+  EXPECT_TRUE(dos.Log().back().rfind("3Bh", 0) == 0) << "Resolve is no service call: " << dos.Log().back();
+}
+
+const ResolveCase kResolveCases[] = {
+    {"FileFromTheCurrentDirectory", "note.txt", false, 0, "C:\\SUB\\NOTE.TXT"},
+    {"FileInTheRoot", "c:/readme.txt", false, 0, "C:\\README.TXT"},
+    {"NameCutTo8Dot3", "\\LONGFILENAME.TXTS", false, 0, "C:\\LONGFILE.TXT"},
+    {"AboveTheRootIsTheRoot", "..\\..\\README.TXT", false, 0, "C:\\README.TXT"},
+    {"DirectoryIsNoFile", "\\DIR", false, 2, ""},
+    {"DeviceIsNoFile", "NUL", false, 2, ""},
+    {"MissingFile", "NOPE.TXT", false, 2, ""},
+    {"MissingFolder", "\\NOPE\\README.TXT", false, 3, ""},
+    {"FolderLink", "\\OUT\\SECRET.TXT", false, 3, ""},
+    {"Wildcard", "READ*.TXT", false, 2, "", true},
+    {"DriveNotThere", "D:\\README.TXT", false, 15, ""},
+    {"Directory", "..\\dir", true, 0, "C:\\DIR"},
+    {"CurrentDirectory", ".", true, 0, "C:\\SUB"},
+    {"Root", "C:\\", true, 0, "C:\\"},
+    {"FileIsNoDirectory", "NOTE.TXT", true, 3, ""},
+    {"WildcardDirectory", "S*", true, 3, "", true},
+};
+INSTANTIATE_TEST_SUITE_P(Names, ResolvePaths, ::testing::ValuesIn(kResolveCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 TEST_F(DosFsTest, PathLongerThanDosTakesIsPathNotFound) {
   std::string path = "C:\\SUB";
   while (path.size() < 118) path += "\\.";

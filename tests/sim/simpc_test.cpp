@@ -281,6 +281,38 @@ TEST_F(SimpcTest, DosPathProgramAndCurrentDirectory) {
   EXPECT_EQ(up.exitCode, 0) << up.err;
 }
 
+// DOS's directory path holds 66 characters ("C:\" and the names with their
+// backslashes): eight names of 7 fit, one of 8 among them does not.
+TEST_F(SimpcTest, ProgramInADirectoryPathLongerThanDosHoldsIsNotFound) {
+  ASSERT_EQ(machine.Run({"lumiket", "-s"}).exitCode, 0);
+  auto place = [this](const std::vector<std::string>& names) {
+    std::string dos = "C:";
+    fs::path host = machine.Dir() / "C";
+    for (const std::string& n : names) dos += "\\" + n, host /= n;
+    fs::create_directories(host);
+    fs::copy_file(machine.Host("C:\\6X86\\LUMIKET.EXE"), host / "LUMIKET.EXE");
+    return dos;
+  };
+  std::vector<std::string> names(8, "AAAAAAA");
+  for (size_t i = 0; i < names.size(); ++i) names[i][0] = static_cast<char>('A' + i);
+  std::string fits = place(names);
+  ASSERT_EQ(fits.size(), 66u);
+  SimpcResult r = machine.Run({fits + "\\LUMIKET.EXE", "-u"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, kDisabled);
+
+  names.back() += "H";
+  std::string over = place(names);
+  ASSERT_EQ(over.size(), 67u);
+  SimpcResult refused = machine.Run({over + "\\LUMIKET.EXE", "-s"});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "simpc: " + over + "\\LUMIKET.EXE: program file not found\n");
+  SimpcResult cwd = machine.Run({"--cwd", over, "lumiket", "-s"});
+  EXPECT_EQ(cwd.exitCode, 2);
+  EXPECT_EQ(cwd.err, "simpc: --cwd " + over + ": directory not found\n");
+}
+
 // ---- reset ----
 
 TEST_F(SimpcTest, ResetPowersOnAndKeepsTheDrives) {
@@ -513,7 +545,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "simpc: --set vbe.vendor=tab\there: the vendor name takes printable ASCII characters only\n"},
         BadCase{{"run", "--machine", "DIR", "--set", "shift", "lumiket"}, "simpc: --set shift: expected NAME=VALUE\n"},
         BadCase{{"run", "--machine", "DIR", "korvane2"}, "simpc: korvane2: program file not found\n"},
-        BadCase{{"run", "--machine", "DIR", "C:\\..\\machine.json"}, "simpc: C:\\..\\machine.json: goes above the root"},
+        // Above the root is the root: C:\MACHINE.JSON, and the state file beside C/ is out of reach.
+        BadCase{{"run", "--machine", "DIR", "C:\\..\\machine.json"},
+                "simpc: C:\\..\\machine.json: program file not found\n"},
         BadCase{{"run", "--machine", "DIR", "D:\\LUMIKET.EXE"}, "simpc: D:\\LUMIKET.EXE: drive D: does not exist\n"},
         BadCase{{"run", "--machine", "DIR", "C:\\6X86\\LUMIKET.EXE*"},
                 "simpc: C:\\6X86\\LUMIKET.EXE*: \"LUMIKET.EXE*\" is not a DOS file name\n"},
