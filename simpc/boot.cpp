@@ -10,6 +10,7 @@
 #include "platform/sim/machine.h"
 #include "platform/sim/text.h"
 #include "simpc/machine_dir.h"
+#include "simpc/program_run.h"
 #include "simpc/programs.h"
 #include "simpc/tui.h"
 
@@ -355,27 +356,20 @@ class BatchRun {
     if (!Ready(r)) return;
 
     std::string report;
-    sim::Program p;
-    p.main = entry->main;
-    p.path = file->Path();
-    p.commandTail = c.tail;
-    p.drive = m_.dos().CurrentDrive();
-    p.directory = m_.dos().CurrentDirectory(p.drive);
-    size_t seen = m_.ProtocolEntries().size();
-    sim::RunResult result = m_.Run(p, [this, &r, &report](const char* data, std::size_t n) {
+    char drive = m_.dos().CurrentDrive();
+    ProgramStart start{entry, file->Path(), c.tail, drive, m_.dos().CurrentDirectory(drive)};
+    ProgramEnd end = RunProgram(m_, start, [this, &r, &report](const char* data, std::size_t n) {
       if (r.output) {
         report.append(data, n);
         return true;
       }
       return Out(std::string(data, n));
     });
-    // Run-time errors end with their number, 100 and up; after any other
-    // normal end MAPEN must be closed again.
-    if (!result.stopped && result.exitCode < 100) m_.checker().CheckEndOfRun();
-    for (size_t i = seen; i < m_.ProtocolEntries().size(); ++i) Note("protocol: " + m_.ProtocolEntries()[i]);
+    WriteProtocol(end.protocol);
+    const sim::RunResult& result = end.result;
     if (r.output && !Append(r, report))
       Note("line " + std::to_string(number) + ": " + r.target + " holds only part of the report");
-    std::string at = "line " + std::to_string(number) + ": " + p.path;
+    std::string at = "line " + std::to_string(number) + ": " + start.path;
     if (result.stopped) {
       stopNote_ = at + " stopped: " + result.stopReason + "; the boot ends here";
       end_ = BootEnd::kProgramStopped;
@@ -474,7 +468,7 @@ BootEnd Boot(LockedMachine& folder, const sim::CpuState& powerOn) {
   folder.PrepareSave(powerOn);
   sim::Machine m;
   m.Load(powerOn);
-  for (char d = 'A'; d <= 'Z'; ++d) m.dos().Mount(d, folder.Root() / std::string(1, d));
+  MountDrives(m.dos(), folder.Root());
   // The screen is shown on standard error, as in a run, when a program
   // waits for a key and at the end, if a program wrote on it.
   TerminalFrontEnd front(m, {.liveKeys = true, .fullScreenProgram = false, .screenText = true});

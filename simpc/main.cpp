@@ -17,6 +17,7 @@
 #include "simpc/machine_dir.h"
 #include "simpc/machine_lock.h"
 #include "simpc/png.h"
+#include "simpc/program_run.h"
 #include "simpc/programs.h"
 #include "simpc/settings.h"
 #include "simpc/state_file.h"
@@ -102,14 +103,6 @@ PngSeries OpenPngSeries(const std::string& file) {
   return PngSeries(file, std::move(*font));
 }
 
-// The program file, its logic and the current directory it starts in.
-struct Start {
-  const ProgramEntry* entry;
-  std::string path;
-  char drive;
-  std::string directory;
-};
-
 // Where the simulated DOS finds `path` on the machine, from the current
 // drive and directory of `dos`; UsageError when it does not. `what` names
 // the path in the message.
@@ -127,9 +120,10 @@ DosLocation Locate(const sim::DosFs& dos, const std::string& path, bool director
   throw UsageError{what + ": " + notFound};
 }
 
-Start FindStart(const fs::path& root, const std::string& program, const std::string& cwd, bool havePackage) {
+// The program file, its logic and the current directory it starts in.
+ProgramStart FindStart(const fs::path& root, const std::string& program, const std::string& cwd, bool havePackage) {
   sim::DosFs dos;
-  for (char d = 'A'; d <= 'Z'; ++d) dos.Mount(d, root / std::string(1, d));
+  MountDrives(dos, root);
   dos.StartProgram('C', "\\");
   DosLocation file;
   if (const char* name = ShortNameFile(program)) {
@@ -149,7 +143,7 @@ Start FindStart(const fs::path& root, const std::string& program, const std::str
   }
   const ProgramEntry* entry = FindProgram(file.name);
   if (!entry) throw UsageError{file.Path() + ": the simulated PC does not run this program (yet)"};
-  return {entry, file.Path(), drive, directory};
+  return {entry, file.Path(), "", drive, directory};
 }
 
 int Run(const CLI::App& command, const RunArgs& a, const std::vector<std::string>& rest) {
@@ -174,7 +168,7 @@ int Run(const CLI::App& command, const RunArgs& a, const std::vector<std::string
   std::unique_ptr<LockedMachine> held;
   sim::CpuState state;
   RunOnly runOnly;
-  Start start{};
+  ProgramStart start{};
   for (int attempt = 0; !held; ++attempt) {
     if (attempt == 5) throw UsageError{root.string() + ": the machine folder keeps changing; try again"};
     std::unique_ptr<LockedMachine> folder = LockedMachine::Open(root, LockedMachine::Access::Write);
@@ -214,34 +208,25 @@ int Run(const CLI::App& command, const RunArgs& a, const std::vector<std::string
       if (png && !png->Write(CaptureScreen(m), &error)) m.Stop("--png: " + error);
     });
 
-  // Each drive is a folder of the machine named by its letter.
-  for (char d = 'A'; d <= 'Z'; ++d) m.dos().Mount(d, held->Root() / std::string(1, d));
-
-  sim::Program p;
-  p.main = start.entry->main;
-  p.path = start.path;
-  p.commandTail = tail;
-  p.drive = start.drive;
-  p.directory = start.directory;
+  MountDrives(m.dos(), held->Root());
   // What the program puts on the screen is shown on standard error, which
   // stands for the PC's screen; the report stream stays on standard output.
   TerminalFrontEnd front(m, {.liveKeys = !a.keys, .fullScreenProgram = start.entry->fullScreen,
                              .screenText = a.screens.empty()});
   // A wait for a key typed on the terminal gets its snapshot and picture too.
   front.OnKeyWait([&m] { m.Snapshot("waiting for a key"); });
-  sim::RunResult r = m.Run(p, front.ReportStream());
-  // Run-time errors end with their number, 100 and up; any other end is a
-  // normal one, after which MAPEN must be closed again.
-  if (!r.stopped && r.exitCode < 100) m.checker().CheckEndOfRun();
+  start.commandTail = tail;
+  ProgramEnd end = RunProgram(m, start, front.ReportStream());
   held->CommitSave(m.Save());
   front.End();
 
-  for (const std::string& e : m.ProtocolEntries()) std::cerr << "simpc: protocol: " << e << "\n";
+  WriteProtocol(end.protocol);
+  const sim::RunResult& r = end.result;
   if (r.stopped) {
     std::cerr << "simpc: " << r.stopReason << "\n";
     return kStoppedExit;
   }
-  if (a.strict && !m.ProtocolEntries().empty()) return kProtocolExit;
+  if (a.strict && !end.protocol.empty()) return kProtocolExit;
   return r.exitCode;
 }
 
