@@ -2,21 +2,18 @@
 
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <optional>
 #include <system_error>
 #include <vector>
 
+#include "platform/sim/text.h"
 #include "simpc/errors.h"
 
 namespace simpc {
 
 namespace {
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using sim::AsciiUpper;
 
 // A name DOS can hold in a directory entry: up to 8 characters, an optional
 // extension of up to 3, no blanks, wildcards or reserved characters.
@@ -40,7 +37,7 @@ std::optional<fs::path> FindEntry(const fs::path& dir, const std::string& name) 
   std::optional<fs::path> found;
   for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
     std::string entry = e.path().filename().string();
-    if (!Valid83(entry) || Upper(entry) != Upper(name)) continue;
+    if (!Valid83(entry) || AsciiUpper(entry) != AsciiUpper(name)) continue;
     if (e.is_symlink(ec)) continue;
     if (!found || entry < found->filename().string()) found = e.path();
   }
@@ -122,7 +119,7 @@ void MachineDir::AddPackageFiles(const fs::path& dist) const {
     std::string name = e.path().filename().string();
     if (!Valid83(name) || FindEntry(packageDir, name)) continue;
     // Never through a link planted under the name: copy_file would follow it.
-    fs::path to = packageDir / Upper(name);
+    fs::path to = packageDir / AsciiUpper(name);
     if (fs::is_symlink(fs::symlink_status(to, ec))) continue;
     fs::copy_file(e.path(), to, ec);
     if (ec) throw UsageError{to.string() + ": " + ec.message()};

@@ -1,5 +1,4 @@
 // simpc: runs the package programs on the simulated 6x86 PC.
-#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include "platform/sim/machine.h"
+#include "platform/sim/text.h"
 #include "simpc/boot.h"
 #include "simpc/errors.h"
 #include "simpc/machine_dir.h"
@@ -112,7 +112,7 @@ DosLocation Locate(const sim::DosFs& dos, const std::string& path, bool director
   if (r.error == 0) return DosLocation::Of(r.path, directory);
   if (r.error == platform::kDosInvalidDrive) {
     char drive = path.size() >= 2 && path[1] == ':' ? path[0] : dos.CurrentDrive();
-    throw UsageError{what + ": drive " + static_cast<char>(std::toupper(static_cast<unsigned char>(drive))) +
+    throw UsageError{what + ": drive " + std::string(1, sim::AsciiUpper(drive)) +
                      ": does not exist"};
   }
   if (r.badName)

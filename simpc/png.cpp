@@ -4,7 +4,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include <utility>
 
 #include "platform/sim/screen.h"
+#include "platform/sim/text.h"
 
 namespace simpc {
 
@@ -67,16 +67,6 @@ bool ReadAll(const std::string& path, std::vector<uint8_t>& bytes, std::string* 
 
 uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
-// One UTF-8 character of a PSF2 table entry; 0 (and i at the end) on a broken one.
-char32_t Utf8At(const std::vector<uint8_t>& b, size_t& i, size_t end) {
-  uint8_t c = b[i++];
-  int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-  if (extra < 0 || i + static_cast<size_t>(extra) > end) return 0;
-  char32_t u = extra == 0 ? c : c & (0x3F >> extra);
-  for (int k = 0; k < extra; ++k) u = u << 6 | (b[i++] & 0x3F);
-  return u;
-}
-
 }  // namespace
 
 const char* ConsoleFont::DefaultPath() { return SIMPC_CONSOLE_FONT; }
@@ -120,6 +110,7 @@ std::optional<ConsoleFont> ConsoleFont::Load(const std::string& path, std::strin
   // The first glyph each single character is drawn with.
   std::map<char32_t, size_t> byChar;
   if (hasTable) {
+    const std::string_view table(reinterpret_cast<const char*>(b.data()), b.size());
     size_t i = tableAt;
     for (size_t g = 0; g < glyphCount && i < b.size(); ++g) {
       bool inSequence = false;
@@ -130,8 +121,11 @@ std::optional<ConsoleFont> ConsoleFont::Load(const std::string& path, std::strin
             ++i;
             continue;
           }
-          char32_t u = Utf8At(b, i, b.size());
-          if (!inSequence && u) byChar.emplace(u, g);
+          std::optional<char32_t> u = sim::NextUtf8(table, i);
+          if (!u)
+            ++i;  // a broken character stands for none
+          else if (!inSequence)
+            byChar.emplace(*u, g);
         }
         ++i;
       } else {
@@ -256,9 +250,7 @@ bool WritePng(const Picture& picture, const std::string& path, std::string* erro
 
 PngSeries::PngSeries(std::string base, ConsoleFont font) : base_(std::move(base)), font_(std::move(font)) {
   if (base_.size() > 4) {
-    std::string end = base_.substr(base_.size() - 4);
-    for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (end == ".png") base_.resize(base_.size() - 4);
+    if (sim::AsciiLower(base_.substr(base_.size() - 4)) == ".png") base_.resize(base_.size() - 4);
   }
 }
 

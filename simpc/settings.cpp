@@ -42,16 +42,8 @@ struct Setting {
   uint64_t min = 0, max = 0;  // a decimal's range; a text's longest length
 };
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string HexText(uint32_t v, int digits) {
-  char buf[12];
-  std::snprintf(buf, sizeof buf, "%0*X", digits, v);
-  return buf;
-}
+using sim::AsciiLower;
+using sim::HexDigits;
 
 std::optional<uint32_t> Hex(const std::string& s, int maxDigits) { return sim::ParseHex(s, maxDigits); }
 
@@ -95,7 +87,7 @@ std::string ParseDecimal(const Setting& s, const std::string& text, Value& out) 
 }
 
 std::string ParseOnOff(const Setting& s, const std::string& text, Value& out) {
-  std::string v = Lower(text);
+  std::string v = AsciiLower(text);
   if (v != "on" && v != "off") return std::string(s.name) + " is on or off";
   out.number = v == "on";
   return "";
@@ -141,7 +133,7 @@ std::string SetCfg(sim::CpuState& s, uint8_t index, uint64_t value) {
   const sim::Profile& p = ProfileOf(s);
   if (!sim::IsCyrix(p.kind)) return std::string("the ") + p.name + " has no configuration registers";
   if (!sim::CfgImplemented(p.kind, index))
-    return std::string("the ") + p.name + " has no register at index " + HexText(index, 2) + "h";
+    return std::string("the ") + p.name + " has no register at index " + HexDigits(index, 2) + "h";
   s.cfg[index] = static_cast<uint8_t>(value);
   return "";
 }
@@ -232,7 +224,7 @@ std::string ShowVbeVersion(const sim::CpuState& s) {
 template <std::string sim::VbeCard::*kField>
 std::string ShowVbeText(const sim::CpuState& s) { return s.bios.vbe.*kField; }
 std::string ShowVbeMemory(const sim::CpuState& s) { return std::to_string(s.bios.vbe.memoryKb); }
-std::string ShowVbeLfb(const sim::CpuState& s) { return HexText(s.bios.vbe.lfb, 8); }
+std::string ShowVbeLfb(const sim::CpuState& s) { return HexDigits(s.bios.vbe.lfb, 8); }
 std::string ShowVbeModes(const sim::CpuState& s) { return sim::FormatVbeModes(s.bios.vbe.modes); }
 
 using sim::VbeBios;
@@ -330,7 +322,7 @@ void ApplySetting(sim::CpuState& state, RunOnly& runOnly, const std::string& nam
   auto bad = [&nameValue](const std::string& why) { return UsageError{"--set " + nameValue + ": " + why}; };
   auto eq = nameValue.find('=');
   if (eq == std::string::npos || eq == 0) throw bad("expected NAME=VALUE");
-  std::string name = Lower(nameValue.substr(0, eq));
+  std::string name = AsciiLower(nameValue.substr(0, eq));
   std::string index;
   const Setting* s = Find(name, index);
   if (!s) throw bad("unknown name \"" + name + "\" (known: " + SettingNames() + ")");

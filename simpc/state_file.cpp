@@ -16,11 +16,7 @@ namespace simpc {
 namespace {
 using nlohmann::json;
 
-std::string Hex(uint32_t v, int digits) {
-  char buf[12];
-  std::snprintf(buf, sizeof buf, "%0*X", digits, v);
-  return buf;
-}
+using sim::HexDigits;
 
 // The file's own form: exactly `digits` hex digits.
 uint32_t ParseHex(const json& v, int digits, const std::string& what) {
@@ -76,17 +72,17 @@ nlohmann::ordered_json StateToJson(const sim::CpuState& s) {
   nlohmann::ordered_json doc;
   doc["profile"] = s.profile;
   doc["mhz"] = s.mhz;
-  doc["cr0"] = Hex(s.cr0, 8);
-  doc["tr1"] = Hex(s.tr1, 8);
+  doc["cr0"] = HexDigits(s.cr0, 8);
+  doc["tr1"] = HexDigits(s.tr1, 8);
   doc["tr2"] = nlohmann::ordered_json::array();
-  for (uint32_t w : s.tr2) doc["tr2"].push_back(Hex(w, 8));
+  for (uint32_t w : s.tr2) doc["tr2"].push_back(HexDigits(w, 8));
   // The 256 keys are distinct and come in order: appended as they are, since
   // operator[] of an ordered object searches all the keys before each.
   nlohmann::ordered_json cfg = nlohmann::ordered_json::object();
   auto& indexes = cfg.get_ref<nlohmann::ordered_json::object_t&>();
   indexes.reserve(256);
   for (int i = 0; i < 256; ++i)
-    indexes.Container::emplace_back(Hex(static_cast<uint32_t>(i), 2), Hex(s.cfg[i], 2));
+    indexes.Container::emplace_back(HexDigits(static_cast<uint32_t>(i), 2), HexDigits(s.cfg[i], 2));
   doc["cfg"] = cfg;
   nlohmann::ordered_json bios = nlohmann::ordered_json::object();
   for (const StoredValue& v : BiosValues(s)) {
@@ -120,18 +116,18 @@ sim::CpuState StateFromJson(const json& doc) {
   for (int w = 0; w < 6; ++w) {
     std::string what = "\"tr2\" word " + std::to_string(w);
     uint32_t v = ParseHex(tr2[w], 8, what);
-    if (cyrix || v != 0) Stored(s, "tr2." + std::to_string(w), Hex(v, 8), what);
+    if (cyrix || v != 0) Stored(s, "tr2." + std::to_string(w), HexDigits(v, 8), what);
   }
   const json& cfg = Field(doc, "cfg");
   if (!cfg.is_object() || cfg.size() != 256) throw std::runtime_error("\"cfg\" is not an object of 256 indexes");
   for (int i = 0; i < 256; ++i) {
-    std::string key = Hex(static_cast<uint32_t>(i), 2);
+    std::string key = HexDigits(static_cast<uint32_t>(i), 2);
     auto it = cfg.find(key);
     if (it == cfg.end()) throw std::runtime_error("\"cfg\" has no index \"" + key + "\"");
     uint8_t v = static_cast<uint8_t>(ParseHex(*it, 2, "\"cfg\" index " + key));
     // Where the part has no register the bus floats: FFh.
     bool present = cyrix && sim::CfgImplemented(p->kind, static_cast<uint8_t>(i));
-    if (present || v != 0xFF) Stored(s, "reg." + key, Hex(v, 2), "\"cfg\" index " + key);
+    if (present || v != 0xFF) Stored(s, "reg." + key, HexDigits(v, 2), "\"cfg\" index " + key);
   }
   // State files from before the BIOS settings existed get the profile's.
   if (auto bios = doc.find("bios"); bios != doc.end()) BiosFromJson(*bios, s);

@@ -41,21 +41,6 @@ constexpr uint8_t kUsScan[95] = {
     0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // xyz{|}~
 };
 
-// The next UTF-8 character of s from i on; nullopt on a broken sequence.
-std::optional<char32_t> NextUtf8(const std::string& s, size_t& i) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-  if (extra < 0 || i + static_cast<size_t>(extra) >= s.size()) return std::nullopt;
-  char32_t u = extra == 0 ? c : c & (0x3F >> extra);
-  for (int k = 1; k <= extra; ++k) {
-    unsigned char d = static_cast<unsigned char>(s[i + k]);
-    if ((d & 0xC0) != 0x80) return std::nullopt;
-    u = u << 6 | (d & 0x3F);
-  }
-  i += static_cast<size_t>(extra) + 1;
-  return u;
-}
-
 std::optional<uint16_t> KeyForUnicode(char32_t u) {
   std::optional<uint8_t> c = u < 0x80 ? std::optional<uint8_t>(static_cast<uint8_t>(u)) : UnicodeToCp437(u);
   if (!c) return std::nullopt;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,37 @@ inline bool SameIgnoringCase(std::string_view a, std::string_view b) {
   for (size_t i = 0; i < a.size(); ++i)
     if (lower(a[i]) != lower(b[i])) return false;
   return true;
+}
+
+// A-Z as a-z, every other byte as it is (simpc's option names and words),
+// whatever the host's locale.
+inline std::string AsciiLower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// v in `digits` upper-case hex digits, zeros in front: "1F", "0000001F".
+inline std::string HexDigits(uint32_t v, int digits) {
+  char buf[12];
+  std::snprintf(buf, sizeof buf, "%0*X", digits, static_cast<unsigned>(v));
+  return buf;
+}
+
+// The UTF-8 character of s at i, and i moved past it; nullopt (i as it was)
+// on a broken or cut sequence.
+inline std::optional<char32_t> NextUtf8(std::string_view s, size_t& i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+  if (extra < 0 || i + static_cast<size_t>(extra) >= s.size()) return std::nullopt;
+  char32_t u = extra == 0 ? c : c & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    unsigned char d = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+    if ((d & 0xC0) != 0x80) return std::nullopt;
+    u = u << 6 | (d & 0x3F);
+  }
+  i += static_cast<size_t>(extra) + 1;
+  return u;
 }
 
 // Hexadecimal as a user writes it: "1F", "0x1F" or "1Fh", any case, with at
