@@ -310,6 +310,8 @@ constexpr const char* kEnvironment =
     "SIMPC_DIST  the folder of package files a new machine gets in C:\\6X86 (else\n"
     "            dist/ beside simpc in the build tree, or the installed package)";
 
+constexpr const char* kMachineHelp = "machine folder (default: $SIMPC_HOME or ~/.simpc/default)";
+
 int Main(int argc, char** argv) {
   CLI::App app{"The simulated 6x86 PC: runs the package programs without the hardware."};
   app.name("simpc");
@@ -320,16 +322,15 @@ int Main(int argc, char** argv) {
   RunArgs ra;
   CLI::App* run = app.add_subcommand("run", "run PROGRAM (korvane, palvern, lumiket, install, or a DOS path) with ARGs");
   run->formatter(std::make_shared<RunFormatter>());
-  run->add_option("--machine", ra.machine, "machine folder (default: $SIMPC_HOME or ~/.simpc/default)")->type_name("DIR");
+  run->add_option("--machine", ra.machine, kMachineHelp)->type_name("DIR");
   run->add_option("--cpu", ra.cpu, "processor profile; another one than the machine's powers it on anew")->type_name("PROFILE");
   run->add_option("--set", ra.sets, "override a value (repeatable, see below)")->type_name("NAME=VALUE")->allow_extra_args(false);
   run->add_option("--cwd", ra.cwd, "current directory for the program")->type_name("DOSPATH");
   run->add_flag("--strict", ra.strict, "exit 124 if the protocol checker recorded anything");
   run->add_option("--keys", ra.keys,
-                  "key script: items separated by blanks: key names (F1-F10, Up, Down, Left, Right, Home, End, "
-                  "PgUp, PgDn, Ins, Del, Enter, Esc, Tab, Space, Backspace), single characters (D, 7, ^) and "
-                  "quoted text (\"abc\" or 'abc'); a program that waits for a key after the script has ended "
-                  "is stopped (exit code 125)")
+                  "key script: items separated by blanks: key names (" + sim::KeyNameList() +
+                      "), single characters (D, 7, ^) and quoted text (\"abc\" or 'abc'); a program that waits "
+                      "for a key after the script has ended is stopped (exit code 125)")
       ->type_name("KEYS");
   run->add_option("--screens", ra.screens,
                   "write a snapshot of the screen (UTF-8, trailing blanks removed) each time the program waits "
@@ -353,12 +354,12 @@ int Main(int argc, char** argv) {
 
   std::string bootMachine;
   CLI::App* boot = app.add_subcommand("boot", "power-on reset, then the package calls in C:\\AUTOEXEC.BAT");
-  boot->add_option("--machine", bootMachine, "machine folder (default: $SIMPC_HOME or ~/.simpc/default)")->type_name("DIR");
+  boot->add_option("--machine", bootMachine, kMachineHelp)->type_name("DIR");
   boot->footer(BootHelp());
 
   std::string resetMachine, resetCpu;
   CLI::App* reset = app.add_subcommand("reset", "power-on reset of the machine; its drives are kept");
-  reset->add_option("--machine", resetMachine, "machine folder (default: $SIMPC_HOME or ~/.simpc/default)")->type_name("DIR");
+  reset->add_option("--machine", resetMachine, kMachineHelp)->type_name("DIR");
   reset->add_option("--cpu", resetCpu, "power on with this processor profile (default: the machine's)")->type_name("PROFILE");
   reset->footer(
       "Every register and --set value goes back to the profile's power-on state.\n"
@@ -367,7 +368,7 @@ int Main(int argc, char** argv) {
   std::string stateMachine;
   bool json = false;
   CLI::App* state = app.add_subcommand("state", "show the processor registers, CR0, TR2 and the BIOS settings");
-  state->add_option("--machine", stateMachine, "machine folder (default: $SIMPC_HOME or ~/.simpc/default)")->type_name("DIR");
+  state->add_option("--machine", stateMachine, kMachineHelp)->type_name("DIR");
   state->add_flag("--json", json, "as a JSON object (the state file's form)");
   state->footer("Exit codes: 0 shown; 2 no machine there, a corrupt state file or bad arguments.");
 
@@ -380,7 +381,9 @@ int Main(int argc, char** argv) {
     bool known = false;
     for (const char* c : kCommands) known = known || command == c;
     if (!known) {
-      std::cerr << "simpc: unknown command \"" << command << "\" (commands: run, boot, reset, state, profiles)\n";
+      std::cerr << "simpc: unknown command \"" << command << "\" (commands: ";
+      for (const char* c : kCommands) std::cerr << (c == kCommands[0] ? "" : ", ") << c;
+      std::cerr << ")\n";
       return kUsageExit;
     }
   }

@@ -13,21 +13,10 @@ namespace simpc {
 namespace {
 // The full-screen programs (palvern, INSTALL) say so: they get the terminal view.
 const ProgramEntry kPrograms[] = {
-    {"KORVANE.EXE", &optimizer::Main},
-    {"LUMIKET.EXE", &cpuidtoggle::Main},
-    {"PALVERN.EXE", &setup::Main, true},
-    {"INSTALL.EXE", &installer::Main, true},
-};
-
-struct ShortName {
-  const char* name;
-  const char* file;
-};
-const ShortName kShortNames[] = {
-    {"korvane", "KORVANE.EXE"},
-    {"palvern", "PALVERN.EXE"},
-    {"lumiket", "LUMIKET.EXE"},
-    {"install", "INSTALL.EXE"},
+    {"KORVANE.EXE", "korvane", &optimizer::Main},
+    {"LUMIKET.EXE", "lumiket", &cpuidtoggle::Main},
+    {"PALVERN.EXE", "palvern", &setup::Main, true},
+    {"INSTALL.EXE", "install", &installer::Main, true},
 };
 
 using sim::SameIgnoringCase;
@@ -42,8 +31,8 @@ const ProgramEntry* FindProgram(std::string_view fileName) {
 }
 
 const char* ShortNameFile(std::string_view name) {
-  for (const ShortName& s : kShortNames)
-    if (SameIgnoringCase(s.name, name)) return s.file;
+  for (const ProgramEntry& p : kPrograms)
+    if (SameIgnoringCase(p.shortName, name)) return p.fileName;
   return nullptr;
 }
 

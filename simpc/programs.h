@@ -7,7 +7,8 @@
 namespace simpc {
 
 struct ProgramEntry {
-  const char* fileName;  // upper case 8.3, as on the package disk
+  const char* fileName;   // upper case 8.3, as on the package disk
+  const char* shortName;  // what simpc run takes for C:\6X86\fileName: "korvane"
   void (*main)();
   // Owns the whole screen and works by keys: on a terminal it gets the
   // full-screen view (simpc/tui.h); others write lines and a report.

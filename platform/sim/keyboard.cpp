@@ -62,6 +62,21 @@ std::optional<uint16_t> KeyForName(const std::string& name) {
   return std::nullopt;
 }
 
+std::string KeyNameList() {
+  auto functionKey = [](const char* name) { return name[0] == 'F' && std::isdigit(static_cast<unsigned char>(name[1])); };
+  std::string list;
+  for (size_t i = 0; i < std::size(kNamedKeys); ++i) {
+    if (i > 0 && kNamedKeys[i].key == kNamedKeys[i - 1].key) continue;  // another name of the same key
+    size_t last = i;
+    while (functionKey(kNamedKeys[i].name) && last + 1 < std::size(kNamedKeys) && functionKey(kNamedKeys[last + 1].name))
+      ++last;
+    list += std::string(list.empty() ? "" : ", ") + kNamedKeys[i].name;
+    if (last != i) list += std::string("-") + kNamedKeys[last].name;
+    i = last;
+  }
+  return list;
+}
+
 KeyScript ParseKeyScript(const std::string& script) {
   KeyScript r;
   auto fail = [&](std::string why) {

@@ -23,6 +23,9 @@ inline constexpr uint16_t KeyWord(uint8_t scan, uint8_t ascii) {
 std::optional<uint16_t> KeyForCharacter(uint8_t c);
 // "F2", "Enter", "PgDn" ... (any case); nullopt for an unknown name.
 std::optional<uint16_t> KeyForName(const std::string& name);
+// The names KeyForName takes, for help texts: one per key (its other
+// names left out), the function keys as a range: "F1-F10, Up, ..., Backspace".
+std::string KeyNameList();
 
 // Items separated by blanks: key names, single characters that stand for
 // their own key, and quoted text ("abc" or 'abc') typed one character at a
