@@ -13,6 +13,7 @@
 #include "platform/sim/memory.h"
 #include "platform/sim/pit.h"
 #include "platform/sim/screen.h"
+#include "platform/sim/text.h"
 #include "platform/sim/vbe.h"
 
 namespace sim {
@@ -545,12 +546,53 @@ TEST(Keys, BadScriptsSayWhy) {
       {"Enter \"abc", "unterminated quoted text: \"abc"},
       {"'ab'c", "a blank must follow the quoted text 'ab'"},
       {"\"a\u20ACb\"", "no key types \"\u20AC\" in the quoted text \"a\u20ACb\""},
+      {"\"a\xC3(\"", "the quoted text \"a\xC3(\" is not UTF-8"},
+      {"\"\xE2\x82\"", "the quoted text \"\xE2\x82\" is not UTF-8"},
+      {"\"\xFF\"", "the quoted text \"\xFF\" is not UTF-8"},
   };
   for (const Case& c : cases) {
     KeyScript r = ParseKeyScript(c.script);
     EXPECT_EQ(r.error, c.error) << c.script;
     EXPECT_TRUE(r.keys.empty());
   }
+}
+
+// The help's list: one name per key, and every name in it is one the script takes.
+TEST(Keys, NameListNamesEachKeyOnce) {
+  const std::string list = KeyNameList();
+  EXPECT_EQ(list, "F1-F10, Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del, Enter, Esc, Tab, Space, Backspace");
+  std::vector<uint16_t> keys;
+  for (int f = 1; f <= 10; ++f) keys.push_back(*KeyForName("F" + std::to_string(f)));
+  for (size_t at = list.find(", ") + 2; at < list.size();) {
+    size_t end = std::min(list.find(", ", at), list.size());
+    std::optional<uint16_t> key = KeyForName(list.substr(at, end - at));
+    ASSERT_TRUE(key) << list.substr(at, end - at);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), *key), 0) << list.substr(at, end - at);
+    keys.push_back(*key);
+    at = end + 2;
+  }
+  EXPECT_EQ(keys.size(), 25u);
+}
+
+TEST(Text, NextUtf8TakesWholeCharactersOnly) {
+  const std::string s = "a\u00E4\u20AC\U0001F600";
+  size_t i = 0;
+  std::vector<char32_t> got;
+  while (i < s.size()) got.push_back(*sim::NextUtf8(s, i));
+  EXPECT_EQ(got, (std::vector<char32_t>{U'a', U'\u00E4', U'\u20AC', U'\U0001F600'}));
+  for (const char* broken : {"\xC3", "\xC3(", "\xE2\x82", "\x80", "\xF8\x80\x80\x80\x80"}) {
+    size_t at = 0;
+    EXPECT_EQ(sim::NextUtf8(broken, at), std::nullopt) << broken;
+    EXPECT_EQ(at, 0u);
+  }
+}
+
+TEST(Text, AsciiCaseAndHexDigits) {
+  EXPECT_EQ(sim::AsciiUpper("korvane.exe \xE4"), "KORVANE.EXE \xE4");
+  EXPECT_EQ(sim::AsciiLower("Reg.E8 \xC4"), "reg.e8 \xC4");
+  EXPECT_EQ(sim::HexDigits(0x1F, 2), "1F");
+  EXPECT_EQ(sim::HexDigits(0x1F, 8), "0000001F");
+  EXPECT_EQ(sim::HexDigits(0xFFFFFFFF, 8), "FFFFFFFF");
 }
 
 TEST(Keys, BiosGivesWholeKeyWordsInOrder) {
