@@ -10,14 +10,10 @@ InstallerState state;
 LineStore BatchLines;
 
 const ProgramEntry kPrograms[kProgramCount] = {
-    {"korvane", "KORVANE", "REM ** korvane call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!", "korvane.exe ",
-     &InstallerState::installKorvane, &InstallerState::removeKorvane, &InstallerState::korvaneFoundBySearch,
-     &InstallerState::korvaneDisabled, &InstallerState::overwriteKorvaneLine, &InstallerState::korvaneCallLine,
-     &InstallerState::KorvaneOptions, false},
-    {"LUMIKET", "LUMIKET", "REM ** LUMIKET call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!", "LUMIKET.exe ",
-     &InstallerState::installLumiket, &InstallerState::removeLumiket, &InstallerState::lumiketFoundBySearch,
-     &InstallerState::lumiketDisabled, &InstallerState::overwriteLumiketLine, &InstallerState::lumiketCallLine,
-     &InstallerState::LumiketOptions, true},
+    {kOptimizer, "korvane", "KORVANE", "REM ** korvane call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!",
+     "korvane.exe "},
+    {kToggler, "LUMIKET", "LUMIKET", "REM ** LUMIKET call ** DO NOT EDIT OR REMOVE THIS OR FOLLOWING LINE!",
+     "LUMIKET.exe "},
 };
 
 namespace {
@@ -103,7 +99,7 @@ void FoundLine(const char* head, const ProgramEntry& p, const char* tail, int16_
 void PreviousCall(const ProgramEntry& p, int16_t i) {
   FoundLine("Found previous ", p, " call to same path on line: ", i, "Do what with the line?");
   switch (Ask(kDoWhat)) {
-    case kWriteOver: state.*p.overwriteLine = i; break;
+    case kWriteOver: Managed(p).overwriteLine = i; break;
     case kRemOut: RemInFront(i); break;
     default: break;
   }
@@ -144,34 +140,34 @@ void StartAnalysisScreen() {
 // ---- the line store ---------------------------------------------------------
 
 void ClearLines() {
-  state.LineCount = 0;
+  state.lineCount = 0;
   BatchLines.start[1] = 0;
 }
 
 bool AddLine(const char* text, uint8_t length) {
-  int16_t i = static_cast<int16_t>(state.LineCount + 1);
+  int16_t i = static_cast<int16_t>(state.lineCount + 1);
   if (i > kLineSlots) return false;
   uint16_t at = BatchLines.start[i];
   if (static_cast<uint32_t>(at) + length > kLineStoreBytes - kLineEditReserve) return false;
   for (uint8_t k = 0; k < length; ++k) BatchLines.bytes[at + k] = text[k];
   BatchLines.start[i + 1] = static_cast<uint16_t>(at + length);
-  state.LineCount = i;
+  state.lineCount = i;
   return true;
 }
 
 Line GetLine(int16_t i) {
   Line line;
-  if (i < 1 || i > state.LineCount) return line;
+  if (i < 1 || i > state.lineCount) return line;
   uint16_t from = BatchLines.start[i];
   line.Add(BatchLines.bytes + from, static_cast<unsigned>(BatchLines.start[i + 1] - from));
   return line;
 }
 
 void SetLine(int16_t i, const Line& text) {
-  if (i < 1 || i > state.LineCount) return;
+  if (i < 1 || i > state.lineCount) return;
   uint16_t from = BatchLines.start[i];
   uint16_t oldEnd = BatchLines.start[i + 1];
-  uint16_t end = BatchLines.start[state.LineCount + 1];
+  uint16_t end = BatchLines.start[state.lineCount + 1];
   int32_t delta = static_cast<int32_t>(text.Length()) - (oldEnd - from);
   if (end + delta > kLineStoreBytes) return;  // the edit reserve keeps this from happening
   char* b = BatchLines.bytes;
@@ -181,15 +177,15 @@ void SetLine(int16_t i, const Line& text) {
     for (int32_t k = oldEnd; k < end; ++k) b[k + delta] = b[k];
   }
   for (unsigned k = 0; k < text.Length(); ++k) b[from + k] = text[k];
-  for (int16_t j = static_cast<int16_t>(i + 1); j <= state.LineCount + 1; ++j)
+  for (int16_t j = static_cast<int16_t>(i + 1); j <= state.lineCount + 1; ++j)
     BatchLines.start[j] = static_cast<uint16_t>(BatchLines.start[j] + delta);
 }
 
 void RequireReadableFile(int16_t lines, uint16_t bytes) {
-  for (int16_t i = 1; i <= state.LineCount; ++i)
+  for (int16_t i = 1; i <= state.lineCount; ++i)
     if (BatchLines.start[i + 1] - BatchLines.start[i] >= kLineLimit) TooLong(kLineTooLong);
-  uint32_t text = static_cast<uint32_t>(BatchLines.start[state.LineCount + 1]) + bytes;
-  if (state.LineCount + lines >= kLineSlots || text > kLineStoreBytes - kLineEditReserve) TooLong(kFileTooLong);
+  uint32_t text = static_cast<uint32_t>(BatchLines.start[state.lineCount + 1]) + bytes;
+  if (state.lineCount + lines >= kLineSlots || text > kLineStoreBytes - kLineEditReserve) TooLong(kFileTooLong);
 }
 
 // ---- searching --------------------------------------------------------------
@@ -242,23 +238,23 @@ void ReadAutoexec() {
 
 void InstallCheck() {
   StartAnalysisScreen();
-  for (int16_t i = 1; i <= state.LineCount; ++i) {
+  for (int16_t i = 1; i <= state.lineCount; ++i) {
     Line line = GetLine(i);
     for (const ProgramEntry& p : kPrograms)
-      if (state.*p.install && line.Equals(p.marker)) AlreadyInstalled(p);
+      if (Managed(p).install && line.Equals(p.marker)) AlreadyInstalled(p);
   }
 
   // DOS paths are not case-sensitive: the path is compared in the form the
   // line is searched in.
-  Line path = NormalizeLine(Line().Add(state.InstallPath));
+  Line path = NormalizeLine(Line().Add(state.installPath));
   bool labels = false;
-  for (int16_t i = 1; i <= state.LineCount; ++i) {
+  for (int16_t i = 1; i <= state.lineCount; ++i) {
     Line s = NormalizeLine(GetLine(i));
     if (s.Length() > 0 && s[0] == ':') labels = true;
-    if (state.EchoOffLine == 0 && (s.Equals("ECHO OFF") || s.Equals("@ECHO OFF"))) state.EchoOffLine = i;
+    if (state.echoOffLine == 0 && (s.Equals("ECHO OFF") || s.Equals("@ECHO OFF"))) state.echoOffLine = i;
     if (BeginsWithRem(s)) continue;
     for (const ProgramEntry& p : kPrograms) {
-      if (!(state.*p.install)) continue;
+      if (!Managed(p).install) continue;
       Line call = path;
       call.Add(p.word);
       if (Contains(s, call.Data(), call.Length()))
@@ -267,29 +263,29 @@ void InstallCheck() {
         SuspectedCall(p, i);
     }
   }
-  if (state.EchoOffLine > 2 && state.LineCount / 2 <= state.EchoOffLine) state.EchoOffLine = 0;
+  if (state.echoOffLine > 2 && state.lineCount / 2 <= state.echoOffLine) state.echoOffLine = 0;
   if (labels) MultipleBootOptions();
   NewLine();
 }
 
 void InstalledCallScan() {
   StartAnalysisScreen();
-  state.korvaneFoundBySearch = false;
-  state.lumiketFoundBySearch = false;
-  for (int16_t i = 1; i < state.LineCount; ++i) {
+  for (ManagedProgram& managed : state.programs) managed.foundBySearch = false;
+  for (int16_t i = 1; i < state.lineCount; ++i) {
     Line line = GetLine(i);
     for (const ProgramEntry& p : kPrograms) {
       if (!line.Equals(p.marker)) continue;
+      ManagedProgram& managed = Managed(p);
       Line s = NormalizeLine(GetLine(static_cast<int16_t>(i + 1)));
       bool valid = Contains(s, p.word, Length(p.word));
       // A toggler call turned into a comment no longer runs.
-      if (p.toggler && BeginsWithRem(s)) valid = false;
-      bool tell = state.*p.remove;
+      if (p.id == kToggler && BeginsWithRem(s)) valid = false;
+      bool tell = managed.remove;
       if (valid) {
         if (tell) {
           Text<50> m("installed ");
           m.Add(p.name).Add(" call on line: ");
-          if (state.*p.callLine == 0) {
+          if (managed.callLine == 0) {
             Say(kLightCyan, "Found ");
             Say(kLightCyan, m);
             SayNumber(kYellow, i + 1);
@@ -302,7 +298,7 @@ void InstalledCallScan() {
           }
           NewLine();
         }
-        state.*p.callLine = static_cast<int16_t>(i + 1);
+        managed.callLine = static_cast<int16_t>(i + 1);
       } else if (tell) {
         Text<60> m("Found installed but corrupt ");
         m.Add(p.name).Add(" call on line: ");
@@ -314,16 +310,17 @@ void InstalledCallScan() {
   }
   NewLine();
   for (const ProgramEntry& p : kPrograms) {
-    if (!(state.*p.remove) || state.*p.callLine != 0) continue;
+    ManagedProgram& managed = Managed(p);
+    if (!managed.remove || managed.callLine != 0) continue;
     Text<50> m("INSTALL installed ");
     m.Add(p.name).Add(" call line not found!");
     Say(kLightRed, m);
     NewLine();
     Say(kLightCyan, "Searching for others...");
     NewLine();
-    state.*p.callLine = PossibleCallSearch(p);
-    if (state.*p.callLine > 0) {
-      state.*p.foundBySearch = true;
+    managed.callLine = PossibleCallSearch(p);
+    if (managed.callLine > 0) {
+      managed.foundBySearch = true;
       Say(kLightCyan, "OK, line will be removed from AUTOEXEC.BAT");
     } else {
       Say(kLightRed, "No other calls found/accepted.");
@@ -335,7 +332,7 @@ void InstalledCallScan() {
 
 int16_t PossibleCallSearch(const ProgramEntry& p) {
   unsigned wordLength = Length(p.word);
-  for (int16_t i = 1; i <= state.LineCount; ++i) {
+  for (int16_t i = 1; i <= state.lineCount; ++i) {
     Line s = NormalizeLine(GetLine(i));
     if (BeginsWithRem(s) || !Contains(s, p.word, wordLength)) continue;
     Text<50> m("Possible ");

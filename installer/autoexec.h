@@ -18,7 +18,7 @@ bool BeginsWithRem(const Line& s);
 // The heading of the examination of C:\AUTOEXEC.BAT, with an empty help bar;
 // the output goes below it.
 void StartAnalysisScreen();
-// Fills BatchLines and LineCount, or ends the program.
+// Fills BatchLines and lineCount, or ends the program.
 void ReadAutoexec();
 // Before installing: a program already installed, earlier calls, ECHO OFF,
 // labels. May end the program.

@@ -246,7 +246,7 @@ Path DriveRoot() {
 // The install path without its final backslash ("C:" for a root).
 Path InstallDirectory() {
   Path p;
-  p.AddRange(state.InstallPath, 0, state.InstallPath.Length() - 1);
+  p.AddRange(state.installPath, 0, state.installPath.Length() - 1);
   return p;
 }
 
@@ -488,7 +488,7 @@ void CopyPackageToNewDirectory() {
   state.driveLetter.Assign("C");
   state.directoryPath.Assign("DRIVERS\\6x86\\");
   PathEditor();
-  state.InstallPath.Clear().Add(state.driveLetter).Add(":\\").Add(state.directoryPath);
+  state.installPath.Clear().Add(state.driveLetter).Add(":\\").Add(state.directoryPath);
   ExistenceCheck();
   CopyPackage();
 }

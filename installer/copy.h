@@ -8,7 +8,7 @@
 
 namespace installer {
 
-// Path editor, directory check or creation, copy; sets InstallPath.
+// Path editor, directory check or creation, copy; sets installPath.
 void CopyPackageToNewDirectory();
 
 // Runs until the user accepts a valid path (or ends the program); leaves

@@ -27,6 +27,12 @@ using namespace colour;
 
 constexpr uint8_t kDriveZ = 25;
 
+bool AnyToInstall() {
+  for (const ManagedProgram& m : state.programs)
+    if (m.install) return true;
+  return false;
+}
+
 void WriteLine(const char* s) {
   rt::Write(s);
   NewLine();
@@ -218,10 +224,10 @@ const BoxRow kInstallRows[] = {
     {9, "     [ ]  Insert calls somewhere in the middle"},
     {10, "     [ ]  Insert calls at the end"},
 };
-bool InstallerState::*const kInstallBoxes[] = {&InstallerState::copyFiles, &InstallerState::installKorvane,
-                                               &InstallerState::installLumiket};
+bool* const kInstallBoxes[] = {&state.copyFiles, &state.programs[kOptimizer].install,
+                               &state.programs[kToggler].install};
 const BoxRow kRemoveRows[] = {{4, "     [ ]  korvane"}, {5, "     [ ]  LUMIKET"}};
-bool InstallerState::*const kRemoveBoxes[] = {&InstallerState::removeKorvane, &InstallerState::removeLumiket};
+bool* const kRemoveBoxes[] = {&state.programs[kOptimizer].remove, &state.programs[kToggler].remove};
 constexpr uint8_t kMarkColumn = 7;
 
 // A screen of check boxes (the first `checks` rows) and, below them, the
@@ -231,7 +237,7 @@ struct BoxScreen {
   const char* heading;
   const BoxRow* rows;
   uint8_t count;
-  bool InstallerState::*const* boxes;
+  bool* const* boxes;
   uint8_t checks;
 };
 const BoxScreen kInstallScreen = {Help::InstallBoxes, " CHECK THE BOXES YOU FEEL YOU WANT TO:", kInstallRows, 6,
@@ -264,8 +270,8 @@ void ChooseBoxes(const BoxScreen& s) {
   DrawBoxScreen(s);
   uint8_t item = 0;
   for (;;) {
-    for (uint8_t i = 0; i < s.checks; ++i) Mark(s.rows[i].row, state.*s.boxes[i], kLightGreen, 'X');
-    uint8_t radio = (state.installKorvane || state.installLumiket) ? kLightGreen : kLightBlue;
+    for (uint8_t i = 0; i < s.checks; ++i) Mark(s.rows[i].row, *s.boxes[i], kLightGreen, 'X');
+    uint8_t radio = AnyToInstall() ? kLightGreen : kLightBlue;
     for (uint8_t i = s.checks; i < s.count; ++i)
       Mark(s.rows[i].row, static_cast<uint8_t>(state.insertPosition) == i - s.checks, radio, '\xFE');
     rt::GotoXY(kMarkColumn, s.rows[item].row);
@@ -279,14 +285,14 @@ void ChooseBoxes(const BoxScreen& s) {
       case key::kSpace:
       case 'X':
         if (item < s.checks)
-          state.*s.boxes[item] = !(state.*s.boxes[item]);
+          *s.boxes[item] = !*s.boxes[item];
         else
           state.insertPosition = static_cast<InsertAt>(item - s.checks);
         break;
       case key::kEsc: Terminate(kExitCancelled);
       case key::kEnter:
         for (uint8_t i = 0; i < s.checks; ++i)
-          if (state.*s.boxes[i]) return;
+          if (*s.boxes[i]) return;
         NothingChosen();
         DrawBoxScreen(s);
         break;
@@ -311,17 +317,16 @@ void Confirm(const char* before, const char* after) {
 void InstallFlow() {
   StartupFileCheck();
   ChooseBoxes(kInstallScreen);
-  state.InstallPath.Clear().Add(state.currentDirectory);
-  unsigned n = state.InstallPath.Length();
-  if (n == 0 || state.InstallPath[n - 1] != '\\') state.InstallPath.Add('\\');
+  state.installPath.Clear().Add(state.currentDirectory);
+  unsigned n = state.installPath.Length();
+  if (n == 0 || state.installPath[n - 1] != '\\') state.installPath.Add('\\');
   if (state.copyFiles) CopyPackageToNewDirectory();
-  if (!state.installKorvane && !state.installLumiket) return;
+  if (!AnyToInstall()) return;
   ReadAutoexec();
   InstallCheck();
   SayOnBlue(kYellow, "  BAT check OK. Press any key for Parameter Screen.  ");
   WaitForKey();
-  state.korvaneDisabled = !state.installKorvane;
-  state.lumiketDisabled = !state.installLumiket;
+  for (ManagedProgram& m : state.programs) m.disabled = !m.install;
   ParameterScreen();
   RequireRoomForCalls();
   ClearWorkArea();
@@ -335,7 +340,9 @@ void UninstallFlow() {
   ReadAutoexec();
   ChooseBoxes(kRemoveScreen);
   InstalledCallScan();
-  if ((state.removeKorvane && state.korvaneCallLine > 0) || (state.removeLumiket && state.lumiketCallLine > 0)) {
+  bool toRemove = false;
+  for (const ManagedProgram& m : state.programs) toRemove |= m.remove && m.callLine > 0;
+  if (toRemove) {
     Confirm("  BAT check OK. Press ", "to uninstall now, any other to abort!  ");
     BackupAndRewrite();
   }
@@ -350,7 +357,9 @@ void UninstallFlow() {
 void ChangeParametersFlow() {
   ReadAutoexec();
   InstalledCallScan();
-  if (state.korvaneCallLine == 0 && state.lumiketCallLine == 0) {
+  bool found = false;
+  for (const ManagedProgram& m : state.programs) found |= m.callLine > 0;
+  if (!found) {
     SayOnBlue(kLightRed, "   NO INSTALLED COMPONENTS FOUND!   ");
     NewLine();
     NewLine();

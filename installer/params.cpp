@@ -10,29 +10,29 @@ namespace installer {
 // optimizer's long form of -M is -MMXPLUS, whatever the screen label says.
 const OptionItem kOptionItemTable[kOptionItems + 1] = {
     {},
-    {7, 6, ItemKind::Box, "-c ", {"-c", "-config"}, 23, 2, 21, 7, false},
-    {7, 8, ItemKind::Box, "-x ", {"-x", nullptr}, 1, 3, 12, 11, false},
-    {7, 9, ItemKind::Box, "-F ", {"-F", "-FLOP"}, 2, 4, 23, 13, false},
-    {7, 10, ItemKind::Box, "-s ", {"-s", "-susphlt"}, 3, 5, 4, 4, false},
-    {7, 11, ItemKind::Box, "-S ", {"-S", "-SADS"}, 4, 6, 17, 14, false},
-    {7, 12, ItemKind::Box, "-M ", {"-M", "-MMXPLUS"}, 5, 7, 18, 15, false},
-    {21, 6, ItemKind::Box, "-l ", {"-l", "-linbuf"}, 6, 8, 1, 21, false},
-    {21, 7, ItemKind::Box, nullptr, {"-m", "-manbuf"}, 7, 11, 22, 9, false},
-    {36, 7, ItemKind::StartField, nullptr, {nullptr, nullptr}, 12, 12, 8, 10, false},
-    {43, 7, ItemKind::SizeField, nullptr, {nullptr, nullptr}, 10, 10, 9, 22, false},
-    {21, 8, ItemKind::Box, nullptr, {"-k", "-killbuf"}, 8, 13, 2, 12, false},
-    {36, 8, ItemKind::KillbufField, nullptr, {nullptr, nullptr}, 9, 9, 11, 2, false},
-    {21, 9, ItemKind::Box, "-j ", {"-j", "-justbuf"}, 11, 14, 3, 23, false},
-    {21, 11, ItemKind::Box, "-n ", {"-n", "-nowb"}, 13, 15, 5, 17, false},
-    {21, 12, ItemKind::Box, "-d ", {"-d", "-defbtb"}, 14, 16, 6, 18, false},
-    {21, 13, ItemKind::Box, "-A ", {"-A", "-ARR0+1"}, 15, 17, 19, 19, false},
-    {35, 11, ItemKind::Box, "-v ", {"-v", "-verbose"}, 16, 18, 14, 5, false},
-    {35, 12, ItemKind::Box, "-p ", {"-p", "-peek"}, 17, 19, 15, 6, false},
-    {35, 13, ItemKind::Box, "-f ", {"-f", "-force"}, 18, 21, 16, 15, false},
+    {7, 6, ItemKind::Box, "-c ", {"-c", "-config"}, 23, 2, 21, 7, kOptimizer},
+    {7, 8, ItemKind::Box, "-x ", {"-x", nullptr}, 1, 3, 12, 11, kOptimizer},
+    {7, 9, ItemKind::Box, "-F ", {"-F", "-FLOP"}, 2, 4, 23, 13, kOptimizer},
+    {7, 10, ItemKind::Box, "-s ", {"-s", "-susphlt"}, 3, 5, 4, 4, kOptimizer},
+    {7, 11, ItemKind::Box, "-S ", {"-S", "-SADS"}, 4, 6, 17, 14, kOptimizer},
+    {7, 12, ItemKind::Box, "-M ", {"-M", "-MMXPLUS"}, 5, 7, 18, 15, kOptimizer},
+    {21, 6, ItemKind::Box, "-l ", {"-l", "-linbuf"}, 6, 8, 1, 21, kOptimizer},
+    {21, 7, ItemKind::Box, nullptr, {"-m", "-manbuf"}, 7, 11, 22, 9, kOptimizer},
+    {36, 7, ItemKind::StartField, nullptr, {nullptr, nullptr}, 12, 12, 8, 10, kOptimizer},
+    {43, 7, ItemKind::SizeField, nullptr, {nullptr, nullptr}, 10, 10, 9, 22, kOptimizer},
+    {21, 8, ItemKind::Box, nullptr, {"-k", "-killbuf"}, 8, 13, 2, 12, kOptimizer},
+    {36, 8, ItemKind::KillbufField, nullptr, {nullptr, nullptr}, 9, 9, 11, 2, kOptimizer},
+    {21, 9, ItemKind::Box, "-j ", {"-j", "-justbuf"}, 11, 14, 3, 23, kOptimizer},
+    {21, 11, ItemKind::Box, "-n ", {"-n", "-nowb"}, 13, 15, 5, 17, kOptimizer},
+    {21, 12, ItemKind::Box, "-d ", {"-d", "-defbtb"}, 14, 16, 6, 18, kOptimizer},
+    {21, 13, ItemKind::Box, "-A ", {"-A", "-ARR0+1"}, 15, 17, 19, 19, kOptimizer},
+    {35, 11, ItemKind::Box, "-v ", {"-v", "-verbose"}, 16, 18, 14, 5, kOptimizer},
+    {35, 12, ItemKind::Box, "-p ", {"-p", "-peek"}, 17, 19, 15, 6, kOptimizer},
+    {35, 13, ItemKind::Box, "-f ", {"-f", "-force"}, 18, 21, 16, 15, kOptimizer},
     {},
-    {52, 6, ItemKind::Box, "-s ", {"-s", "-set"}, 18, 22, 7, 1, true},
-    {52, 7, ItemKind::Box, "-u ", {"-u", "-unset"}, 21, 23, 10, 8, true},
-    {52, 9, ItemKind::Box, "-f ", {"-f", "-force"}, 22, 1, 13, 3, true},
+    {52, 6, ItemKind::Box, "-s ", {"-s", "-set"}, 18, 22, 7, 1, kToggler},
+    {52, 7, ItemKind::Box, "-u ", {"-u", "-unset"}, 21, 23, 10, 8, kToggler},
+    {52, 9, ItemKind::Box, "-f ", {"-f", "-force"}, 22, 1, 13, 3, kToggler},
 };
 
 namespace {
@@ -65,13 +65,13 @@ const PlacedText kTogglerRows[] = {{51, 6, "[ ] -set"}, {51, 7, "[ ] -unset"}, {
 
 // The connectors from the three fields to their labels.
 const Stroke kConnectors[] = {
-    {36, 6, 1, '\xDA', false}, {37, 6, 12, '\xC4', false}, {49, 6, 1, '\xBF', false},
-    {49, 7, 4, '\xB3', true},  {49, 11, 1, '\xC0', false},
-    {43, 8, 1, '\xC0', false}, {44, 8, 4, '\xC4', false},  {48, 8, 1, '\xBF', false},
-    {48, 9, 3, '\xB3', true},  {48, 12, 1, '\xC0', false}, {49, 12, 1, '\xC4', false},
-    {36, 9, 1, '\xB3', false}, {36, 10, 1, '\xC0', false}, {37, 10, 9, '\xC4', false},
-    {46, 10, 1, '\xBF', false}, {46, 11, 2, '\xB3', true}, {46, 13, 1, '\xC0', false},
-    {47, 13, 3, '\xC4', false},
+    {36, 6, 1, '\xDA', false}, {37, 6, 12, '\xC4', false}, {49, 6, 1, '\xBF', kOptimizer},
+    {49, 7, 4, '\xB3', true},  {49, 11, 1, '\xC0', kOptimizer},
+    {43, 8, 1, '\xC0', false}, {44, 8, 4, '\xC4', false},  {48, 8, 1, '\xBF', kOptimizer},
+    {48, 9, 3, '\xB3', true},  {48, 12, 1, '\xC0', false}, {49, 12, 1, '\xC4', kOptimizer},
+    {36, 9, 1, '\xB3', false}, {36, 10, 1, '\xC0', false}, {37, 10, 9, '\xC4', kOptimizer},
+    {46, 10, 1, '\xBF', false}, {46, 11, 2, '\xB3', true}, {46, 13, 1, '\xC0', kOptimizer},
+    {47, 13, 3, '\xC4', kOptimizer},
 };
 const PlacedText kFieldLabels[] = {
     {50, 11, " Start Address"}, {50, 12, " LFB Size"}, {50, 13, " Address or ARR#"}};
@@ -84,7 +84,9 @@ Text<4>& FieldOf(uint8_t item) {
   return state.killbufValue;
 }
 
-bool Dimmed(const OptionItem& it) { return it.toggler ? state.lumiketDisabled : state.korvaneDisabled; }
+bool Dimmed(const OptionItem& it) { return state.programs[it.program].disabled; }
+bool OptimizerDimmed() { return state.programs[kOptimizer].disabled; }
+bool TogglerDimmed() { return state.programs[kToggler].disabled; }
 
 // A value read back from a call line may be shorter than 4 characters: it
 // stands at the right of its brackets, as it will be written.
@@ -101,10 +103,10 @@ void DrawItems() {
     const OptionItem& it = kOptionItemTable[item];
     if (it.kind == ItemKind::Box) {
       rt::GotoXY(it.x, it.y);
-      Say(Dimmed(it) ? kBlue : kLightGreen, state.OptionBoxes[item] ? "X" : " ");
+      Say(Dimmed(it) ? kBlue : kLightGreen, state.optionBoxes[item] ? "X" : " ");
     } else if (IsField(item)) {
       uint8_t box = item == kKillbufFieldItem ? kKillbufItem : kManbufItem;
-      uint8_t c = state.korvaneDisabled ? kBlue : state.OptionBoxes[box] ? kLightGreen : kLightBlue;
+      uint8_t c = OptimizerDimmed() ? kBlue : state.optionBoxes[box] ? kLightGreen : kLightBlue;
       DrawField(item, FieldOf(item), c);
     }
   }
@@ -116,16 +118,16 @@ void DrawParameterScreen() {
   rt::GotoXY(5, 2);
   Say(kYellow, " CHOOSE THE PARAMETERS TO BE INCLUDED IN AUTOEXEC.BAT:");
   rt::GotoXY(1, 4);
-  Say(state.korvaneDisabled ? kBlue : kLightGreen, "     korvane");
-  Say(state.lumiketDisabled ? kBlue : kLightGreen, "                                      LUMIKET");
-  uint8_t rows = state.korvaneDisabled ? kBlue : kLightCyan;
+  Say(OptimizerDimmed() ? kBlue : kLightGreen, "     korvane");
+  Say(TogglerDimmed() ? kBlue : kLightGreen, "                                      LUMIKET");
+  uint8_t rows = OptimizerDimmed() ? kBlue : kLightCyan;
   for (uint8_t i = 0; i < 8; ++i) {
     rt::GotoXY(1, static_cast<uint8_t>(6 + i));
     Say(rows, kOptimizerRows[i]);
   }
   for (const PlacedText& t : kTogglerRows) {
     rt::GotoXY(t.x, t.y);
-    Say(state.lumiketDisabled ? kBlue : kLightCyan, t.text);
+    Say(TogglerDimmed() ? kBlue : kLightCyan, t.text);
   }
   rt::TextColor(kLightGreen);
   Draw(kConnectors);
@@ -145,7 +147,7 @@ char FieldEditor(uint8_t item) {
   WorkArea();
   const OptionItem& it = kOptionItemTable[item];
   Text<4> copy = FieldOf(item);
-  uint8_t c = state.korvaneDisabled ? kBlue : kYellow;
+  uint8_t c = OptimizerDimmed() ? kBlue : kYellow;
   char k;
   ShowCursor();
   for (;;) {
@@ -203,13 +205,13 @@ bool HeadIsForm(const Text<20>& token, const OptionItem& it) {
 }
 
 // One token of a call line; false when no item knows it.
-bool ReadToken(const Text<20>& t, bool toggler) {
+bool ReadToken(const Text<20>& t, uint8_t program) {
   for (uint8_t item = 1; item <= kOptionItems; ++item) {
     const OptionItem& it = kOptionItemTable[item];
-    if (it.kind != ItemKind::Box || it.toggler != toggler) continue;
+    if (it.kind != ItemKind::Box || it.program != program) continue;
     if (item == kManbufItem) {
       if (!HeadIsForm(t, it)) continue;
-      state.OptionBoxes[item] = true;
+      state.optionBoxes[item] = true;
       int colon = t.Find(':');
       int comma = t.Find(',');
       if (colon >= 0 && comma >= 0) {
@@ -220,7 +222,7 @@ bool ReadToken(const Text<20>& t, bool toggler) {
     }
     if (item == kKillbufItem) {
       if (!HeadIsForm(t, it)) continue;
-      state.OptionBoxes[item] = true;
+      state.optionBoxes[item] = true;
       int colon = t.Find(':');
       if (colon >= 0)
         state.killbufValue.Clear().AddRange(t, static_cast<unsigned>(colon + 1), t.Length());
@@ -229,7 +231,7 @@ bool ReadToken(const Text<20>& t, bool toggler) {
       return true;
     }
     if (IsForm(t, it)) {
-      state.OptionBoxes[item] = true;
+      state.optionBoxes[item] = true;
       return true;
     }
   }
@@ -248,12 +250,11 @@ void ReportUnknown(const ProgramEntry& p, const Text<20>& token) {
 }  // namespace
 
 void ComposeOptions() {
-  state.KorvaneOptions.Clear();
-  state.LumiketOptions.Clear();
+  for (ManagedProgram& m : state.programs) m.options.Clear();
   for (uint8_t item = 1; item <= kOptionItems; ++item) {
     const OptionItem& it = kOptionItemTable[item];
-    if (it.kind != ItemKind::Box || !state.OptionBoxes[item]) continue;
-    Text<77>& options = it.toggler ? state.LumiketOptions : state.KorvaneOptions;
+    if (it.kind != ItemKind::Box || !state.optionBoxes[item]) continue;
+    Text<77>& options = state.programs[it.program].options;
     if (item == kManbufItem)
       options.Add("-m:").Add(state.manbufStart).Add(',').Add(state.manbufSize).Add(' ');
     else if (item == kKillbufItem)
@@ -286,7 +287,7 @@ void ReadCallOptions(const Line& callLine, const ProgramEntry& program, UnknownT
     Line after;
     if (blank >= 0) after.AddRange(rest, end + 1, rest.Length());
     rest = after;
-    if (!ReadToken(token, program.toggler)) unknown(program, token);
+    if (!ReadToken(token, program.id)) unknown(program, token);
     if (rest.Find('-') < 0) break;
   }
 }
@@ -294,10 +295,11 @@ void ReadCallOptions(const Line& callLine, const ProgramEntry& program, UnknownT
 void ParseCallOptions() {
   StartAnalysisScreen();
   for (const ProgramEntry& p : kPrograms) {
-    if (state.*p.callLine == 0)
-      state.*p.disabled = true;
+    ManagedProgram& m = Managed(p);
+    if (m.callLine == 0)
+      m.disabled = true;
     else
-      ReadCallOptions(GetLine(state.*p.callLine), p, ReportUnknown);
+      ReadCallOptions(GetLine(m.callLine), p, ReportUnknown);
   }
   NewLine();
   SayOnBlue(kYellow, "  Parameter check complete. Press any key to continue.  ");
@@ -306,7 +308,7 @@ void ParseCallOptions() {
 
 void ParameterScreen() {
   DrawParameterScreen();
-  uint8_t item = state.korvaneDisabled ? kFirstTogglerItem : 1;
+  uint8_t item = OptimizerDimmed() ? kFirstTogglerItem : 1;
   for (;;) {
     const OptionItem& it = kOptionItemTable[item];
     char k;
@@ -328,7 +330,7 @@ void ParameterScreen() {
       case key::kTab: item = NextByNumber(item); break;
       case key::kSpace:
       case 'X':
-        if (it.kind == ItemKind::Box) state.OptionBoxes[item] = !state.OptionBoxes[item];
+        if (it.kind == ItemKind::Box) state.optionBoxes[item] = !state.optionBoxes[item];
         break;
       case key::kEsc: Terminate(kExitCancelled);
       default: break;

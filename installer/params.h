@@ -16,12 +16,12 @@ struct OptionItem {
   const char* composed;  // the box's text in the options ("-c "); nullptr for 8, 11 and the fields
   const char* forms[2];  // the tokens that check it when read back
   uint8_t up, down, left, right;
-  bool toggler;
+  uint8_t program;  // kOptimizer or kToggler: whose option it is
 };
 // By item number; 0 and 20 are not items.
 extern const OptionItem kOptionItemTable[kOptionItems + 1];
 
-// KorvaneOptions and LumiketOptions from the boxes and fields.
+// The options of both programs from the boxes and fields.
 void ComposeOptions();
 
 // Reads the options of one call line into the boxes and fields of its

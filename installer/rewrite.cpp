@@ -88,10 +88,10 @@ void EmitPair(int n) {
 
 // Every line but the installed calls being removed and their markers.
 bool Removed(int16_t i) {
-  for (const ProgramEntry& p : kPrograms) {
-    int16_t call = state.*p.callLine;
+  for (const ManagedProgram& m : state.programs) {
+    int16_t call = m.callLine;
     if (call <= 0) continue;
-    if (i == call || (i == call - 1 && !(state.*p.foundBySearch))) return true;
+    if (i == call || (i == call - 1 && !m.foundBySearch)) return true;
   }
   return false;
 }
@@ -106,21 +106,21 @@ void UpdatedSuccessfully() {
 
 int16_t InsertionPoint() {
   switch (state.insertPosition) {
-    case InsertAt::Beginning: return static_cast<int16_t>(state.EchoOffLine + 1);
-    case InsertAt::Middle: return static_cast<int16_t>(state.LineCount / 2 + 1);
+    case InsertAt::Beginning: return static_cast<int16_t>(state.echoOffLine + 1);
+    case InsertAt::Middle: return static_cast<int16_t>(state.lineCount / 2 + 1);
     case InsertAt::End: break;
   }
-  return static_cast<int16_t>(state.LineCount + 1);
+  return static_cast<int16_t>(state.lineCount + 1);
 }
 
 }  // namespace
 
 void ReplaceCallOptions() {
-  for (const ProgramEntry& p : kPrograms) {
-    int16_t i = state.*p.callLine;
+  for (const ManagedProgram& m : state.programs) {
+    int16_t i = m.callLine;
     if (i <= 0) continue;
     Line line = GetLine(i);
-    const Text<77>& options = state.*p.options;
+    const Text<77>& options = m.options;
     // The options start where ParseCallOptions found them: leading blanks
     // are not the blank before an option, or a call line such as
     // "  -x C:\6X86\korvane.exe -c" would lose its program.
@@ -148,11 +148,12 @@ void RequireRoomForCalls() {
   int16_t lines = 0;
   uint16_t bytes = 0;
   for (const ProgramEntry& p : kPrograms) {
-    if (!(state.*p.install)) continue;
+    const ManagedProgram& m = Managed(p);
+    if (!m.install) continue;
     // A pair written over a line takes one line more than that line.
-    lines = static_cast<int16_t>(lines + (state.*p.overwriteLine ? 1 : 2));
-    bytes = static_cast<uint16_t>(bytes + Length(p.marker) + state.InstallPath.Length() + Length(p.file) +
-                                  (state.*p.options).Length());
+    lines = static_cast<int16_t>(lines + (m.overwriteLine ? 1 : 2));
+    bytes = static_cast<uint16_t>(bytes + Length(p.marker) + state.installPath.Length() + Length(p.file) +
+                                  m.options.Length());
   }
   RequireReadableFile(lines, bytes);
 }
@@ -171,9 +172,10 @@ void BackupAutoexec() {
 void WriteInstalledCalls() {
   for (int n = 0; n < kProgramCount; ++n) {
     const ProgramEntry& p = kPrograms[n];
-    callText[n].Clear().Add(state.InstallPath).Add(p.file).Add(state.*p.options);
-    if (!(state.*p.install)) state.*p.overwriteLine = 0;
-    insertAt[n] = state.*p.install && state.*p.overwriteLine == 0 ? InsertionPoint() : 0;
+    ManagedProgram& m = state.programs[n];
+    callText[n].Clear().Add(state.installPath).Add(p.file).Add(m.options);
+    if (!m.install) m.overwriteLine = 0;
+    insertAt[n] = m.install && m.overwriteLine == 0 ? InsertionPoint() : 0;
   }
   // A new pair never comes between the other program's marker and its call.
   for (int n = 0; n < kProgramCount; ++n) {
@@ -182,20 +184,20 @@ void WriteInstalledCalls() {
   }
 
   BeginNewAutoexec();
-  for (int16_t i = 1; i <= state.LineCount; ++i) {
+  for (int16_t i = 1; i <= state.lineCount; ++i) {
     for (int n = 0; n < kProgramCount; ++n)
       if (insertAt[n] == i) EmitPair(n);
     // Both programs may write over the same line: both pairs stand there.
     bool replaced = false;
     for (int n = 0; n < kProgramCount; ++n)
-      if (state.*kPrograms[n].overwriteLine == i) {
+      if (state.programs[n].overwriteLine == i) {
         EmitPair(n);
         replaced = true;
       }
     if (!replaced) EmitLine(GetLine(i));
   }
   for (int n = 0; n < kProgramCount; ++n)
-    if (insertAt[n] > state.LineCount) EmitPair(n);
+    if (insertAt[n] > state.lineCount) EmitPair(n);
   FinishNewAutoexec();
 
   NewLine();
@@ -214,10 +216,10 @@ void WriteInstalledCalls() {
 }
 
 void RemoveCalls() {
-  for (const ProgramEntry& p : kPrograms)
-    if (!(state.*p.remove)) state.*p.callLine = 0;
+  for (ManagedProgram& m : state.programs)
+    if (!m.remove) m.callLine = 0;
   BeginNewAutoexec();
-  for (int16_t i = 1; i <= state.LineCount; ++i)
+  for (int16_t i = 1; i <= state.lineCount; ++i)
     if (!Removed(i)) EmitLine(GetLine(i));
   FinishNewAutoexec();
   UpdatedSuccessfully();
@@ -225,7 +227,7 @@ void RemoveCalls() {
 
 void WriteUpdatedParameters() {
   BeginNewAutoexec();
-  for (int16_t i = 1; i <= state.LineCount; ++i) EmitLine(GetLine(i));
+  for (int16_t i = 1; i <= state.lineCount; ++i) EmitLine(GetLine(i));
   FinishNewAutoexec();
   UpdatedSuccessfully();
 }

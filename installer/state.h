@@ -30,19 +30,31 @@ constexpr uint8_t kLineLimit = 255;  // a line that fills its text is refused
 constexpr uint16_t kLineStoreBytes = 32768;
 constexpr uint16_t kLineEditReserve = 4 * kLineSlots + 2 * kLineLimit;
 
-// OptionBoxes items 1..23 (20 does not exist).
+// optionBoxes items 1..23 (20 does not exist).
 constexpr uint8_t kOptionItems = 23;
+
+// The optimizer and the toggler: their places in the tables below.
+constexpr int kProgramCount = 2;
+constexpr uint8_t kOptimizer = 0;
+constexpr uint8_t kToggler = 1;
+
+// What the run decided for one of the two programs whose calls it manages.
+struct ManagedProgram {
+  bool install;           // its install check box
+  bool remove;            // its uninstall check box
+  bool foundBySearch;     // the call line was accepted in the search: no marker line above it
+  bool disabled;          // its half of the parameter screen is dimmed
+  int16_t overwriteLine;  // the line chosen to "Write over", 0 none
+  int16_t callLine;       // the installed call line found, 0 none
+  Text<77> options;       // after the program in its call line
+};
 
 struct InstallerState {
   Action action;
-  bool copyFiles, installKorvane, installLumiket;
+  bool copyFiles;
   InsertAt insertPosition;
-  bool removeKorvane, removeLumiket;
-  int16_t overwriteKorvaneLine, overwriteLumiketLine;  // 0 none
-  int16_t korvaneCallLine, lumiketCallLine;            // 0 none
-  bool korvaneFoundBySearch, lumiketFoundBySearch;
-  bool korvaneDisabled, lumiketDisabled;
-  bool OptionBoxes[kOptionItems + 1];
+  ManagedProgram programs[kProgramCount];  // by kOptimizer, kToggler
+  bool optionBoxes[kOptionItems + 1];
   Text<4> manbufStart, manbufSize, killbufValue;
   Text<1> driveLetter;
   Text<77> directoryPath;
@@ -52,10 +64,9 @@ struct InstallerState {
   bool savedVerifyFlag;
   uint8_t savedTextAttr;
   bool terminating;  // Terminate is on its way out
-  Text<77> InstallPath;  // ends with a backslash
-  Text<77> KorvaneOptions, LumiketOptions;
-  int16_t LineCount;
-  int16_t EchoOffLine;  // 0 none, or too far down to count as the beginning
+  Text<77> installPath;  // ends with a backslash
+  int16_t lineCount;
+  int16_t echoOffLine;  // 0 none, or too far down to count as the beginning
 };
 
 extern InstallerState state;
@@ -79,7 +90,7 @@ struct DosName {
   }
 };
 
-// Line i (1-based) starts at start[i] in bytes; start[LineCount + 1] is the
+// Line i (1-based) starts at start[i] in bytes; start[lineCount + 1] is the
 // end of the last line.
 struct LineStore {
   uint16_t start[kLineSlots + 2];
@@ -95,22 +106,16 @@ void SetLine(int16_t i, const Line& text);  // room is kept free for edits
 
 // The optimizer and the toggler, as the installer handles them.
 struct ProgramEntry {
+  uint8_t id;          // kOptimizer or kToggler
   const char* name;    // "korvane", "LUMIKET": as the messages write it
   const char* word;    // searched for in normalized lines
   const char* marker;  // the marker line above an installed call
   const char* file;    // after the install path in the call line
-  bool InstallerState::*install;
-  bool InstallerState::*remove;
-  bool InstallerState::*foundBySearch;
-  bool InstallerState::*disabled;
-  int16_t InstallerState::*overwriteLine;
-  int16_t InstallerState::*callLine;
-  Text<77> InstallerState::*options;
-  bool toggler;  // its options are the parameter screen's toggler items
 };
-constexpr int kProgramCount = 2;
 extern const ProgramEntry kPrograms[kProgramCount];
-inline const ProgramEntry& Optimizer() { return kPrograms[0]; }
-inline const ProgramEntry& Toggler() { return kPrograms[1]; }
+inline const ProgramEntry& Optimizer() { return kPrograms[kOptimizer]; }
+inline const ProgramEntry& Toggler() { return kPrograms[kToggler]; }
+// The run's decisions for that program.
+inline ManagedProgram& Managed(const ProgramEntry& p) { return state.programs[p.id]; }
 
 }  // namespace installer

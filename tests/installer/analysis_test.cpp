@@ -22,7 +22,7 @@ using installer::state;
 
 std::vector<std::string> AllLines() {
   std::vector<std::string> lines;
-  for (int i = 1; i <= state.LineCount; ++i) lines.push_back(LineText(i));
+  for (int i = 1; i <= state.lineCount; ++i) lines.push_back(LineText(i));
   return lines;
 }
 
@@ -119,7 +119,7 @@ TEST_P(Reading, LimitsOfLinesAndFile) {
   InstallerPc::Outcome o = pc.Run(KeysToInstall(true, false, "") + " Esc");
   if (c.lineCount >= 0) {
     EXPECT_EQ(o.exitCode, 1);
-    EXPECT_EQ(state.LineCount, c.lineCount);
+    EXPECT_EQ(state.lineCount, c.lineCount);
     EXPECT_EQ(o.Last().Work(2), "     CHOOSE THE PARAMETERS TO BE INCLUDED IN AUTOEXEC.BAT:");
   } else {
     EXPECT_EQ(o.exitCode, 2);
@@ -249,9 +249,9 @@ TEST_P(InstallCheck, QuestionsAndDecisions) {
   EXPECT_EQ(Questions(o.screens), c.questions);
   if (c.reachesParameters) {
     EXPECT_EQ(o.Last().Work(2), "     CHOOSE THE PARAMETERS TO BE INCLUDED IN AUTOEXEC.BAT:");
-    EXPECT_EQ(state.EchoOffLine, c.echoOffLine);
-    EXPECT_EQ(state.overwriteKorvaneLine, c.overwriteKorvane);
-    EXPECT_EQ(state.overwriteLumiketLine, c.overwriteLumiket);
+    EXPECT_EQ(state.echoOffLine, c.echoOffLine);
+    EXPECT_EQ(state.programs[installer::kOptimizer].overwriteLine, c.overwriteKorvane);
+    EXPECT_EQ(state.programs[installer::kToggler].overwriteLine, c.overwriteLumiket);
   }
   // Every line as read, but those the answers changed.
   std::vector<std::string> expected;
@@ -431,10 +431,10 @@ TEST_P(Scan, CallLinesAndFoundBySearch) {
   EXPECT_EQ(o.exitCode, c.exitCode);
   EXPECT_FALSE(o.stopped);
   EXPECT_EQ(Transcript(o.screens), c.sub);
-  EXPECT_EQ(state.korvaneCallLine, c.korvaneCall);
-  EXPECT_EQ(state.lumiketCallLine, c.lumiketCall);
-  EXPECT_EQ(state.korvaneFoundBySearch, c.korvaneBySearch);
-  EXPECT_EQ(state.lumiketFoundBySearch, c.lumiketBySearch);
+  EXPECT_EQ(state.programs[installer::kOptimizer].callLine, c.korvaneCall);
+  EXPECT_EQ(state.programs[installer::kToggler].callLine, c.lumiketCall);
+  EXPECT_EQ(state.programs[installer::kOptimizer].foundBySearch, c.korvaneBySearch);
+  EXPECT_EQ(state.programs[installer::kToggler].foundBySearch, c.lumiketBySearch);
   EXPECT_EQ(pc.DriveC(), before) << "nothing written, not even the backup";
 }
 
@@ -449,7 +449,7 @@ TEST_F(Analysis, ChangingParametersScansWithoutAWordAndWithoutSearching) {
                                      "   NO INSTALLED COMPONENTS FOUND!",
                                      "  (Press any key to return to DOS)",
                                  }));
-  EXPECT_EQ(state.korvaneCallLine, 0);
+  EXPECT_EQ(state.programs[installer::kOptimizer].callLine, 0);
 }
 
 }  // namespace

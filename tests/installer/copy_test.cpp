@@ -107,7 +107,7 @@ TEST_F(Copying, F6CreatesTheDefaultDirectoryAndCopiesEveryFileByteForByte) {
   InstallerPc::Outcome o = pc.Run(kToEditor + "F6 Enter Enter Enter Enter");
   EXPECT_EQ(o.exitCode, 0);
   EXPECT_FALSE(o.stopped);
-  EXPECT_EQ(Str(state.InstallPath), "C:\\DRIVERS\\6X86\\");
+  EXPECT_EQ(Str(state.installPath), "C:\\DRIVERS\\6X86\\");
   ExpectCopied("C:\\DRIVERS\\6X86\\");
   ExpectCopied("C:\\6X86\\");
   std::vector<std::string> lines = {
@@ -216,7 +216,7 @@ TEST_P(Creating, OneLinePerMadeDirectory) {
   for (const std::string& d : c.existing) std::filesystem::create_directories(pc.DriveFolder() / d);
   InstallerPc::Outcome o = pc.Run(kToEditor + c.editorKeys + " Enter Enter Enter Enter");
   EXPECT_EQ(o.exitCode, 0);
-  EXPECT_EQ(Str(state.InstallPath), c.installPath);
+  EXPECT_EQ(Str(state.installPath), c.installPath);
   std::vector<std::string> t = CopyTranscript(o.screens);
   std::vector<std::string> created;
   for (const std::string& l : t)
@@ -467,7 +467,7 @@ TEST_F(Copying, TheRootOfADriveThatIsNotThereIsNotReportedAsMade) {
       pc.Run(kToEditor + "Home D Right Del Del Del Del Del Del Del Del Del Del Del Del Del Enter Enter Enter");
   EXPECT_EQ(o.exitCode, 3);
   EXPECT_EQ(state.lastDrive, 'E');
-  EXPECT_EQ(Str(state.InstallPath), "D:\\");
+  EXPECT_EQ(Str(state.installPath), "D:\\");
   const std::string m = "Error creating install path: Invalid drive number (15)";
   EXPECT_EQ(BoxRow(o.Last(), m), " " + m + " ");
   for (const std::string& l : CopyTranscript(o.screens)) {

@@ -32,7 +32,7 @@ using sim_test::Str;
 std::vector<int> Checked() {
   std::vector<int> items;
   for (int i = 1; i <= installer::kOptionItems; ++i)
-    if (state.OptionBoxes[i]) items.push_back(i);
+    if (state.optionBoxes[i]) items.push_back(i);
   return items;
 }
 
@@ -73,13 +73,13 @@ class Compose : public ::testing::TestWithParam<ComposeCase> {};
 TEST_P(Compose, TheCheckedItemsInTheirOrder) {
   const ComposeCase& c = GetParam();
   Fresh();
-  for (int i : c.items) state.OptionBoxes[i] = true;
+  for (int i : c.items) state.optionBoxes[i] = true;
   state.manbufStart.Assign(c.start);
   state.manbufSize.Assign(c.size);
   state.killbufValue.Assign(c.killbuf);
   installer::ComposeOptions();
-  EXPECT_EQ(Str(state.KorvaneOptions), c.korvane);
-  EXPECT_EQ(Str(state.LumiketOptions), c.lumiket);
+  EXPECT_EQ(Str(state.programs[installer::kOptimizer].options), c.korvane);
+  EXPECT_EQ(Str(state.programs[installer::kToggler].options), c.lumiket);
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, Compose, ::testing::ValuesIn(kComposeCases),
@@ -87,27 +87,27 @@ INSTANTIATE_TEST_SUITE_P(Options, Compose, ::testing::ValuesIn(kComposeCases),
 
 TEST(Compose, EveryOptimizerBoxGivesSixtyThreeCharacters) {
   Fresh();
-  for (int i = 1; i <= 19; ++i) state.OptionBoxes[i] = true;
+  for (int i = 1; i <= 19; ++i) state.optionBoxes[i] = true;
   installer::ComposeOptions();
-  EXPECT_EQ(state.KorvaneOptions.Length(), 63u);
+  EXPECT_EQ(state.programs[installer::kOptimizer].options.Length(), 63u);
 }
 
 TEST(Compose, ADisabledProgramIsComposedAllTheSame) {
   Fresh();
-  state.korvaneDisabled = true;
-  state.lumiketDisabled = true;
-  state.OptionBoxes[2] = state.OptionBoxes[22] = true;
+  state.programs[installer::kOptimizer].disabled = true;
+  state.programs[installer::kToggler].disabled = true;
+  state.optionBoxes[2] = state.optionBoxes[22] = true;
   installer::ComposeOptions();
-  EXPECT_EQ(Str(state.KorvaneOptions), "-x ");
-  EXPECT_EQ(Str(state.LumiketOptions), "-u ");
+  EXPECT_EQ(Str(state.programs[installer::kOptimizer].options), "-x ");
+  EXPECT_EQ(Str(state.programs[installer::kToggler].options), "-u ");
 }
 
 TEST(Compose, StartsFromEmptyTextsEachTime) {
   Fresh();
-  state.OptionBoxes[1] = true;
+  state.optionBoxes[1] = true;
   installer::ComposeOptions();
   installer::ComposeOptions();
-  EXPECT_EQ(Str(state.KorvaneOptions), "-c ");
+  EXPECT_EQ(Str(state.programs[installer::kOptimizer].options), "-c ");
 }
 
 struct ParseCase {
@@ -191,7 +191,7 @@ TEST(RoundTrip, ParsingAComposedCallLineGivesBackTheBoxesAndFields) {
   for (int round = 0; round < 3000; ++round) {
     Fresh();
     for (int i = 1; i <= installer::kOptionItems; ++i)
-      if (installer::kOptionItemTable[i].kind == installer::ItemKind::Box) state.OptionBoxes[i] = coin(rng);
+      if (installer::kOptionItemTable[i].kind == installer::ItemKind::Box) state.optionBoxes[i] = coin(rng);
     state.manbufStart.Assign(RandomField(rng, false).c_str());
     state.manbufSize.Assign(RandomField(rng, false).c_str());
     state.killbufValue.Assign(RandomField(rng, true).c_str());
@@ -204,20 +204,20 @@ TEST(RoundTrip, ParsingAComposedCallLineGivesBackTheBoxesAndFields) {
       while (!l.empty() && l.back() == ' ') l.pop_back();
       return l;
     };
-    std::string korvaneLine = callLine("korvane.exe ", state.KorvaneOptions);
-    std::string lumiketLine = callLine("LUMIKET.exe ", state.LumiketOptions);
+    std::string korvaneLine = callLine("korvane.exe ", state.programs[installer::kOptimizer].options);
+    std::string lumiketLine = callLine("LUMIKET.exe ", state.programs[installer::kToggler].options);
 
     Fresh();
     Read(korvaneLine, installer::Optimizer());
     Read(lumiketLine, installer::Toggler());
     SCOPED_TRACE(korvaneLine + " | " + lumiketLine);
-    for (int i = 1; i <= installer::kOptionItems; ++i) ASSERT_EQ(state.OptionBoxes[i], composed.OptionBoxes[i]) << i;
+    for (int i = 1; i <= installer::kOptionItems; ++i) ASSERT_EQ(state.optionBoxes[i], composed.optionBoxes[i]) << i;
     // A field counts only with its box: otherwise it is not in the line.
-    if (composed.OptionBoxes[8]) {
+    if (composed.optionBoxes[8]) {
       ASSERT_EQ(Str(state.manbufStart), Str(composed.manbufStart));
       ASSERT_EQ(Str(state.manbufSize), Str(composed.manbufSize));
     }
-    if (composed.OptionBoxes[11]) {
+    if (composed.optionBoxes[11]) {
       ASSERT_EQ(Str(state.killbufValue), Str(composed.killbufValue));
     }
     ASSERT_TRUE(unknownTokens.empty());

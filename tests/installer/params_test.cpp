@@ -131,8 +131,8 @@ TEST_F(ParameterScreen, ADimmedItemCanStillBeChangedAndIsComposed) {
   InstallerPc::Outcome o = Run(false, true, "Space Left Space Left Space Enter Esc");
   EXPECT_EQ(o.exitCode, 1);
   // 21 -set, then Left to 7 -linbuf, then Left to 1 -config.
-  EXPECT_EQ(Str(state.LumiketOptions), "-s ");
-  EXPECT_EQ(Str(state.KorvaneOptions), "-c -l ");
+  EXPECT_EQ(Str(state.programs[installer::kToggler].options), "-s ");
+  EXPECT_EQ(Str(state.programs[installer::kOptimizer].options), "-c -l ");
   EXPECT_EQ(o.Attr(ParameterKey(false, true) + 2, 22, 11), kBlueOnBlack) << "the -linbuf mark, dimmed";
 }
 
@@ -231,7 +231,7 @@ TEST_P(Fields, TheEditorsRules) {
   EXPECT_EQ(Str(state.manbufSize), c.size);
   EXPECT_EQ(Str(state.killbufValue), c.killbuf);
   // Unchecked boxes: the fields are not in the options.
-  EXPECT_EQ(Str(state.KorvaneOptions), "");
+  EXPECT_EQ(Str(state.programs[installer::kOptimizer].options), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, Fields, ::testing::ValuesIn(kFieldCases),
@@ -249,8 +249,8 @@ TEST_F(ParameterScreen, TheFieldShowsWhatIsTyped) {
 TEST_F(ParameterScreen, SpaceAndXToggleBoxesButNotFields) {
   InstallerPc::Outcome o = Run(true, true, "Space Down X Down Space Space Right Down Right Space X Enter Esc");
   EXPECT_EQ(o.exitCode, 1);
-  EXPECT_EQ(Str(state.KorvaneOptions), "-c -x ");
-  EXPECT_EQ(Str(state.LumiketOptions), "");
+  EXPECT_EQ(Str(state.programs[installer::kOptimizer].options), "-c -x ");
+  EXPECT_EQ(Str(state.programs[installer::kToggler].options), "");
   EXPECT_EQ(Str(state.manbufStart), "0000");
 }
 
@@ -259,9 +259,9 @@ TEST_F(ParameterScreen, EveryBoxCheckedComposesTheFullTexts) {
   for (int i = 0; i < 22; ++i) keys += "Space Tab ";
   InstallerPc::Outcome o = Run(true, true, keys + "Enter Esc");
   EXPECT_EQ(o.exitCode, 1);
-  EXPECT_EQ(Str(state.KorvaneOptions), "-c -x -F -s -S -M -l -m:0000,0000 -k:AUTO -j -n -d -A -v -p -f ");
-  EXPECT_EQ(state.KorvaneOptions.Length(), 63u);
-  EXPECT_EQ(Str(state.LumiketOptions), "-s -u -f ");
+  EXPECT_EQ(Str(state.programs[installer::kOptimizer].options), "-c -x -F -s -S -M -l -m:0000,0000 -k:AUTO -j -n -d -A -v -p -f ");
+  EXPECT_EQ(state.programs[installer::kOptimizer].options.Length(), 63u);
+  EXPECT_EQ(Str(state.programs[installer::kToggler].options), "-s -u -f ");
   const Screen& checked = o.Before(ParameterKey(true, true) + 44);
   EXPECT_EQ(checked.Work(6), "     [X] -config   [X] -linbuf     ┌────────────┐ [X] -set");
   EXPECT_EQ(checked.Work(13), "                   [X] -ARR0+1   [X] -force  └─── Address or ARR#");
@@ -273,7 +273,7 @@ TEST_F(ParameterScreen, EveryBoxCheckedComposesTheFullTexts) {
 TEST_F(ParameterScreen, TheExampleOfConfigManbufAndVerbose) {
   InstallerPc::Outcome o =
       Run(true, false, "Space Right Down Space Right 3 2 Right 4 Left Left Down Down Down Right Space Enter Esc");
-  EXPECT_EQ(Str(state.KorvaneOptions), "-c -m:0032,0004 -v ");
+  EXPECT_EQ(Str(state.programs[installer::kOptimizer].options), "-c -m:0032,0004 -v ");
 }
 
 TEST_F(ParameterScreen, EscOnTheScreenOrInAFieldEndsWithOneAndWritesNothing) {
@@ -371,8 +371,8 @@ TEST_F(ChangeParameters, AProgramWithoutACallLineIsDimmed) {
   Autoexec(Dos({"@ECHO OFF", kLumiketMarker, "C:\\6X86\\LUMIKET.exe -u"}));
   InstallerPc::Outcome o = pc.Run("C Enter Enter Space Enter Esc");
   EXPECT_EQ(o.exitCode, 1);
-  EXPECT_TRUE(state.korvaneDisabled);
-  EXPECT_FALSE(state.lumiketDisabled);
+  EXPECT_TRUE(state.programs[installer::kOptimizer].disabled);
+  EXPECT_FALSE(state.programs[installer::kToggler].disabled);
   EXPECT_EQ(o.Attr(4, 7, 11), kBlueOnBlack);
   auto [x, y] = ItemCell(21);
   EXPECT_EQ(o.At(4).cursorX, x);

@@ -91,7 +91,7 @@ TEST_F(Restore, TheStartupDriveAndDirectoryComeBackAfterTheDriveProbe) {
   InstallerPc::Outcome o = other.Run("Enter Down Space Enter Enter Esc", "", "\\6X86");
   EXPECT_EQ(state.lastDrive, 'G');
   EXPECT_EQ(Str(state.currentDirectory), "C:\\6X86");
-  EXPECT_EQ(Str(state.InstallPath), "C:\\6X86\\");
+  EXPECT_EQ(Str(state.installPath), "C:\\6X86\\");
   EXPECT_EQ(other.machine().dos().CurrentDrive(), 'C');
 }
 
@@ -99,7 +99,7 @@ TEST_F(Restore, StartedFromARootTheInstallPathIsTheRoot) {
   InstallerPc::Outcome o = pc.Run("Enter Down Space Enter Enter Esc", "", "\\");
   EXPECT_EQ(o.exitCode, 1);
   EXPECT_EQ(Str(state.currentDirectory), "C:\\");
-  EXPECT_EQ(Str(state.InstallPath), "C:\\");
+  EXPECT_EQ(Str(state.installPath), "C:\\");
   EXPECT_EQ(state.lastDrive, 'C');
   EXPECT_EQ(pc.machine().dos().CurrentDirectory('C'), "\\");
 }

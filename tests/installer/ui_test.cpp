@@ -116,8 +116,8 @@ CheckRun CheckLines(const char* installPath, const std::vector<std::string>& lin
   m.Run([&] {
     state = installer::InstallerState{};
     state.savedCursorShape = 0x0607;
-    state.installKorvane = true;
-    state.InstallPath.Assign(installPath);
+    state.programs[installer::kOptimizer].install = true;
+    state.installPath.Assign(installPath);
     installer::ClearLines();
     for (const std::string& l : lines) installer::AddLine(l.data(), static_cast<uint8_t>(l.size()));
     installer::DrawScreen();
@@ -128,7 +128,7 @@ CheckRun CheckLines(const char* installPath, const std::vector<std::string>& lin
     std::string first = ParseScreens(s).at(0).Sub(1);
     if (r.questions.empty() || r.questions.back() != first) r.questions.push_back(first);
   }
-  r.overwrite = state.overwriteKorvaneLine;
+  r.overwrite = state.programs[installer::kOptimizer].overwriteLine;
   return r;
 }
 
