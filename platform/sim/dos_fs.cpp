@@ -230,7 +230,7 @@ struct DosFs::Path {
   std::string name;               // empty when the path names that directory itself
 };
 
-DosFs::DosFs() : largestBlock_(guess::kDosLargestBlock), freeBytes_(guess::kDosFreeBytes) { EndProgram(); }
+DosFs::DosFs() { EndProgram(); }
 
 DosFs::~DosFs() {
   EndProgram();
@@ -390,68 +390,33 @@ uint16_t DosFs::OpenDirectory(const Path& p, int& fd) const {
 
 // ---- faults ----
 
-void DosFs::FailCall(DosCall call, unsigned nth, uint16_t error) {
-  faults_.push_back({Fault::Kind::kFail, call, std::max(nth, 1u), error, 0, 0, 0});
-}
-
-void DosFs::CriticalError(DosCall call, unsigned nth, uint8_t code, uint8_t allowed, unsigned tries) {
-  faults_.push_back({Fault::Kind::kCritical, call, std::max(nth, 1u), 0, code,
-                     static_cast<uint8_t>(allowed & kCritAllAllowed), std::max(tries, 1u)});
-}
-
-void DosFs::CtrlBreak(DosCall call, unsigned nth) {
-  faults_.push_back({Fault::Kind::kBreak, call, std::max(nth, 1u), 0, 0, 0, 0});
-}
-
-void DosFs::LowMemory(unsigned nth, uint16_t paragraphs) {
-  faults_.push_back({Fault::Kind::kMemory, DosCall::kLargestBlock, std::max(nth, 1u), paragraphs, 0, 0, 0});
-}
-
-void DosFs::ClearFaults() {
-  faults_.clear();
-  freeBytes_ = guess::kDosFreeBytes;
-  largestBlock_ = guess::kDosLargestBlock;
-}
-
-// Counts the call for every fault aimed at it; a break comes before the call,
-// then the first failure that is due decides it.
-uint16_t DosFs::Faults(DosCall call, bool writing) {
-  std::vector<Fault> due;
-  for (auto it = faults_.begin(); it != faults_.end();) {
-    bool aimed = it->call == call || (it->call == DosCall::kAny && call != DosCall::kLargestBlock);
-    if (aimed && --it->countdown == 0) {
-      due.push_back(*it);
-      it = faults_.erase(it);
-    } else {
-      ++it;
-    }
+// The plan decides; a power cut and a break that aborts do not return.
+uint16_t DosFs::Faults(DosCall call, bool writing, bool changes) {
+  DosFaultPlan::Decision d = faults_.Decide(call, changes);
+  if (d.killed) {
+    if (handlers_.powerCut) handlers_.powerCut("the power went off");
+    throw std::runtime_error("the power went off");
   }
-  for (const Fault& f : due)
-    if (f.kind == Fault::Kind::kBreak) {
-      bool goOn = handlers_.ctrlBreak ? handlers_.ctrlBreak() : false;
-      if (!goOn) Abort("Ctrl-Break");
-    }
-  for (const Fault& f : due) {
-    if (f.kind == Fault::Kind::kMemory) largestBlock_ = f.error;
+  if (d.ctrlBreak) {
+    bool goOn = handlers_.ctrlBreak ? handlers_.ctrlBreak() : false;
+    if (!goOn) Abort("Ctrl-Break");
   }
-  for (const Fault& f : due) {
-    if (f.kind == Fault::Kind::kFail) return f.error;
-    if (f.kind == Fault::Kind::kCritical) return Critical(f.code, f.allowed, f.tries, writing);
-  }
+  if (d.kind == DosFaultPlan::Decision::Kind::kFail) return d.error;
+  if (d.kind == DosFaultPlan::Decision::Kind::kCritical) return Critical(d.code, d.allowed, d.tries, writing);
   return 0;
 }
 
 // Asks the program's INT 24h handler; DOS 3.1+ takes an answer it did not
 // allow as the next harder one (ignore and retry as fail, fail as abort).
 // "Ignore" and a retry that works let the call go on as if the error had
-// not been.
+// not been; with `tries` 0 no retry works.
 uint16_t DosFs::Critical(uint8_t code, uint8_t allowed, unsigned tries, bool writing) {
   uint8_t ah = static_cast<uint8_t>(allowed | kCritInData | (writing ? kCritOnWrite : 0));
   for (;;) {
     uint8_t al = handlers_.critical ? handlers_.critical(ah, code) : uint8_t{kCritAbort};
     if (al == kCritIgnore && (allowed & kCritIgnoreAllowed)) return 0;
     if (al == kCritRetry && (allowed & kCritRetryAllowed)) {
-      if (--tries == 0) return 0;  // this time it works
+      if (tries && --tries == 0) return 0;  // this time it works
       continue;
     }
     if ((al == kCritFail || al == kCritIgnore || al == kCritRetry) && (allowed & kCritFailAllowed)) {
@@ -514,7 +479,7 @@ uint16_t DosFs::OpenFile(const Path& p, int dirfd, const std::string& host, int 
 
 uint16_t DosFs::Create(const char* path, uint8_t attr, uint16_t& handle) {
   std::string line = "3Ch " + std::string(path);
-  if (uint16_t e = Faults(DosCall::kCreate, true)) return Done(e, line);
+  if (uint16_t e = Faults(DosCall::kCreate, true, true)) return Done(e, line);
   Path p;
   uint16_t e = ParseNamed(path, platform::kDosPathNotFound, p);
   if (e) return Done(e, line);
@@ -533,6 +498,7 @@ uint16_t DosFs::Create(const char* path, uint8_t attr, uint16_t& handle) {
     if (!e && (attr & platform::kDosAttrReadOnly)) ::fchmodat(dir.fd, p.name.c_str(), 0444, 0);
   }
   if (e) return Done(e, line);
+  handles_[handle].written = true;  // a new entry, or one cut to nothing
   return Done(0, line, "handle " + std::to_string(handle));
 }
 
@@ -553,7 +519,7 @@ uint16_t DosFs::Open(const char* path, uint8_t access, uint16_t& handle) {
   static const char* const kAccess[] = {"read", "write", "read/write"};
   uint8_t mode = access & 0x07;
   std::string line = "3Dh " + std::string(path) + " " + (mode <= 2 ? kAccess[mode] : Hex(access));
-  if (uint16_t e = Faults(DosCall::kOpen, mode != platform::kDosOpenRead)) return Done(e, line);
+  if (uint16_t e = Faults(DosCall::kOpen, mode != platform::kDosOpenRead, false)) return Done(e, line);
   if (mode > platform::kDosOpenReadWrite) return Done(platform::kDosInvalidAccessCode, line);
   Path p;
   uint16_t e = ParseNamed(path, platform::kDosFileNotFound, p);
@@ -575,7 +541,7 @@ uint16_t DosFs::Close(uint16_t handle) {
   std::string line = "3Eh " + std::to_string(handle);
   Handle* x = Valid(handle);
   if (!x) return Done(platform::kDosInvalidHandle, line);
-  uint16_t e = Faults(DosCall::kClose, false);
+  uint16_t e = Faults(DosCall::kClose, x->written, x->written);
   // Whatever the answer, the handle is given back.
   if (x->fd >= 0 && ::close(x->fd) != 0 && !e) e = HostError(errno, true, platform::kDosAccessDenied);
   *x = Handle{};
@@ -588,7 +554,7 @@ uint16_t DosFs::Read(uint16_t handle, void* buffer, uint16_t count, uint16_t& do
   Handle* x = Valid(handle);
   if (!x) return Done(platform::kDosInvalidHandle, line);
   if (x->access == platform::kDosOpenWrite) return Done(platform::kDosAccessDenied, line);
-  if (uint16_t e = Faults(DosCall::kRead, false)) return Done(e, line);
+  if (uint16_t e = Faults(DosCall::kRead, false, false)) return Done(e, line);
   if (x->kind == Handle::Kind::kFile && count && x->position < kMaxPosition) {
     ssize_t n = ::pread(x->fd, buffer, count, static_cast<off_t>(x->position));
     if (n < 0) return Done(HostError(errno, false, platform::kDosAccessDenied), line);
@@ -604,7 +570,7 @@ uint16_t DosFs::Write(uint16_t handle, const void* data, uint16_t count, uint16_
   Handle* x = Valid(handle);
   if (!x) return Done(platform::kDosInvalidHandle, line);
   if (x->access == platform::kDosOpenRead) return Done(platform::kDosAccessDenied, line);
-  if (uint16_t e = Faults(DosCall::kWrite, true)) return Done(e, line);
+  if (uint16_t e = Faults(DosCall::kWrite, true, x->kind == Handle::Kind::kFile)) return Done(e, line);
   if (x->kind == Handle::Kind::kStdout) {
     done = (!stdout_ || !count || stdout_(static_cast<const char*>(data), count)) ? count : 0;
   } else if (x->kind == Handle::Kind::kConsole) {
@@ -617,14 +583,15 @@ uint16_t DosFs::Write(uint16_t handle, const void* data, uint16_t count, uint16_
     if (::fstat(x->fd, &st) != 0) return Done(HostError(errno, true, platform::kDosAccessDenied), line);
     uint64_t size = static_cast<uint64_t>(st.st_size);
     // The file may grow by what the disk has free, and not past 4 GB.
-    uint64_t limit = std::min(size + freeBytes_, kMaxPosition);
+    uint64_t limit = std::min(size + faults_.FreeBytes(), kMaxPosition);
     uint64_t end = std::min<uint64_t>(x->position + count, limit);
     if (count == 0) {
       // DOS cuts the file at the position, or makes it that long.
       uint64_t to = std::min(x->position, limit);
       if (::ftruncate(x->fd, static_cast<off_t>(to)) != 0)
         return Done(HostError(errno, true, platform::kDosAccessDenied), line);
-      if (to > size) freeBytes_ -= to - size;
+      if (to > size) faults_.Grew(to - size);
+      x->written = true;
     } else if (end > x->position) {
       uint64_t want = end - x->position;
       uint64_t stored = 0;
@@ -637,7 +604,8 @@ uint16_t DosFs::Write(uint16_t handle, const void* data, uint16_t count, uint16_
         if (n == 0) break;
         stored += static_cast<uint64_t>(n);
       }
-      if (x->position + stored > size) freeBytes_ -= std::min(freeBytes_, x->position + stored - size);
+      if (x->position + stored > size) faults_.Grew(x->position + stored - size);
+      x->written = x->written || stored > 0;
       x->position += stored;
       done = static_cast<uint16_t>(stored);
     }
@@ -650,7 +618,7 @@ uint16_t DosFs::Seek(uint16_t handle, uint8_t from, int32_t offset, uint32_t& po
   Handle* x = Valid(handle);
   if (!x) return Done(platform::kDosInvalidHandle, line);
   if (from > platform::kDosSeekEnd) return Done(platform::kDosInvalidFunction, line);
-  if (uint16_t e = Faults(DosCall::kSeek, false)) return Done(e, line);
+  if (uint16_t e = Faults(DosCall::kSeek, false, false)) return Done(e, line);
   uint64_t base = 0;
   if (x->kind == Handle::Kind::kFile) {
     if (from == platform::kDosSeekCurrent) base = x->position;
@@ -668,7 +636,7 @@ uint16_t DosFs::Seek(uint16_t handle, uint8_t from, int32_t offset, uint32_t& po
 
 uint16_t DosFs::Delete(const char* path) {
   std::string line = "41h " + std::string(path);
-  if (uint16_t e = Faults(DosCall::kDelete, true)) return Done(e, line);
+  if (uint16_t e = Faults(DosCall::kDelete, true, true)) return Done(e, line);
   Path p;
   uint16_t e = ParseNamed(path, platform::kDosFileNotFound, p);
   if (e) return Done(e, line);
@@ -686,7 +654,7 @@ uint16_t DosFs::Delete(const char* path) {
 
 uint16_t DosFs::Rename(const char* from, const char* to) {
   std::string line = "56h " + std::string(from) + " " + std::string(to);
-  if (uint16_t e = Faults(DosCall::kRename, true)) return Done(e, line);
+  if (uint16_t e = Faults(DosCall::kRename, true, true)) return Done(e, line);
   Path a, b;
   uint16_t e = ParseNamed(from, platform::kDosFileNotFound, a);
   if (e) return Done(e, line);
@@ -721,7 +689,7 @@ uint16_t DosFs::Rename(const char* from, const char* to) {
 
 uint16_t DosFs::MkDir(const char* path) {
   std::string line = "39h " + std::string(path);
-  if (uint16_t e = Faults(DosCall::kMkDir, true)) return Done(e, line);
+  if (uint16_t e = Faults(DosCall::kMkDir, true, true)) return Done(e, line);
   Path p;
   uint16_t e = ParseNamed(path, platform::kDosPathNotFound, p);
   if (e) return Done(e, line);
@@ -741,7 +709,7 @@ uint16_t DosFs::MkDir(const char* path) {
 
 uint16_t DosFs::ChDir(const char* path) {
   std::string line = "3Bh " + std::string(path);
-  if (uint16_t e = Faults(DosCall::kChDir, false)) return Done(e, line);
+  if (uint16_t e = Faults(DosCall::kChDir, false, false)) return Done(e, line);
   Path p;
   uint16_t e = Parse(path, false, p);
   if (e == kBadLastName) e = platform::kDosPathNotFound;
@@ -784,7 +752,7 @@ DosFs::Resolved DosFs::Resolve(const std::string& path, bool directory) const {
 
 uint16_t DosFs::GetCurDir(uint8_t drive, char (&path)[64]) {
   std::string line = "47h " + std::to_string(drive);
-  if (uint16_t e = Faults(DosCall::kGetCurDir, false)) return Done(e, line);
+  if (uint16_t e = Faults(DosCall::kGetCurDir, false, false)) return Done(e, line);
   char letter = static_cast<char>('A' + (drive ? drive - 1 : current_));
   auto it = drives_.find(letter);
   if (drive > 26 || it == drives_.end()) return Done(platform::kDosInvalidDrive, line);
@@ -795,9 +763,9 @@ uint16_t DosFs::GetCurDir(uint8_t drive, char (&path)[64]) {
 }
 
 uint16_t DosFs::QueryLargestBlock() {
-  Faults(DosCall::kLargestBlock, false);
-  log_.push_back("48h FFFFh -> " + Hex(largestBlock_));
-  return largestBlock_;
+  Faults(DosCall::kLargestBlock, false, false);
+  log_.push_back("48h FFFFh -> " + Hex(faults_.LargestBlock()));
+  return faults_.LargestBlock();
 }
 
 uint8_t DosFs::SetDrive(uint8_t drive) {
@@ -809,7 +777,7 @@ uint8_t DosFs::SetDrive(uint8_t drive) {
 
 uint16_t DosFs::FindFirst(const char* pattern, uint8_t attr, platform::DosDta& dta) {
   std::string line = "4Eh " + std::string(pattern) + " " + Hex(attr);
-  if (uint16_t e = Faults(DosCall::kFindFirst, false)) return Done(e, line);
+  if (uint16_t e = Faults(DosCall::kFindFirst, false, false)) return Done(e, line);
   Path p;
   uint16_t e = ParseNamed(pattern, platform::kDosPathNotFound, p, true);
   if (e) return Done(e, line);
@@ -835,7 +803,7 @@ uint16_t DosFs::FindFirst(const char* pattern, uint8_t attr, platform::DosDta& d
 
 uint16_t DosFs::FindNext(platform::DosDta& dta) {
   std::string line = "4Fh";
-  if (uint16_t e = Faults(DosCall::kFindNext, false)) return Done(e, line);
+  if (uint16_t e = Faults(DosCall::kFindNext, false, false)) return Done(e, line);
   uint16_t e = Search(dta);
   return Done(e, line, dta.name);
 }

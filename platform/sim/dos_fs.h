@@ -6,9 +6,8 @@
 // folder. DOS's devices are in every folder: CON is the console, NUL, AUX,
 // PRN, COM1-4 and LPT1-3 lead nowhere on this PC.
 // Each service answers as INT 21h does, with DOS's error codes; the program's
-// INT 23h and INT 24h handlers are called where DOS calls them. Faults can be
-// injected: a call that fails, a critical error, a full disk, little memory,
-// a Ctrl-Break.
+// INT 23h and INT 24h handlers are called where DOS calls them. The fault
+// plan (dos_faults.h) decides which calls fail, and how.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sim/dos_faults.h"
 
 namespace sim {
 // Receives the program's standard output; returns false when the write failed.
@@ -27,52 +27,6 @@ using StdoutSink = std::function<bool(const char* data, std::size_t length)>;
 }  // namespace sim
 
 namespace sim {
-
-// The critical-error codes DOS hands INT 24h in the low byte of DI.
-enum : uint8_t {
-  kCritWriteProtect = 0,
-  kCritUnknownUnit = 1,
-  kCritNotReady = 2,
-  kCritUnknownCommand = 3,
-  kCritCrc = 4,
-  kCritBadRequest = 5,
-  kCritSeek = 6,
-  kCritUnknownMedia = 7,
-  kCritSectorNotFound = 8,
-  kCritOutOfPaper = 9,
-  kCritWriteFault = 10,
-  kCritReadFault = 11,
-  kCritGeneralFailure = 12,
-};
-// INT 24h: the bits of AH, and the answers in AL.
-enum : uint8_t {
-  kCritOnWrite = 0x01,
-  kCritInData = 0x06,  // the disk area: files' data
-  kCritFailAllowed = 0x08,
-  kCritRetryAllowed = 0x10,
-  kCritIgnoreAllowed = 0x20,
-  kCritAllAllowed = kCritFailAllowed | kCritRetryAllowed | kCritIgnoreAllowed,
-};
-enum : uint8_t { kCritIgnore = 0, kCritRetry = 1, kCritAbort = 2, kCritFail = 3 };
-
-// The services, as faults aim at them.
-enum class DosCall : uint8_t {
-  kAny,
-  kCreate,
-  kOpen,
-  kClose,
-  kRead,
-  kWrite,
-  kSeek,
-  kDelete,
-  kRename,
-  kMkDir,
-  kChDir,
-  kGetCurDir,
-  kFindFirst,
-  kFindNext,
-  kLargestBlock,  // 48h with BX = FFFFh; only LowMemory aims at it
-};
 
 class DosFs {
  public:
@@ -86,6 +40,8 @@ class DosFs {
     std::function<uint8_t(uint8_t ah, uint8_t code)> critical;  // returns AL
     std::function<bool()> ctrlBreak;                            // true: the call goes on
     std::function<void(const std::string& why)> abort;          // does not return
+    // The fault plan's power cut: the run ends at once, files as they are.
+    std::function<void(const std::string& why)> powerCut;  // does not return
   };
 
   DosFs();
@@ -148,30 +104,14 @@ class DosFs {
   uint16_t FindNext(platform::DosDta& dta);
   bool GetVerify() const { return verify_; }
   void SetVerify(bool on) { verify_ = on; }
-  uint16_t LargestBlock() const { return largestBlock_; }
+  uint16_t LargestBlock() const { return faults_.LargestBlock(); }
   // 48h with BX = FFFFh, as a program asks what it could have: the largest
   // free block in paragraphs (logged, and counted for LowMemory).
   uint16_t QueryLargestBlock();
   platform::DosExtError ExtendedError() const { return extError_; }
 
   // ---- faults ----
-  // The nth call of that service from now on (1: the next) fails with error.
-  void FailCall(DosCall call, unsigned nth, uint16_t error);
-  // A critical error on the nth call: the program's INT 24h handler is asked
-  // with AH allowed (plus the write and disk-area bits), `tries` times in a
-  // row if it answers "retry".
-  void CriticalError(DosCall call, unsigned nth, uint8_t code, uint8_t allowed = kCritAllAllowed,
-                     unsigned tries = 1);
-  // Ctrl-Break pressed before the nth call: the program's INT 23h handler runs.
-  void CtrlBreak(DosCall call, unsigned nth);
-  // After this many more bytes, files cannot grow: a write stores what fits
-  // and DOS reports the shorter count.
-  void DiskFullAfter(uint64_t bytes) { freeBytes_ = bytes; }
-  void SetLargestBlock(uint16_t paragraphs) { largestBlock_ = paragraphs; }
-  // From the nth query of the largest block on (1: the next), only
-  // `paragraphs` are free.
-  void LowMemory(unsigned nth, uint16_t paragraphs);
-  void ClearFaults();
+  DosFaultPlan& faults() { return faults_; }
 
   // ---- observation ----
   // One line per service call: "3Dh C:\X.TXT read -> error 2",
@@ -189,15 +129,8 @@ class DosFs {
     int fd = -1;
     uint8_t access = 0;
     uint64_t position = 0;
+    bool written = false;  // its close updates the directory
     std::string name;
-  };
-  struct Fault {
-    enum class Kind : uint8_t { kFail, kCritical, kBreak, kMemory } kind;
-    DosCall call;
-    unsigned countdown;
-    uint16_t error;
-    uint8_t code, allowed;
-    unsigned tries;
   };
   struct Path;
 
@@ -206,7 +139,9 @@ class DosFs {
   // name) is answered with `noName`, the service's own error.
   uint16_t ParseNamed(const char* text, uint16_t noName, Path& out, bool wildcards = false) const;
   uint16_t OpenDirectory(const Path& p, int& fd) const;
-  uint16_t Faults(DosCall call, bool writing);
+  // What the fault plan makes of the call: 0, or its error. `writing`: the
+  // call is a write as INT 24h sees it; `changes`: it changes the disk.
+  uint16_t Faults(DosCall call, bool writing, bool changes);
   uint16_t Critical(uint8_t code, uint8_t allowed, unsigned tries, bool writing);
   uint16_t HostError(int err, bool writing, uint16_t notFound);
   [[noreturn]] void Abort(const std::string& why);
@@ -225,11 +160,9 @@ class DosFs {
   Handle handles_[kHandles];
   std::vector<std::pair<char, std::vector<std::string>>> searched_;  // directories FindFirst went through
   bool verify_ = false;
-  uint16_t largestBlock_;
-  uint64_t freeBytes_;
   platform::DosExtError extError_{};
   uint16_t critical_ = 0;  // the extended error behind a "fail" answer
-  std::vector<Fault> faults_;
+  DosFaultPlan faults_;
   Handlers handlers_;
   StdoutSink stdout_;
   std::function<void(const char*, std::size_t)> console_;

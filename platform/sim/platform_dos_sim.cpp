@@ -17,6 +17,8 @@ void InstallProgramDosHandlers(Machine& m, StdoutSink out) {
   };
   h.ctrlBreak = [] { return true; };  // ignored: the call goes on
   h.abort = [&m](const std::string& why) { m.Stop("DOS ended the program (" + why + ")"); };
+  // A power cut: the run ends where it is, as the machine stops it.
+  h.powerCut = [&m](const std::string& why) { m.Stop(why); };
   m.dos().SetHandlers(std::move(h));
   // Handle 1 is the run's standard output (none: NUL); the console is the
   // BIOS teletype.

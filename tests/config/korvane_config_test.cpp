@@ -209,19 +209,19 @@ INSTANTIATE_TEST_SUITE_P(
                 fs::create_directories(c.Host(kCfg));
               },
               {"WARNING! Error while handling korvane.cfg: File access denied (5)"}, false},
-        Fault{"OpenFails", [](sim::Machine& m, Drive&) { m.dos().FailCall(sim::DosCall::kOpen, 1, 4); },
+        Fault{"OpenFails", [](sim::Machine& m, Drive&) { m.dos().faults().FailCall(sim::DosCall::kOpen, 1, 4); },
               {"WARNING! Error while handling korvane.cfg: Too many open files (4)"}, false},
         Fault{"ReadFault",
-              [](sim::Machine& m, Drive&) { m.dos().CriticalError(sim::DosCall::kRead, 1, sim::kCritReadFault); },
+              [](sim::Machine& m, Drive&) { m.dos().faults().CriticalError(sim::DosCall::kRead, 1, sim::kCritReadFault); },
               {"WARNING! Error while handling korvane.cfg: Device read fault (161)"}, false},
         // Read to the end, ARR bytes written, but the close fails: nothing is
         // carried out, and ARREN follows the file (its CCR5 bit 5 is 1).
-        Fault{"CloseFails", [](sim::Machine& m, Drive&) { m.dos().FailCall(sim::DosCall::kClose, 1, 6); },
+        Fault{"CloseFails", [](sim::Machine& m, Drive&) { m.dos().faults().FailCall(sim::DosCall::kClose, 1, 6); },
               {"WARNING! Error while handling korvane.cfg: Invalid file handle (6)"}, true},
         Fault{"FormatErrorThenCloseFails",
               [](sim::Machine& m, Drive& c) {
                 c.Write(kCfg, Faulty(kLoadErrors[2]));
-                m.dos().FailCall(sim::DosCall::kClose, 1, 6);
+                m.dos().faults().FailCall(sim::DosCall::kClose, 1, 6);
               },
               {"WARNING! Load Error on korvane.cfg: Incompatible version",
                "WARNING! Error while handling korvane.cfg: Invalid file handle (6)"},

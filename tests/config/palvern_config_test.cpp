@@ -200,29 +200,29 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "DOS-error: File access denied (5)"},
         SaveFault{"WriteProtected",
-                  [](sim::Machine& m, Drive&) { m.dos().CriticalError(sim::DosCall::kCreate, 1, sim::kCritWriteProtect); },
+                  [](sim::Machine& m, Drive&) { m.dos().faults().CriticalError(sim::DosCall::kCreate, 1, sim::kCritWriteProtect); },
                   "DOS-error: Disk is write-protected (150)"},
-        SaveFault{"DiskFull", [](sim::Machine& m, Drive&) { m.dos().DiskFullAfter(1000); },
+        SaveFault{"DiskFull", [](sim::Machine& m, Drive&) { m.dos().faults().DiskFullAfter(1000); },
                   "DOS-error: Disk write error (101)"},
         SaveFault{"WriteFault",
-                  [](sim::Machine& m, Drive&) { m.dos().CriticalError(sim::DosCall::kWrite, 2, sim::kCritWriteFault); },
+                  [](sim::Machine& m, Drive&) { m.dos().faults().CriticalError(sim::DosCall::kWrite, 2, sim::kCritWriteFault); },
                   "DOS-error: Device write fault (160)"},
-        SaveFault{"CloseFails", [](sim::Machine& m, Drive&) { m.dos().FailCall(sim::DosCall::kClose, 1, 6); },
+        SaveFault{"CloseFails", [](sim::Machine& m, Drive&) { m.dos().faults().FailCall(sim::DosCall::kClose, 1, 6); },
                   "DOS-error: Invalid file handle (6)"},
         SaveFault{"NewFileInTheWay",
                   [](sim::Machine&, Drive& c) { fs::create_directories(c.Host("C:\\6X86\\KORVANE.NEW")); },
                   "DOS-error: File access denied (5)"},
-        SaveFault{"OldFileCannotGo", [](sim::Machine& m, Drive&) { m.dos().FailCall(sim::DosCall::kDelete, 1, 5); },
+        SaveFault{"OldFileCannotGo", [](sim::Machine& m, Drive&) { m.dos().faults().FailCall(sim::DosCall::kDelete, 1, 5); },
                   "DOS-error: File access denied (5)"},
-        SaveFault{"OldFileCannotStepAside", [](sim::Machine& m, Drive&) { m.dos().FailCall(sim::DosCall::kRename, 1, 5); },
+        SaveFault{"OldFileCannotStepAside", [](sim::Machine& m, Drive&) { m.dos().faults().FailCall(sim::DosCall::kRename, 1, 5); },
                   "DOS-error: File access denied (5)"},
         SaveFault{"NewFileCannotTakeTheName",
-                  [](sim::Machine& m, Drive&) { m.dos().FailCall(sim::DosCall::kRename, 2, 5); },
+                  [](sim::Machine& m, Drive&) { m.dos().faults().FailCall(sim::DosCall::kRename, 2, 5); },
                   "DOS-error: File access denied (5)"},
         SaveFault{"NeitherFileGetsTheName",
                   [](sim::Machine& m, Drive&) {
-                    m.dos().FailCall(sim::DosCall::kRename, 2, 5);
-                    m.dos().FailCall(sim::DosCall::kRename, 3, 19);
+                    m.dos().faults().FailCall(sim::DosCall::kRename, 2, 5);
+                    m.dos().faults().FailCall(sim::DosCall::kRename, 3, 19);
                   },
                   "DOS-error: File access denied (5)", true}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -394,12 +394,12 @@ INSTANTIATE_TEST_SUITE_P(
                     fs::create_directories(c.Host("C:\\6X86\\KORVANE.CFG"));
                   },
                   {"DOS-error: File access denied (5)"}, false},
-        LoadFault{"OpenFails", [](sim::Machine& m, Drive&) { m.dos().FailCall(sim::DosCall::kOpen, 1, 4); },
+        LoadFault{"OpenFails", [](sim::Machine& m, Drive&) { m.dos().faults().FailCall(sim::DosCall::kOpen, 1, 4); },
                   {"DOS-error: Too many open files (4)"}, false},
         LoadFault{"ReadFault",
-                  [](sim::Machine& m, Drive&) { m.dos().CriticalError(sim::DosCall::kRead, 1, sim::kCritReadFault); },
+                  [](sim::Machine& m, Drive&) { m.dos().faults().CriticalError(sim::DosCall::kRead, 1, sim::kCritReadFault); },
                   {"DOS-error: Device read fault (161)"}, false},
-        LoadFault{"CloseFails", [](sim::Machine& m, Drive&) { m.dos().FailCall(sim::DosCall::kClose, 1, 6); },
+        LoadFault{"CloseFails", [](sim::Machine& m, Drive&) { m.dos().faults().FailCall(sim::DosCall::kClose, 1, 6); },
                   {"DOS-error: Invalid file handle (6)"}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -408,7 +408,7 @@ TEST(PalvernLoad, ReadFaultPartWay) {
   Pc pc;
   Drive c(pc.machine());
   c.Write("C:\\6X86\\KORVANE.CFG", CfgBytes(SampleFile()));
-  pc.machine().dos().CriticalError(sim::DosCall::kRead, 3, sim::kCritCrc);
+  pc.machine().dos().faults().CriticalError(sim::DosCall::kRead, 3, sim::kCritCrc);
   setup::InitSetValues();
   Outcome o = pc.Run("F3 Enter Esc");
   ASSERT_EQ(o.code, 0) << o.stopReason;
@@ -423,7 +423,7 @@ TEST(PalvernLoad, FormatErrorThenCloseError) {
   Pc pc;
   Drive c(pc.machine());
   c.Write("C:\\6X86\\KORVANE.CFG", Faulty(kLoadErrors[2]));
-  pc.machine().dos().FailCall(sim::DosCall::kClose, 1, 6);
+  pc.machine().dos().faults().FailCall(sim::DosCall::kClose, 1, 6);
   Outcome o = pc.Run("F3 Enter Enter Esc");
   ASSERT_EQ(o.code, 0) << o.stopReason;
   ExpectErrorBox(o.Before(2), "Load Error: Incompatible version");

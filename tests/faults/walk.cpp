@@ -168,16 +168,16 @@ std::vector<Fault> FaultsOf(const std::vector<Call>& calls, Kind kind) {
 
 void Arm(sim::DosFs& dos, const Fault& f) {
   switch (f.kind) {
-    case Kind::kError: dos.FailCall(f.at.service, f.at.nth, f.value); break;
+    case Kind::kError: dos.faults().FailCall(f.at.service, f.at.nth, f.value); break;
     case Kind::kCritical:
-      dos.CriticalError(f.at.service, f.at.nth, static_cast<uint8_t>(f.value), sim::kCritAllAllowed);
+      dos.faults().CriticalError(f.at.service, f.at.nth, static_cast<uint8_t>(f.value), sim::kCritAllAllowed);
       break;
     case Kind::kCriticalNoFail:
-      dos.CriticalError(f.at.service, f.at.nth, static_cast<uint8_t>(f.value),
+      dos.faults().CriticalError(f.at.service, f.at.nth, static_cast<uint8_t>(f.value),
                         sim::kCritRetryAllowed | sim::kCritIgnoreAllowed);
       break;
-    case Kind::kDiskFull: dos.DiskFullAfter(f.bytes); break;
-    case Kind::kLowMemory: dos.LowMemory(f.at.nth, f.value); break;
+    case Kind::kDiskFull: dos.faults().DiskFullAfter(f.bytes); break;
+    case Kind::kLowMemory: dos.faults().LowMemory(f.at.nth, f.value); break;
   }
 }
 

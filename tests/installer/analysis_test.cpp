@@ -173,7 +173,7 @@ TEST_F(Analysis, AReadErrorIsReportedWithItsTextAndEndsWithTwo) {
   };
   for (const Case& c : cases) {
     pc.Autoexec(Fixture("ECHOFIRST.BAT"));
-    pc.machine().dos().FailCall(c.call, 1, c.error);
+    pc.machine().dos().faults().FailCall(c.call, 1, c.error);
     InstallerPc::Outcome o = pc.Run(KeysToInstall(true, false, ""));
     EXPECT_EQ(o.exitCode, 2) << c.message;
     std::string m = c.message;
@@ -182,7 +182,7 @@ TEST_F(Analysis, AReadErrorIsReportedWithItsTextAndEndsWithTwo) {
     const Screen& box = o.Before(5);
     EXPECT_EQ(box.At(left, 11, n + 2), m);
     EXPECT_EQ(box.At(left + (n + 1) / 2 - 10 - 1, 12, 23), "(Press any key to exit)");
-    pc.machine().dos().ClearFaults();
+    pc.machine().dos().faults().Clear();
   }
 }
 

@@ -265,7 +265,7 @@ TEST_F(Copying, EscAtEachPauseEndsWithOne) {
 }
 
 TEST_F(Copying, AFailedCreationEndsWithThreeAndItsError) {
-  pc.machine().dos().FailCall(sim::DosCall::kMkDir, 2, 5);
+  pc.machine().dos().faults().FailCall(sim::DosCall::kMkDir, 2, 5);
   InstallerPc::Outcome o = pc.Run(kToEditor + "F6 Enter Enter Enter");
   EXPECT_EQ(o.exitCode, 3);
   const std::vector<std::string>& log = pc.machine().dos().Log();
@@ -291,8 +291,8 @@ TEST_F(Copying, AFileWhereADirectoryShouldBeCannotBeCreated) {
 TEST_F(Copying, AFailedCreationOfADirectoryThatIsThereAnywayIsIgnored) {
   std::filesystem::create_directories(pc.DriveFolder() / "DRIVERS" / "6X86");
   // The existence check and the test of the last component miss it.
-  pc.machine().dos().FailCall(sim::DosCall::kFindFirst, 3, 18);
-  pc.machine().dos().FailCall(sim::DosCall::kFindFirst, 5, 18);
+  pc.machine().dos().faults().FailCall(sim::DosCall::kFindFirst, 3, 18);
+  pc.machine().dos().faults().FailCall(sim::DosCall::kFindFirst, 5, 18);
   InstallerPc::Outcome o = pc.Run(kToEditor + "F6 Enter Enter Enter Enter");
   EXPECT_EQ(o.exitCode, 0);
   std::vector<std::string> t = CopyTranscript(o.screens);
@@ -317,23 +317,23 @@ void PrintTo(const CopyErrorCase& c, std::ostream* os) { *os << c.name; }
 const CopyErrorCase kCopyErrors[] = {
     {"SourceMissing", [](InstallerPc& p) { std::filesystem::remove(p.DriveFolder() / "6X86" / "PALVERN.EXE"); },
      "Error opening Source palvern.exe: File not found (1, 2)", 2, 2},
-    {"DestinationNotCreated", [](InstallerPc& p) { p.machine().dos().FailCall(sim::DosCall::kCreate, 2, 4); },
+    {"DestinationNotCreated", [](InstallerPc& p) { p.machine().dos().faults().FailCall(sim::DosCall::kCreate, 2, 4); },
      "Error opening Destination korvane.txt: Too many open files (2, 4)", 1, 2},
-    {"ReadFails", [](InstallerPc& p) { p.machine().dos().CriticalError(sim::DosCall::kRead, 2, sim::kCritReadFault); },
+    {"ReadFails", [](InstallerPc& p) { p.machine().dos().faults().CriticalError(sim::DosCall::kRead, 2, sim::kCritReadFault); },
      "Error reading Source korvane.exe: Device read fault (3, 161)", 0, 2},
-    {"DiskFull", [](InstallerPc& p) { p.machine().dos().DiskFullAfter(6144 + 8192 + 100); },
+    {"DiskFull", [](InstallerPc& p) { p.machine().dos().faults().DiskFullAfter(6144 + 8192 + 100); },
      "Error writing Destination palvern.exe: Disk write error (4, 101)", 2, 2},
     {"WriteProtected",
-     [](InstallerPc& p) { p.machine().dos().CriticalError(sim::DosCall::kWrite, 1, sim::kCritWriteProtect); },
+     [](InstallerPc& p) { p.machine().dos().faults().CriticalError(sim::DosCall::kWrite, 1, sim::kCritWriteProtect); },
      "Error writing Destination korvane.exe: Disk is write-protected (4, 150)", 0, 2},
-    {"SourceNotClosed", [](InstallerPc& p) { p.machine().dos().FailCall(sim::DosCall::kClose, 3, 6); },
+    {"SourceNotClosed", [](InstallerPc& p) { p.machine().dos().faults().FailCall(sim::DosCall::kClose, 3, 6); },
      "Error closing Source korvane.txt: Invalid file handle (5, 6)", 1, 2},
-    {"DestinationNotClosed", [](InstallerPc& p) { p.machine().dos().FailCall(sim::DosCall::kClose, 2, 6); },
+    {"DestinationNotClosed", [](InstallerPc& p) { p.machine().dos().faults().FailCall(sim::DosCall::kClose, 2, 6); },
      "Error closing Destination korvane.exe: Invalid file handle (6, 6)", 0, 2},
-    {"NoMemoryForTheBuffer", [](InstallerPc& p) { p.machine().dos().SetLargestBlock(127); },
+    {"NoMemoryForTheBuffer", [](InstallerPc& p) { p.machine().dos().faults().SetLargestBlock(127); },
      "Not enough memory for Copy buffer! Must terminate.", 0, 1},
     // 78 characters: the widest box the screen holds, columns 1 to 80.
-    {"AMessageAsWideAsTheScreen", [](InstallerPc& p) { p.machine().dos().FailCall(sim::DosCall::kCreate, 1, 16); },
+    {"AMessageAsWideAsTheScreen", [](InstallerPc& p) { p.machine().dos().faults().FailCall(sim::DosCall::kCreate, 1, 16); },
      "Error opening Destination korvane.exe: Cannot remove current directory (2, 16)", 0, 2},
 };
 
@@ -368,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, CopyErrors, ::testing::ValuesIn(kCopyErrors), ca
 
 TEST_F(Copying, AFullDiskLeavesThePartlyCopiedFileAsItWas) {
   std::filesystem::create_directories(pc.DriveFolder() / "DRIVERS" / "6X86");
-  pc.machine().dos().DiskFullAfter(6144 + 3000);
+  pc.machine().dos().faults().DiskFullAfter(6144 + 3000);
   InstallerPc::Outcome o = pc.Run(kToEditor + "F6 Enter Enter Enter");
   EXPECT_EQ(o.exitCode, 2);
   EXPECT_EQ(pc.ReadFile("C:\\DRIVERS\\6X86\\KORVANE.TXT"), Pattern(8192, 2).substr(0, 3000));
@@ -376,7 +376,7 @@ TEST_F(Copying, AFullDiskLeavesThePartlyCopiedFileAsItWas) {
 }
 
 TEST_F(Copying, EnoughMemoryForTheBufferIsEnough) {
-  pc.machine().dos().SetLargestBlock(128);
+  pc.machine().dos().faults().SetLargestBlock(128);
   InstallerPc::Outcome o = pc.Run(kToEditor + "F6 Enter Enter Enter Enter");
   EXPECT_EQ(o.exitCode, 0);
   ExpectCopied("C:\\DRIVERS\\6X86\\");
@@ -445,7 +445,7 @@ INSTANTIATE_TEST_SUITE_P(StartupDirectory, SavedConfiguration, ::testing::Values
 TEST_F(Copying, ASavedConfigurationThatCannotBeOpenedIsAnError) {
   std::filesystem::create_directories(pc.DriveFolder() / "DRIVERS" / "6X86");
   pc.WriteFile("C:\\6X86\\KORVANE.CFG", "saved");
-  pc.machine().dos().FailCall(sim::DosCall::kOpen, 7, 5);
+  pc.machine().dos().faults().FailCall(sim::DosCall::kOpen, 7, 5);
   InstallerPc::Outcome o = pc.Run(kToEditor + "F6 Enter Enter Enter");
   EXPECT_EQ(o.exitCode, 2);
   const std::string m = "Error opening Source korvane.cfg: File access denied (1, 5)";

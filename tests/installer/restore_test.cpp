@@ -106,7 +106,7 @@ TEST_F(Restore, StartedFromARootTheInstallPathIsTheRoot) {
 
 TEST_F(Restore, AFailureToGetBackIsARunTimeErrorReportedInTheRedWindow) {
   // The second directory change is Terminate's (the first ends the drive probe).
-  pc.machine().dos().FailCall(sim::DosCall::kChDir, 2, 3);
+  pc.machine().dos().faults().FailCall(sim::DosCall::kChDir, 2, 3);
   InstallerPc::Outcome o = pc.Run("Esc Enter");
   EXPECT_EQ(o.exitCode, 3);
   EXPECT_FALSE(o.stopped);
@@ -141,13 +141,13 @@ TEST_F(Restore, MakingAStartupFileFails) {
     const char* keys;
     std::string message;
   } cases[] = {
-      {"CreatingAutoexec", false, [](sim::DosFs& d) { d.FailCall(sim::DosCall::kCreate, 1, 5); }, "Enter Enter Enter",
+      {"CreatingAutoexec", false, [](sim::DosFs& d) { d.faults().FailCall(sim::DosCall::kCreate, 1, 5); }, "Enter Enter Enter",
        " Error opening new AUTOEXEC.BAT: File access denied (1, 5) "},
-      {"DiskFullWritingAutoexec", false, [](sim::DosFs& d) { d.DiskFullAfter(0); }, "Enter Enter Enter",
+      {"DiskFullWritingAutoexec", false, [](sim::DosFs& d) { d.faults().DiskFullAfter(0); }, "Enter Enter Enter",
        " Error closing new AUTOEXEC.BAT: Disk write error (3, 101) "},
-      {"CreatingConfigSys", true, [](sim::DosFs& d) { d.FailCall(sim::DosCall::kCreate, 1, 3); }, "Enter Enter Enter",
+      {"CreatingConfigSys", true, [](sim::DosFs& d) { d.faults().FailCall(sim::DosCall::kCreate, 1, 3); }, "Enter Enter Enter",
        " Error opening new CONFIG.SYS: Path not found (4, 3) "},
-      {"ClosingConfigSys", true, [](sim::DosFs& d) { d.FailCall(sim::DosCall::kClose, 1, 6); }, "Enter Enter Enter",
+      {"ClosingConfigSys", true, [](sim::DosFs& d) { d.faults().FailCall(sim::DosCall::kClose, 1, 6); }, "Enter Enter Enter",
        " Error closing new CONFIG.SYS: Invalid file handle (6, 6) "},
   };
   for (const auto& c : cases) {

@@ -298,53 +298,53 @@ using sim::DosCall;
 
 const FailCase kFailCases[] = {
     {"OpeningTheOldFile",
-     [](sim::DosFs& d, const auto& log) { d.FailCall(DosCall::kOpen, Nth(log, {"3Dh", "3Eh"}), 5); },
+     [](sim::DosFs& d, const auto& log) { d.faults().FailCall(DosCall::kOpen, Nth(log, {"3Dh", "3Eh"}), 5); },
      "Error opening AUTOEXEC.BAT: File access denied (1, 5)", 2, After::kOld, Backup::kAbsent},
-    {"CreatingTheBackup", [](sim::DosFs& d, const auto&) { d.FailCall(DosCall::kCreate, 1, 4); },
+    {"CreatingTheBackup", [](sim::DosFs& d, const auto&) { d.faults().FailCall(DosCall::kCreate, 1, 4); },
      "Error opening AUTOEXEC.KRV: Too many open files (2, 4)", 2, After::kOld, Backup::kAbsent},
     {"ReadingTheOldFile",
      [](sim::DosFs& d, const auto& log) {
-       d.CriticalError(DosCall::kRead, Nth(log, {"3Fh", kBackupAnchor}), sim::kCritReadFault);
+       d.faults().CriticalError(DosCall::kRead, Nth(log, {"3Fh", kBackupAnchor}), sim::kCritReadFault);
      },
      "Error reading AUTOEXEC.BAT: Device read fault (3, 161)", 2, After::kOld, Backup::kAny},
     {"WritingTheBackup",
      [](sim::DosFs& d, const auto& log) {
-       d.CriticalError(DosCall::kWrite, Nth(log, {"40h", kBackupAnchor}), sim::kCritWriteProtect);
+       d.faults().CriticalError(DosCall::kWrite, Nth(log, {"40h", kBackupAnchor}), sim::kCritWriteProtect);
      },
      "Error writing AUTOEXEC.KRV: Disk is write-protected (4, 150)", 2, After::kOld, Backup::kAny},
-    {"TheBackupOnAFullDisk", [](sim::DosFs& d, const auto&) { d.DiskFullAfter(5); },
+    {"TheBackupOnAFullDisk", [](sim::DosFs& d, const auto&) { d.faults().DiskFullAfter(5); },
      "Error writing AUTOEXEC.KRV: Disk write error (4, 101)", 2, After::kOld, Backup::kAny},
     {"ClosingTheOldFile",
-     [](sim::DosFs& d, const auto& log) { d.FailCall(DosCall::kClose, Nth(log, {"3Eh", kBackupAnchor}), 6); },
+     [](sim::DosFs& d, const auto& log) { d.faults().FailCall(DosCall::kClose, Nth(log, {"3Eh", kBackupAnchor}), 6); },
      "Error closing AUTOEXEC.BAT: Invalid file handle (5, 6)", 2, After::kOld, Backup::kAny},
     {"ClosingTheBackup",
-     [](sim::DosFs& d, const auto& log) { d.FailCall(DosCall::kClose, Nth(log, {"3Eh", kBackupAnchor, 2}), 6); },
+     [](sim::DosFs& d, const auto& log) { d.faults().FailCall(DosCall::kClose, Nth(log, {"3Eh", kBackupAnchor, 2}), 6); },
      "Error closing AUTOEXEC.KRV: Invalid file handle (6, 6)", 2, After::kOld, Backup::kAny},
-    {"NoMemoryForTheBuffer", [](sim::DosFs& d, const auto&) { d.SetLargestBlock(127); },
+    {"NoMemoryForTheBuffer", [](sim::DosFs& d, const auto&) { d.faults().SetLargestBlock(127); },
      "Not enough memory for Copy buffer! Must terminate.", 1, After::kOld, Backup::kAbsent},
-    {"CreatingTheNewFile", [](sim::DosFs& d, const auto&) { d.FailCall(DosCall::kCreate, 2, 5); },
+    {"CreatingTheNewFile", [](sim::DosFs& d, const auto&) { d.faults().FailCall(DosCall::kCreate, 2, 5); },
      "Error while writing updated AUTOEXEC.BAT: File access denied (5)", 2, After::kOld, Backup::kOld},
     {"WritingTheNewFile",
      [](sim::DosFs& d, const auto& log) {
-       d.CriticalError(DosCall::kWrite, Nth(log, {"40h", kNewAnchor}), sim::kCritWriteFault);
+       d.faults().CriticalError(DosCall::kWrite, Nth(log, {"40h", kNewAnchor}), sim::kCritWriteFault);
      },
      "Error while writing updated AUTOEXEC.BAT: Device write fault (160)", 2, After::kOld, Backup::kOld},
-    {"TheNewFileOnAFullDisk", [](sim::DosFs& d, const auto&) { d.DiskFullAfter(kOld.size() + 40); },
+    {"TheNewFileOnAFullDisk", [](sim::DosFs& d, const auto&) { d.faults().DiskFullAfter(kOld.size() + 40); },
      "Error while writing updated AUTOEXEC.BAT: Disk write error (101)", 2, After::kOld, Backup::kOld},
     {"ClosingTheNewFile",
-     [](sim::DosFs& d, const auto& log) { d.FailCall(DosCall::kClose, Nth(log, {"3Eh", kNewAnchor}), 6); },
+     [](sim::DosFs& d, const auto& log) { d.faults().FailCall(DosCall::kClose, Nth(log, {"3Eh", kNewAnchor}), 6); },
      "Error while writing updated AUTOEXEC.BAT: Invalid file handle (6)", 2, After::kOld, Backup::kOld},
     {"DeletingTheOldFile",
-     [](sim::DosFs& d, const auto&) { d.CriticalError(DosCall::kDelete, 1, sim::kCritWriteProtect); },
+     [](sim::DosFs& d, const auto&) { d.faults().CriticalError(DosCall::kDelete, 1, sim::kCritWriteProtect); },
      "Error while writing updated AUTOEXEC.BAT: Disk is write-protected (150)", 2, After::kOld, Backup::kOld},
     // Between deleting the old file and renaming the new one: the old one
     // comes back from the backup.
-    {"RenamingTheNewFile", [](sim::DosFs& d, const auto&) { d.FailCall(DosCall::kRename, 1, 5); },
+    {"RenamingTheNewFile", [](sim::DosFs& d, const auto&) { d.faults().FailCall(DosCall::kRename, 1, 5); },
      "Error while writing updated AUTOEXEC.BAT: File access denied (5)", 2, After::kOld, Backup::kOld},
     {"RenamingAndPuttingBackTheOld",
      [](sim::DosFs& d, const auto&) {
-       d.FailCall(DosCall::kRename, 1, 5);
-       d.FailCall(DosCall::kCreate, 3, 5);
+       d.faults().FailCall(DosCall::kRename, 1, 5);
+       d.faults().FailCall(DosCall::kCreate, 3, 5);
      },
      "AUTOEXEC.BAT lost! Copy C:\\AUTOEXEC.KRV back: File access denied (5)", 2, After::kMissing, Backup::kOld},
 };
@@ -420,7 +420,7 @@ TEST_F(Rewriting, UninstallAndChangeOnAFullDiskKeepTheOldFile) {
   for (const auto& c : cases) {
     InstallerPc fresh;
     fresh.WriteFile("C:\\AUTOEXEC.BAT", installed);
-    fresh.machine().dos().DiskFullAfter(installed.size() + 20);
+    fresh.machine().dos().faults().DiskFullAfter(installed.size() + 20);
     InstallerPc::Outcome o = fresh.Run(c.keys);
     EXPECT_EQ(o.exitCode, 2) << c.name;
     const std::string m = "Error while writing updated AUTOEXEC.BAT: Disk write error (101)";

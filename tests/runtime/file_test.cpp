@@ -377,7 +377,7 @@ TEST_F(FileLayer, FindGoesThroughAFolder) {
 
 TEST_F(FileLayer, VerifyFlagAndLargestFreeBlock) {
   std::vector<uint32_t> seen;
-  m.dos().SetLargestBlock(0x7F);  // too little for a 2048-byte buffer
+  m.dos().faults().SetLargestBlock(0x7F);  // too little for a 2048-byte buffer
   Run([&] {
     seen.push_back(rt::GetVerify());
     rt::SetVerify(true);
@@ -387,7 +387,7 @@ TEST_F(FileLayer, VerifyFlagAndLargestFreeBlock) {
     seen.push_back(rt::MaxAvail());
   });
   EXPECT_EQ(seen, (std::vector<uint32_t>{0, 1, 0, 2032}));
-  m.dos().ClearFaults();
+  m.dos().faults().Clear();
   Run([&] { seen.push_back(rt::MaxAvail()); });
   EXPECT_EQ(seen.back(), 0x9000u * 16);
 }
@@ -397,7 +397,7 @@ TEST_F(FileLayer, VerifyFlagAndLargestFreeBlock) {
 TEST_F(FileLayer, DiskFullLeavesAPrefixAndReports101) {
   std::string expected;
   for (int i = 0; i < 40; ++i) expected += "line " + std::to_string(i % 10) + "..\r\n";  // 10 bytes a line
-  m.dos().DiskFullAfter(200);
+  m.dos().faults().DiskFullAfter(200);
   uint16_t result = 9;
   int writes = 0;
   Run([&] {
@@ -418,7 +418,7 @@ TEST_F(FileLayer, DiskFullLeavesAPrefixAndReports101) {
 }
 
 TEST_F(FileLayer, BlockWriteThatStoresLessIs101) {
-  m.dos().DiskFullAfter(100);
+  m.dos().faults().DiskFullAfter(100);
   uint16_t stored = 0, result = 9, second = 9;
   Run([&] {
     rt::File f;
@@ -452,7 +452,7 @@ class Injected : public FileLayer, public ::testing::WithParamInterface<Injected
 TEST_P(Injected, FailuresReachTheResult) {
   WriteHost(C() / "IN.TXT", std::string(100, 'a') + "\r\n" + std::string(100, 'b') + "\r\n");
   const InjectedCase& c = GetParam();
-  m.dos().FailCall(c.call, c.nth, c.error);
+  m.dos().faults().FailCall(c.call, c.nth, c.error);
   uint16_t result = 9;
   int open = -1;
   Run([&] {
@@ -494,7 +494,7 @@ class CriticalCodes : public FileLayer, public ::testing::WithParamInterface<uin
 
 TEST_P(CriticalCodes, ReachTheResultAs150Up) {
   uint8_t code = GetParam();
-  m.dos().CriticalError(DosCall::kWrite, 1, code);
+  m.dos().faults().CriticalError(DosCall::kWrite, 1, code);
   uint16_t result = 9;
   std::string out;
   sim::RunResult r = Run(
@@ -526,7 +526,7 @@ void ReportExit() {
 // Where DOS does not allow "fail" (which it would turn into an abort past
 // the exit procedures), the program ends through them: 150 + code.
 TEST_F(FileLayer, CriticalErrorWithoutFailEndsThroughTheExitProcedures) {
-  m.dos().CriticalError(DosCall::kCreate, 1, sim::kCritNotReady, sim::kCritRetryAllowed | sim::kCritIgnoreAllowed);
+  m.dos().faults().CriticalError(DosCall::kCreate, 1, sim::kCritNotReady, sim::kCritRetryAllowed | sim::kCritIgnoreAllowed);
   std::string out;
   bool after = false;
   sim::RunResult r = Run(
@@ -547,7 +547,7 @@ TEST_F(FileLayer, CriticalErrorWithoutFailEndsThroughTheExitProcedures) {
 }
 
 TEST_F(FileLayer, CtrlBreakIsIgnored) {
-  m.dos().CtrlBreak(DosCall::kWrite, 1);
+  m.dos().faults().CtrlBreak(DosCall::kWrite, 1);
   uint16_t result = 9;
   sim::RunResult r = Run([&] {
     rt::TextFile f;
@@ -595,7 +595,7 @@ TEST_F(FileLayer, CopyWithEachCallFailingInTurn) {
   ASSERT_EQ(ReadHost(C() / "DST.BIN"), src);
   for (size_t nth = 1; nth <= calls; ++nth) {
     fs::remove(C() / "DST.BIN");
-    m.dos().FailCall(DosCall::kAny, static_cast<unsigned>(nth), 5);
+    m.dos().faults().FailCall(DosCall::kAny, static_cast<unsigned>(nth), 5);
     Run([&] { copy(result, open); });
     EXPECT_EQ(result, 5) << "call " << nth << " failing";
     EXPECT_EQ(open, 0) << "call " << nth << " failing";

@@ -557,7 +557,7 @@ TEST_F(DosFsTest, VerifyLargestBlockAndExtendedError) {
   dos.SetVerify(true);
   EXPECT_TRUE(dos.GetVerify());
   EXPECT_EQ(dos.LargestBlock(), 0x9000);
-  dos.SetLargestBlock(0x7F);
+  dos.faults().SetLargestBlock(0x7F);
   EXPECT_EQ(dos.LargestBlock(), 0x7F);
 
   EXPECT_EQ(Slurp("C:\\NOPE\\X"), 3);
@@ -576,8 +576,8 @@ TEST_F(DosFsTest, VerifyLargestBlockAndExtendedError) {
 // can run short from a chosen query on; other faults do not count it.
 TEST_F(DosFsTest, MemoryShortFromTheNthQuery) {
   dos.ClearLog();
-  dos.FailCall(DosCall::kAny, 2, 5);
-  dos.LowMemory(2, 0x7F);
+  dos.faults().FailCall(DosCall::kAny, 2, 5);
+  dos.faults().LowMemory(2, 0x7F);
   EXPECT_EQ(dos.QueryLargestBlock(), 0x9000);
   EXPECT_EQ(dos.QueryLargestBlock(), 0x7F);
   EXPECT_EQ(dos.QueryLargestBlock(), 0x7F);
@@ -585,7 +585,7 @@ TEST_F(DosFsTest, MemoryShortFromTheNthQuery) {
   uint16_t h = 0;
   EXPECT_EQ(dos.Open("readme.txt", 0, h), 0) << "the first call that counts for kAny";
   EXPECT_EQ(dos.Close(h), 5);
-  dos.ClearFaults();
+  dos.faults().Clear();
   EXPECT_EQ(dos.QueryLargestBlock(), 0x9000);
 }
 
@@ -610,17 +610,17 @@ TEST_F(DosFsTest, EveryCallIsLogged) {
 TEST_F(DosFsTest, FailTheNthCallOfAService) {
   uint16_t h = 0, n = 0;
   ASSERT_EQ(dos.Create("C:\\OUT.TXT", 0, h), 0);
-  dos.FailCall(DosCall::kWrite, 2, 29);
+  dos.faults().FailCall(DosCall::kWrite, 2, 29);
   EXPECT_EQ(dos.Write(h, "one", 3, n), 0);
   EXPECT_EQ(dos.Write(h, "two", 3, n), 29);
   EXPECT_EQ(n, 0);
   EXPECT_EQ(dos.Write(h, "six", 3, n), 0);
-  dos.FailCall(DosCall::kAny, 2, 5);  // counts every service
+  dos.faults().FailCall(DosCall::kAny, 2, 5);  // counts every service
   char c;
   uint32_t pos = 0;
   EXPECT_EQ(dos.Seek(h, 0, 0, pos), 0);
   EXPECT_EQ(dos.Read(h, &c, 1, n), 5);
-  dos.FailCall(DosCall::kClose, 1, 6);
+  dos.faults().FailCall(DosCall::kClose, 1, 6);
   EXPECT_EQ(dos.Close(h), 6);
   EXPECT_EQ(dos.OpenFiles(), 0);  // given back all the same
   EXPECT_EQ(ReadHost(C() / "OUT.TXT"), "onesix");
@@ -630,7 +630,7 @@ TEST_F(DosFsTest, DiskFullStoresWhatFits) {
   uint16_t h = 0, n = 0;
   uint32_t pos = 0;
   ASSERT_EQ(dos.Create("C:\\OUT.TXT", 0, h), 0);
-  dos.DiskFullAfter(10);
+  dos.faults().DiskFullAfter(10);
   EXPECT_EQ(dos.Write(h, "123456", 6, n), 0);
   EXPECT_EQ(n, 6);
   EXPECT_EQ(dos.Seek(h, 0, 0, pos), 0);
@@ -643,7 +643,7 @@ TEST_F(DosFsTest, DiskFullStoresWhatFits) {
   EXPECT_EQ(n, 0);
   EXPECT_EQ(dos.Close(h), 0);
   EXPECT_EQ(ReadHost(C() / "OUT.TXT"), "abc4567890");
-  dos.ClearFaults();
+  dos.faults().Clear();
   EXPECT_EQ(Make("C:\\MORE.TXT", "fits again"), 0);
 }
 
@@ -675,7 +675,7 @@ TEST_P(Criticals, TheHandlersAnswerDecides) {
   dos.SetHandlers(handlers);
   uint16_t h = 0, n = 0;
   ASSERT_EQ(dos.Create("C:\\OUT.TXT", 0, h), 0);
-  dos.CriticalError(DosCall::kWrite, 1, sim::kCritNotReady, c.allowed, c.tries);
+  dos.faults().CriticalError(DosCall::kWrite, 1, sim::kCritNotReady, c.allowed, c.tries);
   uint16_t e = 0xFFFF;
   try {
     e = dos.Write(h, "data", 4, n);
@@ -711,14 +711,14 @@ TEST_F(DosFsTest, CtrlBreakAsksTheProgramsHandler) {
   handlers.ctrlBreak = [&breaks] { return ++breaks < 2; };
   handlers.abort = [](const std::string& why) { throw std::string(why); };
   dos.SetHandlers(handlers);
-  dos.CtrlBreak(DosCall::kOpen, 1);
+  dos.faults().CtrlBreak(DosCall::kOpen, 1);
   EXPECT_EQ(Slurp("C:\\README.TXT"), 0);  // the handler let it go on
   EXPECT_EQ(breaks, 1);
-  dos.CtrlBreak(DosCall::kAny, 1);
+  dos.faults().CtrlBreak(DosCall::kAny, 1);
   EXPECT_THROW(Slurp("C:\\README.TXT"), std::string);
   EXPECT_EQ(breaks, 2);
   dos.SetHandlers({});
-  dos.CtrlBreak(DosCall::kAny, 1);  // DOS's own handler ends the program
+  dos.faults().CtrlBreak(DosCall::kAny, 1);  // DOS's own handler ends the program
   EXPECT_THROW(Slurp("C:\\README.TXT"), std::runtime_error);
 }
 
