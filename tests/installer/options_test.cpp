@@ -137,6 +137,9 @@ const ParseCase kParseCases[] = {
      "4096", {}},
     {"KillbufByArrNumber", "C:\\KORVANE.EXE -killbuf:2", false, {11}, "0000", "0000", "2", {}},
     {"EmptyKillbufValue", "C:\\KORVANE.EXE -k:", false, {11}, "0000", "0000", "", {}},
+    // A later bare form: -killbuf goes back to AUTO, -manbuf keeps the fields.
+    {"BareKillbufAfterAValueIsAuto", "C:\\KORVANE.EXE -k:2 -k", false, {11}, "0000", "0000", "AUTO", {}},
+    {"BareManbufAfterValuesKeepsThem", "C:\\KORVANE.EXE -m:32,4 -m", false, {8}, "32", "4", "AUTO", {}},
     {"UnknownHeadsBeforeTheColon", "C:\\KORVANE.EXE -mx:1,2 -kill:3", false, {}, "0000", "0000", "AUTO",
      {"-mx:1,2", "-kill:3"}},
     {"TwoBlanksGiveAnEmptyToken", "C:\\KORVANE.EXE -c  -v", false, {1, 17}, "0000", "0000", "AUTO", {""}},

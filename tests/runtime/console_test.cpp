@@ -218,6 +218,26 @@ TEST(Keys, ExtendedKeyReadsZeroThenScanCode) {
   EXPECT_TRUE(m.keyboard().QueueEmpty());
 }
 
+// The scan code alone, with the BIOS queue already empty, is a key waiting.
+TEST(Keys, TheScanCodeOfTheOnlyKeyIsStillWaiting) {
+  Machine m;
+  m.keyboard().Store(0x3B00);  // F1
+  int first = -1, second = -1;
+  bool waitingBefore = false, waitingScan = false, waitingAfter = true;
+  m.Run([&] {
+    waitingBefore = rt::KeyPressed();
+    first = rt::ReadKey();
+    waitingScan = rt::KeyPressed();
+    second = rt::ReadKey();
+    waitingAfter = rt::KeyPressed();
+  });
+  EXPECT_TRUE(waitingBefore);
+  EXPECT_EQ(first, 0);
+  EXPECT_TRUE(waitingScan);
+  EXPECT_EQ(second, 0x3B);
+  EXPECT_FALSE(waitingAfter);
+}
+
 TEST(Keys, ShiftStateFromTheBiosDataArea) {
   for (uint8_t shift : {0x00, 0x02, 0x03, 0x01}) {
     Machine m;
