@@ -191,9 +191,9 @@ int Run(const CLI::App& command, const RunArgs& a, const std::vector<std::string
 
   sim::Machine m;
   m.Load(state);
-  if (runOnly.shift) m.SetShiftState(*runOnly.shift);
-  if (runOnly.seed) m.SetSeed(*runOnly.seed);
-  m.SetScreenRows(rows);
+  if (runOnly.shift) m.keyboard().SetShiftState(*runOnly.shift);
+  if (runOnly.seed) m.clock().SetSeed(*runOnly.seed);
+  m.video().Reset(rows);
   if (script) m.keyboard().SetScript(std::move(script->keys));
   // Opened only now: a command that failed leaves the file as it was.
   std::ofstream screens;

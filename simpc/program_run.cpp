@@ -16,11 +16,11 @@ ProgramEnd RunProgram(sim::Machine& m, const ProgramStart& start, sim::StdoutSin
   p.commandTail = start.commandTail;
   p.drive = start.drive;
   p.directory = start.directory;
-  size_t seen = m.ProtocolEntries().size();
+  size_t seen = m.checker().Entries().size();
   ProgramEnd end;
   end.result = m.Run(p, std::move(out));
   if (!end.result.stopped && end.result.exitCode < kFirstRunTimeError) m.checker().CheckEndOfRun();
-  end.protocol.assign(m.ProtocolEntries().begin() + static_cast<std::ptrdiff_t>(seen), m.ProtocolEntries().end());
+  end.protocol.assign(m.checker().Entries().begin() + static_cast<std::ptrdiff_t>(seen), m.checker().Entries().end());
   return end;
 }
 

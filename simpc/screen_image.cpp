@@ -15,7 +15,7 @@ ScreenImage CaptureScreen(sim::Machine& m) {
     }
   image.cursorX = s.CursorX();
   image.cursorY = s.CursorY();
-  image.cursorShape = m.CursorShape();
+  image.cursorShape = m.video().CursorShape();
   return image;
 }
 

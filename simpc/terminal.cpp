@@ -17,15 +17,18 @@ struct Sequence {
 };
 // What xterm-like terminals send for the keys a PC keyboard has.
 const Sequence kSequences[] = {
-    {"\x1b[A", 0x4800},   {"\x1b[B", 0x5000},   {"\x1b[C", 0x4D00},   {"\x1b[D", 0x4B00},
-    {"\x1bOA", 0x4800},   {"\x1bOB", 0x5000},   {"\x1bOC", 0x4D00},   {"\x1bOD", 0x4B00},
-    {"\x1b[H", 0x4700},   {"\x1bOH", 0x4700},   {"\x1b[1~", 0x4700},  {"\x1b[7~", 0x4700},
-    {"\x1b[F", 0x4F00},   {"\x1bOF", 0x4F00},   {"\x1b[4~", 0x4F00},  {"\x1b[8~", 0x4F00},
-    {"\x1b[5~", 0x4900},  {"\x1b[6~", 0x5100},  {"\x1b[2~", 0x5200},  {"\x1b[3~", 0x5300},
-    {"\x1bOP", 0x3B00},   {"\x1bOQ", 0x3C00},   {"\x1bOR", 0x3D00},   {"\x1bOS", 0x3E00},
-    {"\x1b[11~", 0x3B00}, {"\x1b[12~", 0x3C00}, {"\x1b[13~", 0x3D00}, {"\x1b[14~", 0x3E00},
-    {"\x1b[15~", 0x3F00}, {"\x1b[17~", 0x4000}, {"\x1b[18~", 0x4100}, {"\x1b[19~", 0x4200},
-    {"\x1b[20~", 0x4300}, {"\x1b[21~", 0x4400},
+    {"\x1b[A", sim::BiosKey("Up")}, {"\x1b[B", sim::BiosKey("Down")}, {"\x1b[C", sim::BiosKey("Right")},
+    {"\x1b[D", sim::BiosKey("Left")}, {"\x1bOA", sim::BiosKey("Up")}, {"\x1bOB", sim::BiosKey("Down")},
+    {"\x1bOC", sim::BiosKey("Right")}, {"\x1bOD", sim::BiosKey("Left")}, {"\x1b[H", sim::BiosKey("Home")},
+    {"\x1bOH", sim::BiosKey("Home")}, {"\x1b[1~", sim::BiosKey("Home")}, {"\x1b[7~", sim::BiosKey("Home")},
+    {"\x1b[F", sim::BiosKey("End")}, {"\x1bOF", sim::BiosKey("End")}, {"\x1b[4~", sim::BiosKey("End")},
+    {"\x1b[8~", sim::BiosKey("End")}, {"\x1b[5~", sim::BiosKey("PgUp")}, {"\x1b[6~", sim::BiosKey("PgDn")},
+    {"\x1b[2~", sim::BiosKey("Ins")}, {"\x1b[3~", sim::BiosKey("Del")}, {"\x1bOP", sim::BiosKey("F1")},
+    {"\x1bOQ", sim::BiosKey("F2")}, {"\x1bOR", sim::BiosKey("F3")}, {"\x1bOS", sim::BiosKey("F4")},
+    {"\x1b[11~", sim::BiosKey("F1")}, {"\x1b[12~", sim::BiosKey("F2")}, {"\x1b[13~", sim::BiosKey("F3")},
+    {"\x1b[14~", sim::BiosKey("F4")}, {"\x1b[15~", sim::BiosKey("F5")}, {"\x1b[17~", sim::BiosKey("F6")},
+    {"\x1b[18~", sim::BiosKey("F7")}, {"\x1b[19~", sim::BiosKey("F8")}, {"\x1b[20~", sim::BiosKey("F9")},
+    {"\x1b[21~", sim::BiosKey("F10")},
 };
 
 termios saved;
@@ -55,13 +58,13 @@ TerminalKey DecodeTerminalKey(std::string_view bytes, bool moreMayCome) {
       if (seq.substr(0, bytes.size()) == bytes) prefixOfOne = true;
     }
     if (prefixOfOne && moreMayCome) return {std::nullopt, 0, false};
-    return {0x011B, 1, true};  // Esc itself
+    return {sim::BiosKey("Esc"), 1, true};  // Esc itself
   }
   k.used = 1;
   switch (c) {
-    case '\r': case '\n': k.key = 0x1C0D; break;
-    case '\t': k.key = 0x0F09; break;
-    case 0x7F: case 0x08: k.key = 0x0E08; break;
+    case '\r': case '\n': k.key = sim::BiosKey("Enter"); break;
+    case '\t': k.key = sim::BiosKey("Tab"); break;
+    case 0x7F: case 0x08: k.key = sim::BiosKey("Backspace"); break;
     default:
       if (c >= 0x20 && c < 0x7F) k.key = sim::KeyForCharacter(c);
       break;  // other bytes (UTF-8 and controls) are no PC key

@@ -25,15 +25,19 @@ struct CursesKey {
   int code;
   uint16_t key;
 };
+// Shift+Tab: Tab's scan code, no character.
+constexpr uint16_t kShiftTab = sim::KeyWord(sim::BiosKey("Tab") >> 8, 0);
 // The keys of a PC keyboard that terminals report as key codes.
 const CursesKey kCursesKeys[] = {
-    {KEY_UP, 0x4800},     {KEY_DOWN, 0x5000},   {KEY_LEFT, 0x4B00},      {KEY_RIGHT, 0x4D00},
-    {KEY_HOME, 0x4700},   {KEY_END, 0x4F00},    {KEY_PPAGE, 0x4900},     {KEY_NPAGE, 0x5100},
-    {KEY_IC, 0x5200},     {KEY_DC, 0x5300},     {KEY_BACKSPACE, 0x0E08}, {KEY_ENTER, 0x1C0D},
-    {KEY_BTAB, 0x0F00},   {KEY_A1, 0x4700},     {KEY_A3, 0x4900},        {KEY_C1, 0x4F00},
-    {KEY_C3, 0x5100},     {KEY_SLEFT, 0x4B00},  {KEY_SRIGHT, 0x4D00},    {KEY_SR, 0x4800},
-    {KEY_SF, 0x5000},     {KEY_SHOME, 0x4700},  {KEY_SEND, 0x4F00},      {KEY_SPREVIOUS, 0x4900},
-    {KEY_SNEXT, 0x5100},  {KEY_SIC, 0x5200},    {KEY_SDC, 0x5300},
+    {KEY_UP, sim::BiosKey("Up")}, {KEY_DOWN, sim::BiosKey("Down")}, {KEY_LEFT, sim::BiosKey("Left")},
+    {KEY_RIGHT, sim::BiosKey("Right")}, {KEY_HOME, sim::BiosKey("Home")}, {KEY_END, sim::BiosKey("End")},
+    {KEY_PPAGE, sim::BiosKey("PgUp")}, {KEY_NPAGE, sim::BiosKey("PgDn")}, {KEY_IC, sim::BiosKey("Ins")},
+    {KEY_DC, sim::BiosKey("Del")}, {KEY_BACKSPACE, sim::BiosKey("Backspace")}, {KEY_ENTER, sim::BiosKey("Enter")},
+    {KEY_BTAB, kShiftTab}, {KEY_A1, sim::BiosKey("Home")}, {KEY_A3, sim::BiosKey("PgUp")},
+    {KEY_C1, sim::BiosKey("End")}, {KEY_C3, sim::BiosKey("PgDn")}, {KEY_SLEFT, sim::BiosKey("Left")},
+    {KEY_SRIGHT, sim::BiosKey("Right")}, {KEY_SR, sim::BiosKey("Up")}, {KEY_SF, sim::BiosKey("Down")},
+    {KEY_SHOME, sim::BiosKey("Home")}, {KEY_SEND, sim::BiosKey("End")}, {KEY_SPREVIOUS, sim::BiosKey("PgUp")},
+    {KEY_SNEXT, sim::BiosKey("PgDn")}, {KEY_SIC, sim::BiosKey("Ins")}, {KEY_SDC, sim::BiosKey("Del")},
 };
 
 // Function keys as terminfo numbers them: F1-F12, then the same with Shift
@@ -43,12 +47,11 @@ struct FunctionKeyGroup {
   int first;          // terminfo number of F1 in the group
   uint8_t scanOfF1;   // BIOS scan code of F1 in the group
 };
-constexpr FunctionKeyGroup kFunctionKeyGroups[] = {{1, 0x3B}, {13, 0x54}, {25, 0x5E}, {49, 0x68}};
+constexpr FunctionKeyGroup kFunctionKeyGroups[] = {{1, sim::BiosKey("F1") >> 8}, {13, 0x54}, {25, 0x5E}, {49, 0x68}};
 
 // Ctrl with \ ] 6 - gives the four control codes after Ctrl+Z.
 constexpr uint16_t kCtrlPunctuation[4] = {0x2B1C, 0x1B1D, 0x071E, 0x0C1F};
 
-constexpr uint16_t kEsc = 0x011B, kEnter = 0x1C0D, kTab = 0x0F09, kBackspace = 0x0E08;
 }  // namespace
 
 std::optional<uint16_t> BiosKeyForCurses(int value, bool isKeyCode) {
@@ -61,10 +64,10 @@ std::optional<uint16_t> BiosKeyForCurses(int value, bool isKeyCode) {
     return std::nullopt;
   }
   switch (value) {
-    case 0x1B: return kEsc;
-    case '\r': case '\n': return kEnter;
-    case '\t': return kTab;
-    case 0x7F: case 0x08: return kBackspace;
+    case 0x1B: return sim::BiosKey("Esc");
+    case '\r': case '\n': return sim::BiosKey("Enter");
+    case '\t': return sim::BiosKey("Tab");
+    case 0x7F: case 0x08: return sim::BiosKey("Backspace");
     default: break;
   }
   if (value >= 1 && value <= 26)  // Ctrl+letter: the letter's key, the control code

@@ -1,18 +1,16 @@
 #include "platform/sim/access_log.h"
 
-#include <cstdio>
+#include "platform/sim/text.h"
 
 namespace sim {
 
 std::string FormatAccess(const Access& a) {
   static const char* const kNames[] = {"in", "out", "rdcr0", "wrcr0", "wrtr1", "rdtr2", "wrtr2", "cpuid"};
-  char buf[48];
+  std::string s = std::string(kNames[static_cast<int>(a.kind)]) + " ";
   if (a.kind == AccessKind::In || a.kind == AccessKind::Out)
-    std::snprintf(buf, sizeof buf, "%s %02X %02X", kNames[static_cast<int>(a.kind)], a.port,
-                  static_cast<unsigned>(a.value & 0xFF));
+    s += HexDigits(a.port, 2) + " " + HexDigits(a.value & 0xFF, 2);
   else
-    std::snprintf(buf, sizeof buf, "%s %08X", kNames[static_cast<int>(a.kind)], a.value);
-  std::string s(buf);
+    s += HexDigits(a.value, 8);
   if (a.interrupts) s += " IF";
   if (a.faulted) s += " fault";
   return s;

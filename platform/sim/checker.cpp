@@ -1,17 +1,13 @@
 #include "platform/sim/checker.h"
 
-#include <cstdio>
 
 #include "platform/sim/cyrix_regs.h"
+#include "platform/sim/text.h"
 
 namespace sim {
 
 namespace {
-std::string Hex2(int v) {
-  char buf[4];
-  std::snprintf(buf, sizeof buf, "%02X", v & 0xFF);
-  return buf;
-}
+std::string Hex2(int v) { return HexDigits(static_cast<uint32_t>(v & 0xFF), 2); }
 std::string Bits4(int v) {
   std::string s;
   for (int b = 3; b >= 0; --b) s += ((v >> b) & 1) ? '1' : '0';
@@ -44,9 +40,7 @@ void ProtocolChecker::OnAccess(const Access& a) {
   }
   if (a.port != cfg::kDataPort) {
     if (pending_ >= 0 && !otherPort_) {
-      char port[8];
-      std::snprintf(port, sizeof port, "%02Xh", a.port);
-      Record(IndexText(pending_) + ": port " + port + " accessed between 22h and 23h");
+      Record(IndexText(pending_) + ": port " + HexDigits(a.port, 2) + "h accessed between 22h and 23h");
       otherPort_ = true;
     }
     return;

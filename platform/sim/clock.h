@@ -16,6 +16,7 @@ class Clock {
 
   uint64_t Clocks() const { return clocks_; }
   Picos Now() const;
+  double Microseconds() const { return static_cast<double>(Now()) / 1e6; }
   unsigned Mhz() const { return mhz_; }
   // A new rate starts a new base, so time never jumps.
   void SetMhz(unsigned mhz);

@@ -39,8 +39,8 @@ Cmos::Cmos(VirtualClock clock) : clock_(std::move(clock)) {
 }
 
 void Cmos::SetExtendedMemoryKb(uint16_t kb) {
-  ram_[0x17] = ram_[0x30] = static_cast<uint8_t>(kb);
-  ram_[0x18] = ram_[0x31] = static_cast<uint8_t>(kb >> 8);
+  ram_[platform::kCmosExtMemLow] = ram_[0x30] = static_cast<uint8_t>(kb);
+  ram_[platform::kCmosExtMemHigh] = ram_[0x31] = static_cast<uint8_t>(kb >> 8);
   UpdateChecksum();
 }
 
@@ -81,7 +81,7 @@ void Cmos::UpdateClock() {
 }
 
 uint8_t Cmos::In(uint16_t port) {
-  if (port != 0x71) return kOpenBus;  // the index port is write-only
+  if (port != platform::kCmosData) return kOpenBus;  // the index port is write-only
   if (index_ <= 0x09 || index_ == 0x32) UpdateClock();
   uint8_t v = ram_[index_];
   if (index_ == 0x0C) ram_[0x0C] = 0;  // reading clears the interrupt flags
@@ -89,12 +89,12 @@ uint8_t Cmos::In(uint16_t port) {
 }
 
 void Cmos::Out(uint16_t port, uint8_t value) {
-  if (port == 0x70) {
+  if (port == platform::kCmosIndex) {
     index_ = value & 0x7F;
     nmiMasked_ = (value & 0x80) != 0;
     return;
   }
-  if (port != 0x71) return;
+  if (port != platform::kCmosData) return;
   if (index_ == 0x0C || index_ == 0x0D) return;  // read-only flags
   if (index_ <= 0x09) {
     // Setting the clock: keep the new time running from now on. Only the

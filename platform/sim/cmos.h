@@ -7,12 +7,15 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/platform.h"
 #include "platform/sim/pit.h"
 
 namespace sim {
 
 class Cmos : public PortDevice {
  public:
+  static constexpr uint16_t kFirstPort = platform::kCmosIndex, kLastPort = platform::kCmosData;
+
   explicit Cmos(VirtualClock clock);
 
   uint8_t In(uint16_t port) override;

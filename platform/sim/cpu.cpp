@@ -1,19 +1,14 @@
 #include "platform/sim/cpu.h"
 
-#include <cstdio>
 #include <stdexcept>
 
 #include "platform/sim/cyrix_regs.h"
 #include "platform/sim/guesses.h"
+#include "platform/sim/text.h"
 
 namespace sim {
 
 namespace {
-std::string Hex8(uint32_t v) {
-  char buf[12];
-  std::snprintf(buf, sizeof buf, "%08X", v);
-  return buf;
-}
 // CF PF AF ZF SF TF IF DF OF IOPL NT: what POPF can change in real mode.
 constexpr uint32_t kBasicFlags = 0x00007FD5;
 // Bits 15-12 of FLAGS: the 8086 reads them as ones; the 286 cannot set them
@@ -102,7 +97,7 @@ std::string Cpu::TrFault() const {
 void Cpu::WriteTr1(uint32_t value) {
   std::string why = TrFault();
   Log(AccessKind::WriteTr1, value, !why.empty());
-  if (!why.empty()) Fault(platform::kIntInvalidOpcode, "write TR1 (" + Hex8(value) + "h) faults: " + why);
+  if (!why.empty()) Fault(platform::kIntInvalidOpcode, "write TR1 (" + HexDigits(value, 8) + "h) faults: " + why);
   tr1_ = value;
 }
 
@@ -118,7 +113,7 @@ uint32_t Cpu::ReadTr2() {
 void Cpu::WriteTr2(uint32_t value) {
   std::string why = TrFault();
   Log(AccessKind::WriteTr2, value, !why.empty());
-  if (!why.empty()) Fault(platform::kIntInvalidOpcode, "write TR2 (" + Hex8(value) + "h) faults: " + why);
+  if (!why.empty()) Fault(platform::kIntInvalidOpcode, "write TR2 (" + HexDigits(value, 8) + "h) faults: " + why);
   int word = guess::Tr2Word(tr1_);
   if (word >= 0) tr2_[word] = value;
 }

@@ -9,21 +9,6 @@
 namespace sim {
 
 namespace {
-struct NamedKey {
-  const char* name;
-  uint16_t key;
-};
-const NamedKey kNamedKeys[] = {
-    {"F1", 0x3B00},     {"F2", 0x3C00},     {"F3", 0x3D00},        {"F4", 0x3E00},
-    {"F5", 0x3F00},     {"F6", 0x4000},     {"F7", 0x4100},        {"F8", 0x4200},
-    {"F9", 0x4300},     {"F10", 0x4400},    {"Up", 0x4800},        {"Down", 0x5000},
-    {"Left", 0x4B00},   {"Right", 0x4D00},  {"Home", 0x4700},      {"End", 0x4F00},
-    {"PgUp", 0x4900},   {"PageUp", 0x4900}, {"PgDn", 0x5100},      {"PageDown", 0x5100},
-    {"Ins", 0x5200},    {"Insert", 0x5200}, {"Del", 0x5300},       {"Delete", 0x5300},
-    {"Enter", 0x1C0D},  {"Return", 0x1C0D}, {"Esc", 0x011B},       {"Escape", 0x011B},
-    {"Tab", 0x0F09},    {"Space", 0x3920},  {"Backspace", 0x0E08}, {"BS", 0x0E08},
-};
-
 // Scan codes of the US keyboard for 20h-7Eh; the shifted character shares
 // the key of the unshifted one.
 constexpr uint8_t kUsScan[95] = {

@@ -8,13 +8,43 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/platform.h"
+#include "platform/sim/memory.h"
 
 namespace sim {
 
 // A key as INT 16h 00h returns it: scan code high, ASCII low.
 inline constexpr uint16_t KeyWord(uint8_t scan, uint8_t ascii) {
   return static_cast<uint16_t>(scan << 8 | ascii);
+}
+
+// The keys with names, as INT 16h 00h returns them: one table for the key
+// script, the terminal's key decoders and the help texts. A key's first
+// name is its own; other names of the same key follow it.
+struct NamedKey {
+  const char* name;
+  uint16_t key;
+};
+inline constexpr NamedKey kNamedKeys[] = {
+    {"F1", 0x3B00},     {"F2", 0x3C00},     {"F3", 0x3D00},        {"F4", 0x3E00},
+    {"F5", 0x3F00},     {"F6", 0x4000},     {"F7", 0x4100},        {"F8", 0x4200},
+    {"F9", 0x4300},     {"F10", 0x4400},    {"Up", 0x4800},        {"Down", 0x5000},
+    {"Left", 0x4B00},   {"Right", 0x4D00},  {"Home", 0x4700},      {"End", 0x4F00},
+    {"PgUp", 0x4900},   {"PageUp", 0x4900}, {"PgDn", 0x5100},      {"PageDown", 0x5100},
+    {"Ins", 0x5200},    {"Insert", 0x5200}, {"Del", 0x5300},       {"Delete", 0x5300},
+    {"Enter", 0x1C0D},  {"Return", 0x1C0D}, {"Esc", 0x011B},       {"Escape", 0x011B},
+    {"Tab", 0x0F09},    {"Space", 0x3920},  {"Backspace", 0x0E08}, {"BS", 0x0E08},
+};
+
+// The word of the key of that name, at compile time: BiosKey("PgDn"). A
+// name not in the table does not compile.
+consteval uint16_t BiosKey(std::string_view name) {
+  for (const NamedKey& k : kNamedKeys)
+    if (name == k.name) return k.key;
+  throw "no key has this name";
 }
 
 // The key of a character on a US keyboard (Shift where the character needs
@@ -39,6 +69,11 @@ KeyScript ParseKeyScript(const std::string& script);
 class Keyboard {
  public:
   static constexpr size_t kQueueSize = 15;  // the BIOS buffer holds 16 words, one kept free
+
+  // The shift flags live in the BIOS data area.
+  explicit Keyboard(Memory& memory) : memory_(memory) {}
+  uint8_t ShiftState() const { return memory_.FarPeek(platform::kBiosDataSegment, platform::kBdaShiftState); }
+  void SetShiftState(uint8_t flags) { memory_.FarPoke(platform::kBiosDataSegment, platform::kBdaShiftState, flags); }
 
   // The BIOS queue (INT 16h 05h stores, 00h reads).
   bool Store(uint16_t key);  // false when the queue is full
@@ -77,6 +112,7 @@ class Keyboard {
   bool TypeNext();
   bool TakeLive(bool wait);
 
+  Memory& memory_;
   std::deque<uint16_t> queue_;
   bool scripted_ = false;
   std::vector<uint16_t> script_;

@@ -41,22 +41,25 @@ Machine::Machine(const Profile& profile)
     : clock_(kDefaultSeed, profile.powerOn.mhz),
       bus_(clock_),
       cpu_(bus_, clock_),
-      pit_([this] { return Now(); }),
-      port61_(pit_, [this] { return Now(); }),
-      cmos_([this] { return Now(); }),
+      pit_([this] { return clock_.Now(); }),
+      port61_(pit_, [this] { return clock_.Now(); }),
+      cmos_([this] { return clock_.Now(); }),
       video_(memory_),
       screen_(memory_),
+      keyboard_(memory_),
       process_(memory_) {
-  bus_.Map(0x40, 0x43, &pit_);
-  bus_.Map(0x61, 0x61, &port61_);
-  bus_.Map(0x70, 0x71, &cmos_);
+  bus_.Map(Pit::kFirstPort, Pit::kLastPort, &pit_);
+  bus_.Map(SystemControlPort::kPort, SystemControlPort::kPort, &port61_);
+  bus_.Map(Cmos::kFirstPort, Cmos::kLastPort, &cmos_);
   bus_.Observe(&checker_);
   cpu_.OnFault([this](uint8_t vector, const std::string& why) { Fault(vector, why); });
-  video_.OnBell([this] { Beep(); });
+  // The BIOS waits while the bell sounds.
+  video_.OnBell([this] { port61_.BiosBeep([this] { AdvanceMicroseconds(guess::kBellMicroseconds); }); });
   keyboard_.BeforeTyping([this](size_t n) {
     Snapshot("waiting for key " + std::to_string(n) + " of " + std::to_string(keyboard_.ScriptLength()));
   });
-  PowerOnSelfTest();
+  memory_.PowerOnSelfTest();
+  video_.Reset(25);
   PowerOn(profile);
 }
 
@@ -64,14 +67,6 @@ Machine::Machine(const char* profileName) : Machine(Named(profileName)) {}
 
 Machine::~Machine() {
   if (current == this) current = nullptr;
-}
-
-// The BIOS data area as a colour text-mode DOS machine has it.
-void Machine::PowerOnSelfTest() {
-  memory_.Clear();
-  Poke(0x410, 0x21), Poke(0x411, 0x00);  // equipment: 80x25 colour, FPU absent
-  Poke(0x413, 0x80), Poke(0x414, 0x02);  // 640 KB conventional memory
-  video_.Reset(25);
 }
 
 void Machine::PowerOn(const Profile& profile) {
@@ -83,10 +78,10 @@ void Machine::PowerOn(const Profile& profile) {
   cpu_.SetRegs(nullptr);
   checker_.SetRegs(nullptr);
   cpu_.PowerOn(profile);
-  SetMhz(profile.powerOn.mhz);
+  clock_.SetMhz(profile.powerOn.mhz);
   SetBios(profile.powerOn.bios);
   if (IsCyrix(profile.kind)) {
-    regs_ = std::make_unique<CyrixRegs>([this] { return Clocks(); }, profile.kind);
+    regs_ = std::make_unique<CyrixRegs>([this] { return clock_.Clocks(); }, profile.kind);
     for (int i = 0; i < 256; ++i) regs_->Set(static_cast<uint8_t>(i), profile.powerOn.cfg[i]);
     bus_.Map(cfg::kIndexPort, cfg::kDataPort, regs_.get());
     bus_.Observe(regs_.get());
@@ -102,14 +97,14 @@ void Machine::Load(const CpuState& state) {
   cpu_.SetCr0(state.cr0);
   cpu_.SetTr1(state.tr1);
   for (int w = 0; w < 6; ++w) cpu_.SetTr2Word(w, state.tr2[w]);
-  SetMhz(state.mhz);
+  clock_.SetMhz(state.mhz);
   SetBios(state.bios);
 }
 
 CpuState Machine::Save() const {
   CpuState s;
-  s.profile = profile().name;
-  s.mhz = Mhz();
+  s.profile = cpu_.profile().name;
+  s.mhz = clock_.Mhz();
   for (int i = 0; i < 256; ++i) s.cfg[i] = regs_ ? regs_->Get(static_cast<uint8_t>(i)) : kOpenBus;
   s.cr0 = cpu_.Cr0();
   s.tr1 = cpu_.Tr1();
@@ -124,26 +119,18 @@ void Machine::SetBios(const BiosSettings& bios) {
   video_.SetCard(bios.vbe);
 }
 
-void Machine::SetScreenRows(int rows) { video_.Reset(rows); }
-
 void Machine::Spin(uint16_t steps) { AdvanceClocks(static_cast<uint64_t>(steps) * guess::kSpinStepClocks); }
 
 // ---- BIOS services -----------------------------------------------------------
 
-// The BIOS programs channel 2 and the speaker itself, off the program's bus.
-void Machine::Beep() {
-  pit_.Out(0x43, 0xB6);
-  pit_.Out(0x42, guess::kBellCount & 0xFF);
-  pit_.Out(0x42, guess::kBellCount >> 8);
-  uint8_t v = port61_.In(0x61);
-  port61_.Out(0x61, static_cast<uint8_t>(v | 0x03));
-  AdvanceMicroseconds(guess::kBellMicroseconds);  // the BIOS waits while it sounds
-  port61_.Out(0x61, static_cast<uint8_t>(v & 0xFC));
-}
-
 void Machine::Snapshot(const std::string& heading) {
   if (!snapshotSink_) return;
-  snapshotSink_("---- screen " + std::to_string(++snapshots_) + ", " + heading + "\n" + screen_.Snapshot());
+  std::string text = "---- screen " + std::to_string(++snapshots_) + ", " + heading + "\n" + screen_.Snapshot();
+  uint64_t beeps = port61_.Sounds() - beepsNoted_;
+  beepsNoted_ = port61_.Sounds();
+  if (beeps == 1) text += "(beep)\n";
+  if (beeps > 1) text += "(" + std::to_string(beeps) + " beeps)\n";
+  snapshotSink_(text);
 }
 
 void Machine::NoKeyWillCome() {

@@ -24,6 +24,7 @@
 #include "platform/sim/keyboard.h"
 #include "platform/sim/memory.h"
 #include "platform/sim/pit.h"
+#include "platform/sim/port61.h"
 #include "platform/sim/ports.h"
 #include "platform/sim/profiles.h"
 #include "platform/sim/screen.h"
@@ -55,61 +56,33 @@ class Machine {
   Machine& operator=(const Machine&) = delete;
 
   // ---- processor state ----
-  void PowerOn(const Profile& profile);
   // Unknown profile names throw std::invalid_argument (here and in the constructor).
   void Load(const CpuState& state);
   CpuState Save() const;
-  const Profile& profile() const { return cpu_.profile(); }
   Cpu& cpu() { return cpu_; }
   CyrixRegs* regs() { return regs_.get(); }  // nullptr on parts without them
-  unsigned Mhz() const { return clock_.Mhz(); }
-  void SetMhz(unsigned mhz) { clock_.SetMhz(mhz); }
 
   // ---- BIOS settings: CMOS memory size, video card ----
   const BiosSettings& Bios() const { return bios_; }
   void SetBios(const BiosSettings& bios);
 
-  // ---- bus ----
+  // ---- the bus, virtual time, memory ----
   Bus& bus() { return bus_; }
-  void MapPorts(uint16_t first, uint16_t last, PortDevice* device) { bus_.Map(first, last, device); }
-  uint8_t In(uint16_t port) { return bus_.In(port); }
-  void Out(uint16_t port, uint8_t value) { bus_.Out(port, value); }
-
-  // ---- virtual time ----
   Clock& clock() { return clock_; }
-  uint64_t Clocks() const { return clock_.Clocks(); }
-  Picos Now() const { return clock_.Now(); }
-  double Microseconds() const { return static_cast<double>(Now()) / 1e6; }
+  // Time passes with the processor's interrupt flag as it is.
   void AdvanceClocks(uint64_t n) { clock_.AdvanceClocks(n, cpu_.InterruptsEnabled()); }
   void AdvanceMicroseconds(double us) { clock_.AdvanceMicroseconds(us, cpu_.InterruptsEnabled()); }
   void Spin(uint16_t steps);
-  InterruptLoad& interrupts() { return clock_.interrupts(); }
-  void SetSeed(uint64_t seed) { clock_.SetSeed(seed); }
-
-  // ---- conventional memory ----
   Memory& memory() { return memory_; }
-  uint8_t Peek(uint32_t linear) const { return memory_.Peek(linear); }
-  void Poke(uint32_t linear, uint8_t value) { memory_.Poke(linear, value); }
-  uint8_t FarPeek(uint16_t segment, uint16_t offset) const { return memory_.FarPeek(segment, offset); }
-  uint8_t ShiftState() const { return memory_.FarPeek(platform::kBiosDataSegment, platform::kBdaShiftState); }
-  void SetShiftState(uint8_t value) { memory_.FarPoke(platform::kBiosDataSegment, platform::kBdaShiftState, value); }
 
   // ---- devices besides the processor ----
-  Pit& pit() { return pit_; }
   SystemControlPort& speaker() { return port61_; }
-  Cmos& cmos() { return cmos_; }
   VideoBios& video() { return video_; }
-  const VbeBios& vbe() const { return video_.vbe(); }
   const TextScreen& screen() const { return screen_; }
-  void SetScreenRows(int rows);  // 25 or 50; a new, empty screen
   Keyboard& keyboard() { return keyboard_; }
   DosProcess& process() { return process_; }
   DosFs& dos() { return dos_; }  // drives, files, the program's DOS handlers
 
-  // ---- BIOS services that end or stop a run ----
-  const std::vector<VideoBios::Recorded>& VideoBiosCalls() const { return video_.Calls(); }
-  uint16_t CursorShape() const { return video_.CursorShape(); }
-  void Beep();  // the BIOS teletype's BEL
   // INT 16h: a key test or read that can never be answered stops the run.
   bool KeyWaiting();
   uint16_t ReadKey();
@@ -117,7 +90,9 @@ class Machine {
   // ---- scripted keys and screen snapshots ----
   // Receives a snapshot of the screen, headed by a "----" line, each time
   // the program waits for a key (see Keyboard) and when it waits after the
-  // script has ended.
+  // script has ended. When the speaker sounded since the snapshot before
+  // (the BIOS beep, or a program's tone), a line "(beep)" follows the
+  // screen ("(N beeps)" for more than one).
   void OnKeyWait(std::function<void(const std::string&)> sink) { snapshotSink_ = std::move(sink); }
   // Sends the sink a snapshot headed by the next "----" line: for keys that
   // come from elsewhere than the script (a terminal), whose waits only the
@@ -125,12 +100,7 @@ class Machine {
   void Snapshot(const std::string& heading);
 
   // ---- observation ----
-  const std::vector<Access>& AccessLog() const { return bus_.Log(); }
-  void ClearAccessLog() { bus_.ClearLog(); }
   ProtocolChecker& checker() { return checker_; }
-  const std::vector<std::string>& ProtocolEntries() const { return checker_.Entries(); }
-  // Called after every port access (tests: to act at a given moment).
-  void OnAccess(std::function<void(const Access&)> f) { bus_.OnAccess(std::move(f)); }
 
   // ---- running a program ----
   // EXEC: DOS starts the program; the run-time library's start-up comes
@@ -151,16 +121,9 @@ class Machine {
   static void ObserveRuns(RunObserver observer);
 
   // ---- the run context, for the platform operations ----
-  void CountOperation() {
-    ++operations_;
-    if (operationLimit_ && ++runOperations_ > operationLimit_) OutOfOperations();
-  }
-  uint32_t Operations() const { return operations_; }
   // A watchdog for harnesses: a run that makes more platform operations than
   // this is stopped (0: no limit).
   void LimitOperations(uint64_t limit) { operationLimit_ = limit; }
-  const std::string& ProgramPath() const { return process_.Path(); }
-  uint8_t ExitCode() const { return process_.ExitCode(); }
   // The code address the run is at: the operation count stands for IP.
   platform::FarPtr CodeAddress() const;
 
@@ -176,7 +139,11 @@ class Machine {
   [[noreturn]] void Stop(const std::string& reason);
 
  private:
-  void PowerOnSelfTest();
+  void PowerOn(const Profile& profile);
+  void CountOperation() {
+    ++operations_;
+    if (operationLimit_ && ++runOperations_ > operationLimit_) OutOfOperations();
+  }
   // A processor fault; an invalid opcode is a checker entry too.
   [[noreturn]] void Fault(uint8_t vector, const std::string& why);
   [[noreturn]] void NoKeyWillCome();
@@ -200,6 +167,7 @@ class Machine {
   DosFs dos_;
   std::function<void(const std::string&)> snapshotSink_;
   int snapshots_ = 0;
+  uint64_t beepsNoted_ = 0;  // the speaker's sounds up to the last snapshot
   uint32_t operations_ = 0;
   uint64_t operationLimit_ = 0;
   uint64_t runOperations_ = 0;

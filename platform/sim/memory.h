@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace sim {
 
 class Memory {
@@ -40,7 +42,17 @@ class Memory {
   std::span<uint8_t> Bytes() { return bytes_; }
   void Clear() { std::memset(bytes_.data(), 0, bytes_.size()); }
 
+  // The memory cleared and what the POST counted written to the BIOS data
+  // area: the equipment word (80x25 colour, no FPU) and 640 KB of
+  // conventional memory. The video BIOS sets up its own part.
+  void PowerOnSelfTest() {
+    Clear();
+    FarPoke16(platform::kBiosDataSegment, kBdaEquipment, 0x0021);
+    FarPoke16(platform::kBiosDataSegment, kBdaMemoryKb, 640);
+  }
+
  private:
+  static constexpr uint16_t kBdaEquipment = 0x0010, kBdaMemoryKb = 0x0013;
   std::vector<uint8_t> bytes_;
 };
 

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/sim/guesses.h"
+
 namespace sim {
 
 namespace {
 constexpr uint64_t kPicosPerSecond = 1000000000000ull;
+constexpr uint16_t kChannel0 = Pit::kFirstPort;
+constexpr int kReadBack = 3;  // the channel field of a read-back command
 
 uint32_t FromBcd(uint16_t v) {
   return (v >> 12 & 15) * 1000u + (v >> 8 & 15) * 100u + (v >> 4 & 15) * 10u + (v & 15);
@@ -17,12 +21,12 @@ uint16_t ToBcd(uint32_t v) {
 }  // namespace
 
 uint64_t PitTicksAt(Picos t) {
-  return static_cast<uint64_t>(static_cast<unsigned __int128>(t) * kPitHz / kPicosPerSecond);
+  return static_cast<uint64_t>(static_cast<unsigned __int128>(t) * platform::kPitHz / kPicosPerSecond);
 }
 
 Picos PitTickTime(uint64_t n) {
   unsigned __int128 p = static_cast<unsigned __int128>(n) * kPicosPerSecond;
-  return static_cast<Picos>((p + kPitHz - 1) / kPitHz);
+  return static_cast<Picos>((p + platform::kPitHz - 1) / platform::kPitHz);
 }
 
 // ---- one counter -----------------------------------------------------------
@@ -310,9 +314,9 @@ Pit::Pit(VirtualClock clock) : clock_(std::move(clock)) {
   counters_[1].WriteControl(0x54);
   counters_[1].WriteData(18);
   counters_[1].SetGate(true);
-  counters_[2].WriteControl(0xB6);
-  counters_[2].WriteData(0x33);
-  counters_[2].WriteData(0x05);
+  counters_[2].WriteControl(platform::kPitChannel2SquareWave);
+  counters_[2].WriteData(guess::kBellCount & 0xFF);
+  counters_[2].WriteData(guess::kBellCount >> 8);
 }
 
 void Pit::Sync() {
@@ -324,23 +328,20 @@ void Pit::Sync() {
 
 uint8_t Pit::In(uint16_t port) {
   Sync();
-  if (port >= 0x40 && port <= 0x42) {
-    uint8_t v = counters_[port - 0x40].ReadData();
-    return v;
-  }
+  if (port >= kChannel0 && port <= platform::kPitChannel2) return counters_[port - kChannel0].ReadData();
   return kOpenBus;  // the control register cannot be read
 }
 
 void Pit::Out(uint16_t port, uint8_t value) {
   Sync();
-  if (port >= 0x40 && port <= 0x42) {
-    counters_[port - 0x40].WriteData(value);
-    if (port == 0x42 && onChannel2_) onChannel2_();
+  if (port >= kChannel0 && port <= platform::kPitChannel2) {
+    counters_[port - kChannel0].WriteData(value);
+    if (port == platform::kPitChannel2 && onChannel2_) onChannel2_();
     return;
   }
-  if (port != 0x43) return;
+  if (port != platform::kPitControl) return;
   int channel = value >> 6;
-  if (channel == 3) {
+  if (channel == kReadBack) {
     ReadBack(value);
     return;
   }
@@ -364,48 +365,6 @@ void Pit::SetGate2(bool level) {
   Sync();
   counters_[2].SetGate(level);
   if (onChannel2_) onChannel2_();
-}
-
-// ---- port 61h and the speaker ----------------------------------------------
-
-SystemControlPort::SystemControlPort(Pit& pit, VirtualClock clock)
-    : pit_(pit), clock_(std::move(clock)) {
-  pit_.OnChannel2Change([this] { Evaluate(); });
-}
-
-uint8_t SystemControlPort::In(uint16_t port) {
-  if (port != 0x61) return kOpenBus;
-  PitCounter& refresh = pit_.Channel(1);
-  uint32_t period = refresh.Reload() ? refresh.Reload() : 18;
-  bool toggle = (pit_.Ticks() / period) & 1;
-  bool out2 = pit_.Channel(2).Out();
-  return static_cast<uint8_t>((latch_ & 0x0F) | (toggle ? 0x10 : 0) | (out2 ? 0x20 : 0));
-}
-
-void SystemControlPort::Out(uint16_t port, uint8_t value) {
-  if (port != 0x61) return;
-  latch_ = value;
-  pit_.SetGate2(value & 1);  // calls Evaluate
-}
-
-void SystemControlPort::Evaluate() {
-  PitCounter& c = pit_.Channel(2);
-  double hz = 0;
-  if ((latch_ & 3) == 3 && c.Mode() == 3 && c.ProgrammedCount() != 0)
-    hz = static_cast<double>(kPitHz) / c.ProgrammedCount();
-  if (hz == toneHz_) return;
-  toneHz_ = hz;
-  tones_.push_back({clock_(), hz});
-}
-
-std::vector<Tone> SystemControlPort::Played() const {
-  std::vector<Tone> r;
-  for (size_t i = 0; i < tones_.size(); ++i) {
-    if (tones_[i].hz == 0) continue;
-    Picos end = i + 1 < tones_.size() ? tones_[i + 1].at : clock_();
-    r.push_back({tones_[i].hz, tones_[i].at, end - tones_[i].at});
-  }
-  return r;
 }
 
 }  // namespace sim

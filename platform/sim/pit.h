@@ -1,13 +1,12 @@
-// The 8254 programmable interval timer (ports 40h-43h) and the system control
-// port 61h with the speaker. The counters run on virtual time: every access
-// first catches the counters up with "now" from the machine's clock.
+// The 8254 programmable interval timer (ports 40h-43h). The counters run on
+// virtual time: every access first catches the counters up with "now" from
+// the machine's clock.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <vector>
-
+#include "platform/platform.h"
 #include "platform/sim/ports.h"
 
 namespace sim {
@@ -16,7 +15,6 @@ namespace sim {
 using Picos = uint64_t;
 using VirtualClock = std::function<Picos()>;
 
-inline constexpr uint32_t kPitHz = 1193182;
 // Whole PIT input clocks (rising edges) from power-on up to t.
 uint64_t PitTicksAt(Picos t);
 // Time of PIT edge number n.
@@ -85,6 +83,8 @@ class PitCounter {
 // the BIOS programs them; channel 2's gate comes from port 61h.
 class Pit : public PortDevice {
  public:
+  static constexpr uint16_t kFirstPort = platform::kPitChannel2 - 2, kLastPort = platform::kPitControl;
+
   explicit Pit(VirtualClock clock);
 
   uint8_t In(uint16_t port) override;
@@ -110,44 +110,6 @@ class Pit : public PortDevice {
   uint64_t ticks_ = 0;  // edges already applied to the counters
   std::array<PitCounter, 3> counters_;
   std::function<void()> onChannel2_;
-};
-
-// A change of what the speaker plays: hz 0 means silence.
-struct ToneEvent {
-  Picos at;
-  double hz;
-  bool operator==(const ToneEvent&) const = default;
-};
-// One stretch of sound.
-struct Tone {
-  double hz;
-  Picos start, length;
-};
-
-// Port 61h: bit 0 gate of channel 2, bit 1 speaker data; read back with
-// bit 4 the refresh toggle and bit 5 channel 2's OUT. The speaker plays the
-// square wave of channel 2 while bits 0 and 1 are set and channel 2 runs in
-// mode 3; the history of what it played is kept for tests.
-class SystemControlPort : public PortDevice {
- public:
-  SystemControlPort(Pit& pit, VirtualClock clock);
-
-  uint8_t In(uint16_t port) override;
-  void Out(uint16_t port, uint8_t value) override;
-
-  double ToneHz() const { return toneHz_; }  // what plays now, 0 silence
-  const std::vector<ToneEvent>& Tones() const { return tones_; }
-  void ClearTones() { tones_.clear(); }
-  std::vector<Tone> Played() const;  // the stretches that were not silent
-
- private:
-  void Evaluate();
-
-  Pit& pit_;
-  VirtualClock clock_;
-  uint8_t latch_ = 0x0C;  // parity and channel checks disabled, as after POST
-  double toneHz_ = 0;
-  std::vector<ToneEvent> tones_;
 };
 
 }  // namespace sim

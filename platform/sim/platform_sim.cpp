@@ -8,12 +8,13 @@ namespace platform {
 
 namespace {
 sim::Machine& M() { return sim::Machine::ForOperation(); }
+constexpr uint16_t kPostCodePort = 0x80;  // nothing decodes it: a write takes bus time only
 }  // namespace
 
 // ---- CPU ----
-void OutPort(uint16_t port, uint8_t value) { M().Out(port, value); }
-uint8_t InPort(uint16_t port) { return M().In(port); }
-void IoDelay() { M().Out(0x80, 0); }
+void OutPort(uint16_t port, uint8_t value) { M().bus().Out(port, value); }
+uint8_t InPort(uint16_t port) { return M().bus().In(port); }
+void IoDelay() { M().bus().Out(kPostCodePort, 0); }
 
 Flags SaveFlagsCli() {
   sim::Cpu& cpu = M().cpu();

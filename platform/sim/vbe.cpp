@@ -2,6 +2,8 @@
 
 #include "platform/sim/text.h"
 
+#include "platform/sim/text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -80,11 +82,9 @@ std::optional<std::vector<uint16_t>> ParseVbeModes(const std::string& s) {
 
 std::string FormatVbeModes(const std::vector<uint16_t>& modes) {
   std::string r;
-  char buf[8];
   for (uint16_t m : modes) {
     if (!r.empty()) r += ',';
-    snprintf(buf, sizeof buf, "%X", m);
-    r += buf;
+    r += HexDigits(m, 1);
   }
   return r;
 }

@@ -467,7 +467,7 @@ class Drive {
                      const std::string& directory = "\\6X86") {
     Korvane k;
     sim_test::RunProgram(m_, {&optimizer::Main, path, args, 'C', directory}, k,
-                         [&] { k.marks.emplace_back(k.out.size(), m_.AccessLog().size()); });
+                         [&] { k.marks.emplace_back(k.out.size(), m_.bus().Log().size()); });
     k.ops = palvern_test::Operations(k.log, 0, k.log.size());
     return k;
   }

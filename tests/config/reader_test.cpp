@@ -64,7 +64,7 @@ TEST_P(DamagedFiles, StoreOnlyWhatTheWriterCouldWrite) {
     Record r = Unread();
     hwlib::CfgReadResult result{};
     bool noChange = n % 2;
-    m.ClearAccessLog();
+    m.bus().ClearLog();
     m.Run([&] {
       hwlib::MapenOn();
       result = hwlib::ReadConfigFile("C:\\", 3, hwlib::FieldsOf(r),
@@ -89,7 +89,7 @@ TEST_P(DamagedFiles, StoreOnlyWhatTheWriterCouldWrite) {
     for (uint8_t v : {r.dir3High, r.dir3Low}) EXPECT_TRUE(v <= 16 || v == kUnread);
 
     // The only registers written: ARR bytes of the regions stored as included.
-    Ops ops = palvern_test::Operations(m.AccessLog(), 0, m.AccessLog().size());
+    Ops ops = palvern_test::Operations(m.bus().Log(), 0, m.bus().Log().size());
     bool written = false;
     for (const std::string& op : ops) {
       if (!Is(op, "wr ") || Is(op, "wr C3=")) continue;

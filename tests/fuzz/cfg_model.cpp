@@ -197,7 +197,7 @@ void FileWindow::Attach(sim::Machine& m) {
   dosCalls_.clear();
   // Only port accesses are told; a processor operation logged between two
   // of them counts with the next.
-  m.OnAccess([this, &m](const sim::Access&) { dosCalls_.resize(m.bus().Log().size(), m.dos().Log().size()); });
+  m.bus().OnAccess([this, &m](const sim::Access&) { dosCalls_.resize(m.bus().Log().size(), m.dos().Log().size()); });
 }
 
 bool FileWindow::Find(sim::Machine& m) {

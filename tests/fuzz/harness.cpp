@@ -154,8 +154,8 @@ Files Drive::Contents() const {
 
 Outcome RunChecked(sim::Machine& m, const Run& run, const Expect& expect) {
   Outcome o;
-  o.what = run.program.path + " \"" + Printable(run.program.commandTail) + "\" on the " + m.profile().name;
-  m.SetShiftState(run.shift);
+  o.what = run.program.path + " \"" + Printable(run.program.commandTail) + "\" on the " + m.cpu().profile().name;
+  m.keyboard().SetShiftState(run.shift);
   if (run.mountDrive) {
     Drive::Get().Fill(run.drive);
     if (!m.dos().Mount('C', Drive::Get().Folder())) Fail("drive C: could not be mounted", o);
@@ -174,7 +174,7 @@ Outcome RunChecked(sim::Machine& m, const Run& run, const Expect& expect) {
     o.out.append(data, n);
     return true;
   });
-  o.entries = m.ProtocolEntries();
+  o.entries = m.checker().Entries();
   if (run.mountDrive) o.drive = Drive::Get().Contents();
 
   const sim::RunResult& r = o.result;

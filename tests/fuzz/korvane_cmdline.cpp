@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Expect expect;
   expect.exitCodes = {optimizer::kExitOk, optimizer::kExitStopped, optimizer::kExitProblems,
                       optimizer::kExitConfigFailed, optimizer::kExitNotDetected};
-  expect.faults = !sim::IsCyrix(m.profile().kind);  // -force on the wrong processor
+  expect.faults = !sim::IsCyrix(m.cpu().profile().kind);  // -force on the wrong processor
 
   sim::CpuState before = m.Save();
   fuzz::Outcome o = fuzz::RunChecked(m, run, expect);

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Run run;
   run.program = fuzz::PackageProgram(optimizer::Main, "KORVANE.EXE", "-v");
   if (runOnly.shift) run.shift = *runOnly.shift;
-  if (runOnly.seed) m.SetSeed(*runOnly.seed);
+  if (runOnly.seed) m.clock().SetSeed(*runOnly.seed);
   fuzz::Expect expect;
   expect.exitCodes = {optimizer::kExitOk, optimizer::kExitStopped, optimizer::kExitProblems,
                       optimizer::kExitNotDetected};

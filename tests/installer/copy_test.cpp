@@ -257,7 +257,7 @@ TEST_F(Copying, EscAtEachPauseEndsWithOne) {
     InstallerPc::Outcome o = pc.Run(kToEditor + c.keys);
     EXPECT_EQ(o.exitCode, 1) << c.name;
     EXPECT_FALSE(o.stopped) << c.name;
-    EXPECT_EQ(pc.machine().CursorShape(), kStartShape) << c.name;
+    EXPECT_EQ(pc.machine().video().CursorShape(), kStartShape) << c.name;
     EXPECT_EQ(pc.machine().dos().CurrentDirectory('C'), "\\6X86") << c.name;
   }
   // The transfer pause came after the copy into C:\DRIVERS\6X\.
@@ -359,7 +359,7 @@ TEST_P(CopyErrors, TheBoxTheExitCodeAndWhatStays) {
   int seed = 0;
   for (size_t i = 0; i < c.copiedBefore; ++i)
     EXPECT_EQ(pc.ReadFile(std::string("C:\\DRIVERS\\6X86\\") + kPackage[i].name), Pattern(kPackage[i].size, ++seed));
-  EXPECT_EQ(pc.machine().CursorShape(), kStartShape);
+  EXPECT_EQ(pc.machine().video().CursorShape(), kStartShape);
   EXPECT_EQ(pc.machine().dos().OpenFiles(), 0) << "both files closed";
   EXPECT_EQ(pc.machine().dos().CurrentDirectory('C'), "\\6X86");
 }

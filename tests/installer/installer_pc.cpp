@@ -45,7 +45,7 @@ InstallerPc::Outcome InstallerPc::Run(const std::string& keys, const std::string
     for (int y = 1; y <= 25; ++y)
       for (int x = 1; x <= 80; ++x) attrs.push_back(machine_.screen().At(x, y).attr);
     o.attributes.push_back(std::move(attrs));
-    o.moments.push_back({machine_.screen().CursorX(), machine_.screen().CursorY(), machine_.CursorShape(),
+    o.moments.push_back({machine_.screen().CursorX(), machine_.screen().CursorY(), machine_.video().CursorShape(),
                          machine_.dos().GetVerify(), machine_.dos().Log().size()});
   });
   sim::Program p;

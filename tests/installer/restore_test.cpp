@@ -29,7 +29,7 @@ class Restore : public ::testing::Test {
   InstallerPc pc;
   void SetUp() override { pc.Autoexec("@ECHO OFF\r\n"); }
   void ExpectRestored(const char* why) {
-    EXPECT_EQ(pc.machine().CursorShape(), kStartShape) << why;
+    EXPECT_EQ(pc.machine().video().CursorShape(), kStartShape) << why;
     EXPECT_FALSE(pc.machine().dos().GetVerify()) << why;
     EXPECT_EQ(pc.machine().dos().CurrentDrive(), 'C') << why;
     EXPECT_EQ(pc.machine().dos().CurrentDirectory('C'), "\\6X86") << why;
@@ -116,7 +116,7 @@ TEST_F(Restore, AFailureToGetBackIsARunTimeErrorReportedInTheRedWindow) {
   EXPECT_EQ(report.At(24, 11, 35), " Runtime error: Path not found (3) ");
   EXPECT_EQ(report.At(24, 12, 35).substr(0, 24), "  Error address in hex: ");
   EXPECT_EQ(report.At(30, 13, 23), "(Press any key to exit)");
-  EXPECT_EQ(pc.machine().CursorShape(), kStartShape);
+  EXPECT_EQ(pc.machine().video().CursorShape(), kStartShape);
   EXPECT_FALSE(pc.machine().dos().GetVerify());
 }
 
@@ -125,7 +125,7 @@ TEST_F(Restore, ParametersLeaveEverythingAsItWas) {
   InstallerPc::Outcome o = pc.Run("", "anything");
   EXPECT_EQ(o.exitCode, 1);
   EXPECT_TRUE(o.screens.empty());
-  EXPECT_EQ(pc.machine().CursorShape(), 0x0D0E);
+  EXPECT_EQ(pc.machine().video().CursorShape(), 0x0D0E);
   EXPECT_FALSE(pc.machine().dos().GetVerify());
   EXPECT_EQ(pc.machine().screen().RowText(2), "korvane INSTALL program v0.78");
   EXPECT_EQ(pc.machine().screen().RowText(6), "");
@@ -192,9 +192,9 @@ TEST(Beep, FiftyHertzForFiftyMillisecondsThenThePendingKeysAreGone) {
   for (uint16_t k : {sim::KeyWord(0x1E, 'a'), sim::KeyWord(0x48, 0), sim::KeyWord(0x1C, 13)}) m.keyboard().Store(k);
   double before = 0, after = 0;
   m.Run([&] {
-    before = m.Microseconds();
+    before = m.clock().Microseconds();
     installer::Beep();
-    after = m.Microseconds();
+    after = m.clock().Microseconds();
   });
   EXPECT_TRUE(m.keyboard().QueueEmpty());
   EXPECT_FALSE(m.keyboard().KeyWaiting());

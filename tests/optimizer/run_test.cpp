@@ -211,7 +211,7 @@ TEST(ParameterList, NotWrittenForPeekAlone) {
 
 TEST(LeftShift, HaltsBeforeTheOptionsAndTouchesNothing) {
   Pc pc("6x86");
-  pc.machine().SetShiftState(0x02);
+  pc.machine().keyboard().SetShiftState(0x02);
   sim::CpuState before = pc.State();
   Outcome o = pc.Run("-v -V");  // the unknown parameter is never read
   EXPECT_EQ(o.out, kHead) << "the message goes to the console, not the report";
@@ -222,7 +222,7 @@ TEST(LeftShift, HaltsBeforeTheOptionsAndTouchesNothing) {
 
 TEST(LeftShift, RightShiftDoesNotHalt) {
   Pc pc("6x86");
-  pc.machine().SetShiftState(0x01);
+  pc.machine().keyboard().SetShiftState(0x01);
   Outcome o = pc.Run("");
   EXPECT_EQ(o.code, 0);
   EXPECT_TRUE(o.HasLine("Your processor is now optimized!"));

@@ -93,7 +93,7 @@ TEST(Usage, TwentyFiveRowsWithoutAKeyWaitAfterPageOne) {
 
 TEST(Usage, FiftyRowsDoNotPause) {
   Pc pc("6x86");
-  pc.machine().SetScreenRows(50);
+  pc.machine().video().Reset(50);
   Pause p = RunWithKeys(pc, "-V", {});
   EXPECT_FALSE(p.outcome.stopped);
   EXPECT_TRUE(p.snapshots.empty());
@@ -131,7 +131,7 @@ void PrintTo(const UnknownCase& c, std::ostream* os) { *os << c.args; }
 
 TEST_P(Unknown, UsageAndExitOne) {
   Pc pc("6x86");
-  pc.machine().SetScreenRows(50);
+  pc.machine().video().Reset(50);
   Outcome o = pc.Run(GetParam().args);
   EXPECT_EQ(o.out, FirstPage(GetParam().reported) + SecondPage());
   EXPECT_EQ(o.code, 1);
@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Args, Unknown, ::testing::ValuesIn(kUnknown), case_name
 
 TEST(Console, LeftShiftMessage) {
   Pc pc("6x86");
-  pc.machine().SetShiftState(0x02);
+  pc.machine().keyboard().SetShiftState(0x02);
   Outcome o = pc.Run("");
   EXPECT_EQ(o.code, 1);
   EXPECT_EQ(pc.machine().screen().RowText(1), "<Left Shift> down. Execution halted.");

@@ -17,9 +17,9 @@ using Lines = std::vector<std::string>;
 
 // Runs body as a program and returns the accesses it made.
 Lines Accesses(sim::Machine& m, const std::function<void()>& body) {
-  m.ClearAccessLog();
+  m.bus().ClearLog();
   m.Run(body);
-  return sim::FormatAccesses(m.AccessLog());
+  return sim::FormatAccesses(m.bus().Log());
 }
 
 TEST(CfgReg, ReadModifyWriteRewritesIndexAndKeepsOtherBits) {
@@ -38,7 +38,7 @@ TEST(CfgReg, ReadModifyWriteRewritesIndexAndKeepsOtherBits) {
     sim::Machine m("6x86");
     m.regs()->Set(0xC3, 0x10);  // MAPEN open for CCR1
     EXPECT_EQ(Accesses(m, [&] { c.op(0xC1, c.mask); }), c.expected);
-    EXPECT_TRUE(m.ProtocolEntries().empty());
+    EXPECT_TRUE(m.checker().Entries().empty());
   }
 }
 
@@ -49,7 +49,7 @@ TEST(CfgReg, MapenOnSetsOnlyBit4OfTheNibbleAndMapenOffClearsIt) {
   EXPECT_EQ(m.regs()->Get(0xC3), 0x15);
   m.Run([] { hwlib::MapenOff(); });
   EXPECT_EQ(m.regs()->Get(0xC3), 0x05);
-  EXPECT_TRUE(m.ProtocolEntries().empty());
+  EXPECT_TRUE(m.checker().Entries().empty());
 }
 
 TEST(CfgReg, Tr2i5RoutinesKeepUpperHalfAndLeaveBtbtrEnClear) {
@@ -71,7 +71,7 @@ TEST(CfgReg, Tr2i5RoutinesKeepUpperHalfAndLeaveBtbtrEnClear) {
     m.Run(c.op);
     EXPECT_EQ(m.cpu().Tr2Word(5), c.expected);
     EXPECT_EQ(m.regs()->Get(0x30), c.dbr0 & 0xBF);
-    EXPECT_TRUE(m.ProtocolEntries().empty());
+    EXPECT_TRUE(m.checker().Entries().empty());
   }
 }
 
@@ -99,7 +99,7 @@ TEST(CfgReg, BtbFullEnableClearsIndex5LowBitsAndSetsIndex4Bits10To8) {
     if (l.rfind("wrtr1", 0) == 0) tr.push_back(l);
   EXPECT_EQ(tr, (Lines{"wrtr1 00000028", "wrtr1 00000020", "wrtr1 00000003", "wrtr1 00000000"}));
   EXPECT_EQ(m.regs()->Get(0x30), 0x00);
-  EXPECT_TRUE(m.ProtocolEntries().empty());
+  EXPECT_TRUE(m.checker().Entries().empty());
 }
 
 TEST(CfgReg, Cr0RoutinesChangeOnlyTheirBits) {
@@ -169,7 +169,7 @@ TEST(Ident, ClassDetectionAndAcceptance) {
     EXPECT_EQ(info.cpuClass, c.cpuClass);
     EXPECT_EQ(info.dir0, c.dir0Seen);
     EXPECT_EQ(info.detected, c.detected);
-    EXPECT_TRUE(m.ProtocolEntries().empty());
+    EXPECT_TRUE(m.checker().Entries().empty());
     if (m.regs()) {  // probes undone, map closed
       EXPECT_EQ(m.regs()->Get(0xC2), ccr2);
       EXPECT_EQ(m.regs()->Get(0xC3), ccr3 & 0x0F);
@@ -248,7 +248,7 @@ TEST(Ident, DecodingOfEveryAcceptedDir0) {
       EXPECT_EQ(d.ratio, c.setupRatio);
       EXPECT_EQ(d.part, c.part);
     }
-    EXPECT_TRUE(m.ProtocolEntries().empty());
+    EXPECT_TRUE(m.checker().Entries().empty());
   }
 }
 
@@ -309,7 +309,7 @@ TEST(Ident, ProcessorLine) {
     EXPECT_EQ(info.isM1, c.isM1) << c.line;
     EXPECT_EQ(info.isM2, c.isM2) << c.line;
     EXPECT_EQ(info.earlyM1, c.earlyM1) << c.line;
-    EXPECT_TRUE(m.ProtocolEntries().empty());
+    EXPECT_TRUE(m.checker().Entries().empty());
   }
 }
 
@@ -366,7 +366,7 @@ TEST(Ident, CpuidDataLeavesTheEnableBitAsFound) {
     EXPECT_EQ(d.step, 0);
     EXPECT_TRUE(d.cmpxchg8b);
     EXPECT_FALSE(d.debugExt);
-    EXPECT_TRUE(m.ProtocolEntries().empty());
+    EXPECT_TRUE(m.checker().Entries().empty());
   }
 }
 

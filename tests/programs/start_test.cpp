@@ -43,7 +43,7 @@ TEST_P(StartProgram, HeadThenNotDetectedBelowA386) {
   if (c.exitCode >= 0) {
     EXPECT_EQ(r.exitCode, c.exitCode);
   }
-  EXPECT_TRUE(m.AccessLog().empty());  // no port, CR0, TR or CPUID access
+  EXPECT_TRUE(m.bus().Log().empty());  // no port, CR0, TR or CPUID access
 }
 
 const char kBlank[] = "\n\n\n\n";

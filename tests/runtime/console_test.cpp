@@ -45,8 +45,8 @@ TEST(Console, WindowRelativeCursorAndOutput) {
   EXPECT_EQ(bottom, 8);
   EXPECT_EQ(topAfter, 6);
   // The BIOS holds the cursor: row 7, column 15 (0-based 6, 14).
-  EXPECT_EQ(m.FarPeek(0x40, 0x50), 14);
-  EXPECT_EQ(m.FarPeek(0x40, 0x51), 6);
+  EXPECT_EQ(m.memory().FarPeek(0x40, 0x50), 14);
+  EXPECT_EQ(m.memory().FarPeek(0x40, 0x51), 6);
 }
 
 TEST(Console, LinesWrapAndTheWindowScrollsAtALineFeedPastItsEnd) {
@@ -169,7 +169,7 @@ TEST(Console, ColoursClearingAndAttributes) {
 
 TEST(Console, FiftyRowsFromTheBiosDataArea) {
   Machine m;
-  m.SetScreenRows(50);
+  m.video().Reset(50);
   uint8_t rows = 0, bottom = 0;
   m.Run([&] {
     rows = rt::ScreenRows();
@@ -241,7 +241,7 @@ TEST(Keys, TheScanCodeOfTheOnlyKeyIsStillWaiting) {
 TEST(Keys, ShiftStateFromTheBiosDataArea) {
   for (uint8_t shift : {0x00, 0x02, 0x03, 0x01}) {
     Machine m;
-    m.SetShiftState(shift);
+    m.keyboard().SetShiftState(shift);
     uint8_t seen = 0xFF;
     m.Run([&] { seen = rt::ShiftState(); });
     EXPECT_EQ(seen, shift);

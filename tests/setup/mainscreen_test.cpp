@@ -171,7 +171,7 @@ TEST(PalvernMainScreen, CpuidBitLeftAsFound) {
 TEST(PalvernMainScreen, MeasuredAfreshAtEachDraw) {
   Pc pc;
   pc.AtKey(1, [](sim::Machine& m) {
-    m.SetMhz(120);
+    m.clock().SetMhz(120);
     sim::BiosSettings b = m.Bios();
     b.extMemKb = 15360;
     m.SetBios(b);

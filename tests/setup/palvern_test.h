@@ -174,13 +174,13 @@ class Pc : public sim_test::PcOf<Pc> {
     m_.keyboard().SetScript(script.keys);
     m_.keyboard().BeforeTyping([&](size_t) {
       o.atKey.push_back(Capture(m_.screen()));
-      o.logAtKey.push_back(m_.AccessLog().size());
-      o.cursorAtKey.push_back(m_.CursorShape());
+      o.logAtKey.push_back(m_.bus().Log().size());
+      o.cursorAtKey.push_back(m_.video().CursorShape());
       o.cursorPosAtKey.emplace_back(m_.screen().CursorX(), m_.screen().CursorY());
       for (auto& [key, action] : atKey_)
         if (key == o.atKey.size()) action(m_);
     });
-    m_.OnAccess([&](const sim::Access& a) {
+    m_.bus().OnAccess([&](const sim::Access& a) {
       if (failCode_ && o.logAtKey.size() >= failKey_ && a.port == failPort_) {
         uint8_t code = failCode_;
         failCode_ = 0;
@@ -189,9 +189,9 @@ class Pc : public sim_test::PcOf<Pc> {
     });
     sim_test::RunProgram(m_, {&setup::Main, path_, args, 'C', directory_}, o);
     m_.keyboard().BeforeTyping(nullptr);
-    m_.OnAccess(nullptr);
+    m_.bus().OnAccess(nullptr);
     o.last = Capture(m_.screen());
-    o.cursorShape = m_.CursorShape();
+    o.cursorShape = m_.video().CursorShape();
     return o;
   }
 

@@ -295,7 +295,7 @@ TEST(PalvernSetValues, WriteOnCcr3NeverTouchesMapen) {
     setup::setValues.ccrBits[3][2] = setup::kBitSet;
     setup::WriteSetValues(setup::ScreenId::Ccr3);
   });
-  std::vector<std::string> ops = Operations(m.AccessLog(), 0, m.AccessLog().size());
+  std::vector<std::string> ops = Operations(m.bus().Log(), 0, m.bus().Log().size());
   ASSERT_GE(ops.size(), 2u);
   EXPECT_EQ(Ops(ops.end() - 2, ops.end()), (Ops{"rd C3=10", "wr C3=14"}));
   EXPECT_EQ(m.regs()->Get(0xC3), 0x14);

@@ -140,7 +140,7 @@ TEST_P(Checker, SeesTheViolation) {
   sim::RunResult r = m.Run(GetParam().body);
   ASSERT_FALSE(r.stopped);
   m.checker().CheckEndOfRun();
-  EXPECT_EQ(m.ProtocolEntries(), GetParam().entries);
+  EXPECT_EQ(m.checker().Entries(), GetParam().entries);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Checker, ::testing::ValuesIn(kViolations),
@@ -152,7 +152,7 @@ TEST(Checker, MapenOpenFromBeforeTheRunIsNotEntered) {
   m.regs()->Set(0xC3, 0x10);
   m.Run([] { hwlib::GetCfgReg(hwlib::kCcr2); });
   m.checker().CheckEndOfRun();
-  EXPECT_TRUE(m.ProtocolEntries().empty());
+  EXPECT_TRUE(m.checker().Entries().empty());
 }
 
 }  // namespace

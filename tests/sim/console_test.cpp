@@ -72,7 +72,7 @@ TEST(Console, DrawBoxCornersOnlyWhenTheColumnsTouch) {
 TEST(Console, RowsOfTheScreen) {
   for (int rows : {25, 50}) {
     Machine m;
-    m.SetScreenRows(rows);
+    m.video().Reset(rows);
     uint8_t seen = 0, bottom = 0;
     m.Run([&] {
       seen = rt::ScreenRows();
@@ -80,7 +80,7 @@ TEST(Console, RowsOfTheScreen) {
     });
     EXPECT_EQ(seen, rows);
     EXPECT_EQ(bottom, rows);
-    EXPECT_EQ(m.FarPeek(0x40, 0x84), rows - 1);
+    EXPECT_EQ(m.memory().FarPeek(0x40, 0x84), rows - 1);
   }
 }
 
@@ -178,8 +178,8 @@ TEST(Cursor, ShapeThroughInt10hKeptInTheBiosDataArea) {
   });
   EXPECT_EQ(before, 0x0607);
   EXPECT_EQ(after, 0x2000);
-  EXPECT_EQ(m.FarPeek(0x40, 0x60), 0x00);
-  EXPECT_EQ(m.FarPeek(0x40, 0x61), 0x20);
+  EXPECT_EQ(m.memory().FarPeek(0x40, 0x60), 0x00);
+  EXPECT_EQ(m.memory().FarPeek(0x40, 0x61), 0x20);
 }
 
 // A program's main, as simpc would run it: the optimizer's report of a

@@ -10,6 +10,7 @@
 #include "runtime/crt.h"
 #include "runtime/system.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/text.h"
 #include "tests/case_name.h"
 #include "tests/support/checked_runs.h"
 
@@ -17,16 +18,8 @@ namespace {
 
 using sim::Machine;
 
-std::string Hex2(uint8_t v) {
-  char buf[3];
-  std::snprintf(buf, sizeof buf, "%02X", v);
-  return buf;
-}
-std::string Hex8(uint32_t v) {
-  char buf[9];
-  std::snprintf(buf, sizeof buf, "%08X", v);
-  return buf;
-}
+std::string Hex2(uint8_t v) { return sim::HexDigits(v, 2); }
+std::string Hex8(uint32_t v) { return sim::HexDigits(v, 8); }
 
 uint8_t Rd(uint8_t index) {
   platform::OutPort(0x22, index);
@@ -63,7 +56,7 @@ TEST(LatchRule, OneDataAccessPerIndexWrite) {
   EXPECT_EQ(first, 0x88);
   EXPECT_EQ(second, 0xFF);
   EXPECT_EQ(m.regs()->Get(0xC2), 0x88);
-  EXPECT_EQ(m.ProtocolEntries(),
+  EXPECT_EQ(m.checker().Entries(),
             (Entries{"port 23h read without its own index write at 22h (last index C2h)",
                      "port 23h write without its own index write at 22h (last index C2h)"}));
 }
@@ -76,7 +69,7 @@ TEST(LatchRule, EachWriteWithItsOwnIndexReachesTheRegister) {
   });
   EXPECT_EQ(m.regs()->Get(0xC2), 0x8C);
   EXPECT_EQ(m.regs()->Get(0xC0), 0x00);
-  EXPECT_TRUE(m.ProtocolEntries().empty());
+  EXPECT_TRUE(m.checker().Entries().empty());
 }
 
 // With MAPEN open, a write of 5Ah reads back where a writable register is,
@@ -99,7 +92,7 @@ TEST_P(Implemented, WritesStickOnlyWhereARegisterIs) {
     value = Rd(c.index);
   });
   EXPECT_EQ(value, c.implemented ? 0x5A : 0xFF);
-  EXPECT_TRUE(m.ProtocolEntries().empty());
+  EXPECT_TRUE(m.checker().Entries().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Indexes, Implemented,
@@ -141,7 +134,7 @@ TEST_P(Gating, MapenAndViperm) {
   uint8_t read = 0;
   Masked(m, [&] { read = Rd(c.index); });
   EXPECT_EQ(read, c.reachable ? held : 0xFF);
-  EXPECT_EQ(m.ProtocolEntries().size(), c.flagged ? 1u : 0u);
+  EXPECT_EQ(m.checker().Entries().size(), c.flagged ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -162,7 +155,7 @@ TEST(Gating, CheckerEntryNamesIndexAndMapen) {
   m.regs()->Set(0xC3, 0x80);
   Masked(m, [&] { Wr(0xE8, 0x80); });
   EXPECT_EQ(m.regs()->Get(0xE8), 0x17);
-  EXPECT_EQ(m.ProtocolEntries(), (Entries{"index E8h write while MAPEN is 1000 (needs 0001)"}));
+  EXPECT_EQ(m.checker().Entries(), (Entries{"index E8h write while MAPEN is 1000 (needs 0001)"}));
 }
 
 TEST(ReadOnly, IdentificationRegistersButDir3) {
@@ -266,9 +259,9 @@ TEST_P(TrFault, InvalidOpcode) {
       &out);
   EXPECT_EQ(r.exitCode, 216);
   EXPECT_EQ(out, "Runtime error 216 at 0000:0002.\r\n");
-  EXPECT_EQ(m.ProtocolEntries(), (Entries{c.entry}));
-  ASSERT_FALSE(m.AccessLog().empty());
-  EXPECT_TRUE(m.AccessLog().back().faulted);
+  EXPECT_EQ(m.checker().Entries(), (Entries{c.entry}));
+  ASSERT_FALSE(m.bus().Log().empty());
+  EXPECT_TRUE(m.bus().Log().back().faulted);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -298,7 +291,7 @@ TEST(TestRegisters, Tr1SelectsWordFiveWith28hAndFourWith20h) {
   EXPECT_EQ(four, 0x44444444u);
   const uint32_t expected[6] = {0, 0x11111111, 0x22222222, 0x33333333, 0xBBBB0004, 0xAAAA0005};
   for (int w = 0; w < 6; ++w) EXPECT_EQ(m.cpu().Tr2Word(w), expected[w]) << "word " << w;
-  EXPECT_TRUE(m.ProtocolEntries().empty());
+  EXPECT_TRUE(m.checker().Entries().empty());
 }
 
 TEST(Cpuid, FaultsWhileCcr4Bit7IsClear) {
@@ -308,7 +301,7 @@ TEST(Cpuid, FaultsWhileCcr4Bit7IsClear) {
   sim::RunResult r = m.Run([] { platform::Cpuid(1); }, &out);
   EXPECT_EQ(r.exitCode, 216);
   EXPECT_EQ(out, "Runtime error 216 at 0000:0001.\r\n");
-  EXPECT_EQ(m.ProtocolEntries(), (Entries{"CPUID faults: CCR4 bit 7 is clear"}));
+  EXPECT_EQ(m.checker().Entries(), (Entries{"CPUID faults: CCR4 bit 7 is clear"}));
 }
 
 struct CpuidCase {
@@ -353,7 +346,7 @@ TEST(Cpuid, NonCyrixPartsHaveNone) {
     Machine m(p);
     sim::RunResult r = m.Run([] { platform::Cpuid(0); });
     EXPECT_EQ(r.exitCode, 216) << p;
-    EXPECT_EQ(m.ProtocolEntries(), (Entries{"CPUID faults: the processor has no CPUID"})) << p;
+    EXPECT_EQ(m.checker().Entries(), (Entries{"CPUID faults: the processor has no CPUID"})) << p;
   }
 }
 
@@ -392,7 +385,7 @@ TEST_P(Divide, QuotientOrDivideError) {
     EXPECT_EQ(second, c.quotient);
   }
   EXPECT_FALSE(r.stopped);
-  EXPECT_TRUE(m.ProtocolEntries().empty());
+  EXPECT_TRUE(m.checker().Entries().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Divide,
@@ -477,7 +470,7 @@ TEST_P(Generation, FlagsTestAnswersAsTheProcessorDoes) {
   EXPECT_EQ(before, c.flagsAtStart);
   EXPECT_EQ(after, before);
   EXPECT_EQ(cleared & 0xF000, c.generation == 0 ? 0xF000u : 0u);
-  EXPECT_TRUE(m.AccessLog().empty());
+  EXPECT_TRUE(m.bus().Log().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, Generation,
@@ -512,8 +505,8 @@ TEST(InterruptFlag, PairWithInterruptsEnabledIsRecorded) {
   sim_test::ProtocolViolationsExpected expected;  // the test checks the entries itself
   Machine m("6x86");
   m.Run([] { Rd(0xC3); });
-  EXPECT_EQ(m.ProtocolEntries(), (Entries{"index C3h: 22h/23h pair made with interrupts enabled"}));
-  EXPECT_EQ(sim::FormatAccesses(m.AccessLog()), (Entries{"out 22 C3 IF", "in 23 00 IF"}));
+  EXPECT_EQ(m.checker().Entries(), (Entries{"index C3h: 22h/23h pair made with interrupts enabled"}));
+  EXPECT_EQ(sim::FormatAccesses(m.bus().Log()), (Entries{"out 22 C3 IF", "in 23 00 IF"}));
 }
 
 TEST(AccessLog, PortsCr0AndTestRegistersInOrder) {
@@ -526,7 +519,7 @@ TEST(AccessLog, PortsCr0AndTestRegistersInOrder) {
     platform::ReadTr2();
     platform::IoDelay();
   });
-  EXPECT_EQ(sim::FormatAccesses(m.AccessLog()),
+  EXPECT_EQ(sim::FormatAccesses(m.bus().Log()),
             (Entries{"out 22 C3", "out 23 10", "rdcr0 00000010", "wrcr0 40000010", "wrtr1 00000028",
                      "rdtr2 00010000", "out 80 00"}));
 }
@@ -548,10 +541,10 @@ TEST_P(Counter, CountsCoreClocksWhileDefineIsF2h) {
     for (int i = 0; i < 4; ++i) Wr(static_cast<uint8_t>(0x18 + i), bytes[i]);
     preset = readCount();
     Wr(0x10, 0xF2);
-    started = m.Clocks();
+    started = m.clock().Clocks();
     platform::Spin(5000);
     Wr(0x10, 0x00);
-    stopped = m.Clocks();
+    stopped = m.clock().Clocks();
     platform::Spin(5000);  // stopped: no longer counts
     count = readCount();
   });
@@ -568,13 +561,13 @@ TEST(Counter, ClockFollowsMhz) {
   uint64_t counts[2];
   for (int k = 0; k < 2; ++k) {
     Machine m("6x86");
-    m.SetMhz(k == 0 ? 100 : 200);
+    m.clock().SetMhz(k == 0 ? 100 : 200);
     uint64_t t0 = 0;
     m.Run([&] {
-      t0 = m.Clocks();
+      t0 = m.clock().Clocks();
       rt::Delay(10);
     });
-    counts[k] = m.Clocks() - t0;
+    counts[k] = m.clock().Clocks() - t0;
   }
   EXPECT_EQ(counts[0], 1000000u);
   EXPECT_EQ(counts[1], 2000000u);

@@ -12,6 +12,7 @@
 #include "platform/sim/keyboard.h"
 #include "platform/sim/memory.h"
 #include "platform/sim/pit.h"
+#include "platform/sim/port61.h"
 #include "platform/sim/screen.h"
 #include "platform/sim/text.h"
 #include "platform/sim/vbe.h"
@@ -271,6 +272,56 @@ TEST(Port61, SpeakerPlaysChannel2InMode3WhileBothBitsAreSet) {
   EXPECT_EQ(b.port61.Played()[0].start, on);
   EXPECT_EQ(b.port61.Played()[0].length, off - on);
   EXPECT_EQ(b.port61.Tones().back(), (ToneEvent{off, 0}));
+}
+
+// The BIOS's beep: channel 2 at the bell's count, the speaker on while the
+// BIOS waits, then off with port 61h's other bits as they were. Each start
+// of a sound is counted and told, a change of pitch while it sounds is not.
+TEST(Port61, BiosBeepAndProgramTonesAreCountedAsSoundsWhenTheyStart) {
+  Board b;
+  b.port61.Out(0x61, 0x0C);
+  int told = 0;
+  b.port61.OnSound([&] { ++told; });
+  Picos start = b.now;
+  b.port61.BiosBeep([&] { b.At(100 + 596591); });  // half a second
+  ASSERT_EQ(b.port61.Played().size(), 1u);
+  EXPECT_NEAR(b.port61.Played()[0].hz, 1193182.0 / 0x533, 1e-9);
+  EXPECT_EQ(b.port61.Played()[0].start, start);
+  EXPECT_EQ(b.port61.Played()[0].length, b.now - start);
+  EXPECT_EQ(b.port61.ToneHz(), 0);
+  EXPECT_EQ(b.port61.In(0x61) & 0x0F, 0x0C);
+  EXPECT_EQ(b.port61.Sounds(), 1u);
+  EXPECT_EQ(told, 1);
+
+  b.port61.Out(0x61, 0x03);  // a program's tone at the count the BIOS left
+  b.pit.Out(0x42, 0xA9);
+  b.pit.Out(0x42, 0x04);  // another pitch while it sounds: the same sound
+  EXPECT_NEAR(b.port61.ToneHz(), 1193182.0 / 0x4A9, 1e-9);
+  b.port61.Out(0x61, 0x00);
+  EXPECT_EQ(b.port61.Sounds(), 2u);
+  EXPECT_EQ(told, 2);
+  b.pit.Out(0x43, 0xB6);  // a new mode stops channel 2 until its count comes
+  b.port61.Out(0x61, 0x03);
+  b.pit.Out(0x42, 0xA9);
+  b.pit.Out(0x42, 0x04);
+  EXPECT_EQ(b.port61.Sounds(), 3u);
+}
+
+// A run that beeps for hours keeps the last tone changes only; the count of
+// sounds covers the whole run.
+TEST(Port61, ToneHistoryIsBoundedAndTheSoundCountIsNot) {
+  Board b;
+  const size_t n = SystemControlPort::kToneHistory;
+  for (size_t i = 0; i < n; ++i) {
+    b.At(200 + 4 * i);
+    b.port61.Out(0x61, 0x03);
+    b.At(200 + 4 * i + 2);
+    b.port61.Out(0x61, 0x00);
+  }
+  EXPECT_EQ(b.port61.Tones().size(), n);
+  EXPECT_EQ(b.port61.Sounds(), n);
+  EXPECT_EQ(b.port61.Played().size(), n / 2);
+  EXPECT_EQ(b.port61.Tones().back(), (ToneEvent{Mid(200 + 4 * (n - 1) + 2), 0}));
 }
 
 // ---- interrupt load --------------------------------------------------------
@@ -596,7 +647,8 @@ TEST(Text, AsciiCaseAndHexDigits) {
 }
 
 TEST(Keys, BiosGivesWholeKeyWordsInOrder) {
-  Keyboard k;
+  Memory memory;
+  Keyboard k(memory);
   ASSERT_TRUE(k.Store(0x4800));
   ASSERT_TRUE(k.Store(0x1E61));
   EXPECT_TRUE(k.KeyWaiting());
@@ -607,14 +659,16 @@ TEST(Keys, BiosGivesWholeKeyWordsInOrder) {
 }
 
 TEST(Keys, BiosQueueHoldsFifteenKeys) {
-  Keyboard k;
+  Memory memory;
+  Keyboard k(memory);
   for (int i = 0; i < 15; ++i) EXPECT_TRUE(k.Store(0x1E61));
   EXPECT_FALSE(k.Store(0x1E61));
   EXPECT_EQ(k.QueueLength(), 15u);
 }
 
 TEST(Keys, ScriptTypesWhenTheProgramWaits) {
-  Keyboard k;
+  Memory memory;
+  Keyboard k(memory);
   std::vector<size_t> typed;
   k.BeforeTyping([&](size_t n) { typed.push_back(n); });
   k.SetScript({0x3C00, 0x1E61, 0x011B});

@@ -168,9 +168,40 @@ TEST(Run, OperationLimitStopsTheRun) {
   EXPECT_EQ(out, "first;");
 }
 
+// A snapshot notes the beeps since the one before, after the screen: the
+// BIOS beep of BEL and a program's own tone alike.
+TEST(Snapshots, BeepsSinceTheLastSnapshotAreNotedAfterTheScreen) {
+  Machine m;
+  m.keyboard().SetScript({0x1C0D, 0x1C0D, 0x1C0D, 0x1C0D});
+  std::vector<std::string> shots;
+  std::vector<std::string> screens;
+  m.OnKeyWait([&](const std::string& s) {
+    shots.push_back(s);
+    screens.push_back(m.screen().Snapshot());
+  });
+  m.Run([] {
+    rt::ReadKey();
+    rt::Write("\a");
+    rt::ReadKey();
+    for (int i = 0; i < 2; ++i) {
+      rt::Sound(50);
+      rt::Delay(50);
+      rt::NoSound();
+    }
+    rt::ReadKey();
+    rt::ReadKey();
+  });
+  ASSERT_EQ(shots.size(), 4u);
+  const char* notes[] = {"", "(beep)\n", "(2 beeps)\n", ""};
+  for (size_t i = 0; i < shots.size(); ++i)
+    EXPECT_EQ(shots[i], "---- screen " + std::to_string(i + 1) + ", waiting for key " + std::to_string(i + 1) +
+                            " of 4\n" + screens[i] + notes[i])
+        << i;
+}
+
 TEST(Bios, ShiftByteIsInTheBiosDataArea) {
   Machine m;
-  m.SetShiftState(0x02);
+  m.keyboard().SetShiftState(0x02);
   uint8_t shift = 0, far = 0;
   m.Run([&] {
     shift = rt::ShiftState();
@@ -178,7 +209,7 @@ TEST(Bios, ShiftByteIsInTheBiosDataArea) {
   });
   EXPECT_EQ(shift, 0x02);
   EXPECT_EQ(far, 0x02);
-  EXPECT_EQ(m.Peek(0x417), 0x02);
+  EXPECT_EQ(m.memory().Peek(0x417), 0x02);
 }
 
 TEST(Bios, VideoBiosWithoutVbeLeavesAxAndKeepsTheCursorShape) {
@@ -218,19 +249,19 @@ TEST(State, SaveAndLoadRoundTrip) {
   a.cpu().SetCr0(0x60000010);
   a.cpu().SetTr1(0x28);
   a.cpu().SetTr2Word(5, 0x1F);
-  a.SetMhz(200);
+  a.clock().SetMhz(200);
   a.AdvanceClocks(1000);
   sim::CpuState s = a.Save();
   Machine b;
   b.Load(s);
-  EXPECT_EQ(b.profile().name, std::string("6x86mx"));
+  EXPECT_EQ(b.cpu().profile().name, std::string("6x86mx"));
   EXPECT_EQ(b.Save().cfg, s.cfg);
   EXPECT_EQ(s.cfg[0x18], 0xE8);  // 1000 clocks counted
   EXPECT_EQ(s.cfg[0x00], 0xFF);
   EXPECT_EQ(b.cpu().Cr0(), 0x60000010u);
   EXPECT_EQ(b.cpu().Tr1(), 0x28u);
   EXPECT_EQ(b.cpu().Tr2Word(5), 0x1Fu);
-  EXPECT_EQ(b.Mhz(), 200u);
+  EXPECT_EQ(b.clock().Mhz(), 200u);
 }
 
 }  // namespace

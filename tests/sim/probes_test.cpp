@@ -20,8 +20,8 @@ namespace {
 
 // What MeasureCoreMhz writes, on a freshly cleared screen.
 std::string Measure(Machine& m, bool openMapen = true) {
-  m.SetScreenRows(25);
-  m.ClearAccessLog();
+  m.video().Reset(25);
+  m.bus().ClearLog();
   m.Run([openMapen] {
     if (openMapen) hwlib::MapenOn();
     hwlib::MeasureCoreMhz();
@@ -97,26 +97,26 @@ TEST_P(CoreClock, MeasuredWithinOneMhzOverAHundredSeeds) {
   int interrupted = 0;         // measurements with an interrupt in them
   for (uint64_t seed = 1; seed <= 100; ++seed) {
     Machine m(c.profile);
-    if (c.mhz) m.SetMhz(c.mhz);
-    m.SetSeed(seed);
-    unsigned expected = m.Mhz();
+    if (c.mhz) m.clock().SetMhz(c.mhz);
+    m.clock().SetSeed(seed);
+    unsigned expected = m.clock().Mhz();
     std::string text = Measure(m);
     int value = std::atoi(text.c_str());
     ASSERT_EQ(text, std::to_string(value)) << "seed " << seed;
     ASSERT_LE(std::abs(value - static_cast<int>(expected)), 1) << "seed " << seed;
     ++written[value - static_cast<int>(expected) + 1];
-    std::vector<double> runs = RunMhz(m.AccessLog());
+    std::vector<double> runs = RunMhz(m.bus().Log());
     ASSERT_EQ(runs.size(), 17u);
     double mean = TrimmedMean(runs);
     EXPECT_EQ(static_cast<int>(mean + 0.5), value);
     lowest = std::min(lowest, mean);
     highest = std::max(highest, mean);
-    interrupted += !m.interrupts().Log().empty();
+    interrupted += !m.clock().interrupts().Log().empty();
   }
   EXPECT_GT(interrupted, 0);
   std::printf("%-10s %3u MHz: trimmed mean %.3f .. %.3f over 100 seeds; written -1/0/+1: %d/%d/%d;"
               " %d measurements with interrupts\n",
-              c.profile, c.mhz ? c.mhz : Machine(c.profile).Mhz(), lowest, highest, written[0], written[1],
+              c.profile, c.mhz ? c.mhz : Machine(c.profile).clock().Mhz(), lowest, highest, written[0], written[1],
               written[2], interrupted);
 }
 
@@ -146,26 +146,26 @@ TEST_P(ScriptedSmi, TrimmedMeanDropsOneHighAndOneLowRun) {
   // The length of a measured run in core clocks: what the counter reads in a
   // run without interrupts at all.
   Machine dry("6x86");
-  dry.SetMhz(150);
+  dry.clock().SetMhz(150);
   Measure(dry);
   double intervalClocks = 1e9;
-  for (const MeasuredRun& r : Runs(dry.AccessLog())) intervalClocks = std::min(intervalClocks, double(r.count));
+  for (const MeasuredRun& r : Runs(dry.bus().Log())) intervalClocks = std::min(intervalClocks, double(r.count));
 
   Machine m("6x86");
-  m.SetMhz(150);
+  m.clock().SetMhz(150);
   int out61 = 0;
-  m.OnAccess([&](const Access& a) {
+  m.bus().OnAccess([&](const Access& a) {
     if (a.kind != AccessKind::Out || a.port != 0x61) return;
     ++out61;
     for (auto [run, factor] : c.runs) {
       // Run r: gate on at write 3r+2, gate off at write 3r+3 (run 0 warms up).
       double clocks = factor > 1 ? (factor - 1) * intervalClocks : (1 / factor - 1) * intervalClocks;
       int at = factor > 1 ? 3 * run + 3 : 3 * run + 2;
-      if (out61 == at) m.interrupts().ScheduleSmi(m.Now(), static_cast<uint32_t>(clocks));
+      if (out61 == at) m.clock().interrupts().ScheduleSmi(m.clock().Now(), static_cast<uint32_t>(clocks));
     }
   });
   EXPECT_EQ(Measure(m), c.written);
-  std::vector<double> runs = RunMhz(m.AccessLog());
+  std::vector<double> runs = RunMhz(m.bus().Log());
   ASSERT_EQ(runs.size(), 17u);
   for (int r = 1; r <= 17; ++r) {
     double factor = 1;
@@ -198,14 +198,14 @@ TEST(CoreClock, CounterThatDoesNotCountGivesQuestionMark) {
     EXPECT_EQ(Measure(m, c.mapen), "?") << c.name;
     // It gave up after the first measured run: two read-backs.
     int readBacks = 0;
-    for (const Access& a : m.AccessLog()) readBacks += a.kind == AccessKind::Out && a.port == 0x43 && a.value == 0xC8;
+    for (const Access& a : m.bus().Log()) readBacks += a.kind == AccessKind::Out && a.port == 0x43 && a.value == 0xC8;
     EXPECT_EQ(readBacks, 2) << c.name;
   }
 }
 
 TEST(CoreClock, TimerWithoutGateGivesQuestionMarkAndTheCounterIsPutBack) {
   Machine m("6x86");
-  m.MapPorts(0x61, 0x61, nullptr);  // no gate: channel 2 never counts
+  m.bus().Map(0x61, 0x61, nullptr);  // no gate: channel 2 never counts
   m.regs()->Set(0x10, 0x00);
   for (uint8_t i = 0; i < 4; ++i) m.regs()->Set(static_cast<uint8_t>(0x18 + i), static_cast<uint8_t>(0x11 * (i + 1)));
   EXPECT_EQ(Measure(m), "?");
@@ -215,7 +215,7 @@ TEST(CoreClock, TimerWithoutGateGivesQuestionMarkAndTheCounterIsPutBack) {
 
 TEST(CoreClock, ClockStartAndStopCountTheTicksOfTheBusyLoop) {
   Machine m("6x86");
-  m.SetMhz(100);
+  m.clock().SetMhz(100);
   uint16_t ticks = 0;
   uint8_t gate = 0;
   m.Run([&] {
@@ -228,7 +228,7 @@ TEST(CoreClock, ClockStartAndStopCountTheTicksOfTheBusyLoop) {
   EXPECT_EQ(gate & 1, 1);
   // 1.2 ms of work, the I/O around it, and the interrupt handlers that came.
   double handlerUs = 0;
-  for (const auto& s : m.interrupts().Log()) handlerUs += s.length / 1e6;
+  for (const auto& s : m.clock().interrupts().Log()) handlerUs += s.length / 1e6;
   EXPECT_NEAR(ticks, (1200 + 3 + handlerUs) * 1.193182, 3);
 }
 
@@ -246,7 +246,7 @@ TEST(Cmos, ExtendedMemoryThroughPorts70hAnd71hWithInterruptsMasked) {
     char hi[16], lo[16];
     std::snprintf(hi, sizeof hi, "in 71 %02X", kb >> 8);
     std::snprintf(lo, sizeof lo, "in 71 %02X", kb & 0xFF);
-    EXPECT_EQ(FormatAccesses(m.AccessLog()), (std::vector<std::string>{"out 70 18", hi, "out 70 17", lo}));
+    EXPECT_EQ(FormatAccesses(m.bus().Log()), (std::vector<std::string>{"out 70 18", hi, "out 70 17", lo}));
   }
 }
 
@@ -296,7 +296,7 @@ TEST_P(Vbe, InfoFrameBufferAndModeFallback) {
   EXPECT_EQ(address, c.address);
   EXPECT_EQ(std::string(oem.Data(), oem.Length()), c.present ? "Test Card OEM" : "");
   std::vector<uint16_t> tried;
-  for (const sim::VideoBios::Recorded& call : m.VideoBiosCalls())
+  for (const sim::VideoBios::Recorded& call : m.video().Calls())
     if (call.ax == 0x4F01) tried.push_back(call.cx);
   EXPECT_EQ(tried, c.tried);
 }
@@ -321,11 +321,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(VbeRom, OemStringIsReadFromTheVideoBiosSegment) {
   Machine m("6x86");
-  EXPECT_EQ(m.FarPeek(0xC000, 0), 0x55);
-  EXPECT_EQ(m.FarPeek(0xC000, 1), 0xAA);
+  EXPECT_EQ(m.memory().FarPeek(0xC000, 0), 0x55);
+  EXPECT_EQ(m.memory().FarPeek(0xC000, 1), 0xAA);
   std::string oem;
-  for (uint16_t i = 0; m.FarPeek(0xC000, VbeBios::kOemOffset + i); ++i)
-    oem += static_cast<char>(m.FarPeek(0xC000, VbeBios::kOemOffset + i));
+  for (uint16_t i = 0; m.memory().FarPeek(0xC000, VbeBios::kOemOffset + i); ++i)
+    oem += static_cast<char>(m.memory().FarPeek(0xC000, VbeBios::kOemOffset + i));
   EXPECT_EQ(oem, m.Bios().vbe.oem);
   hwlib::Text<255> read;
   m.Run([&] { read = hwlib::VbeOemString(); });

@@ -39,7 +39,7 @@ void CheckRun(sim::Machine& m, const sim::Program& p, const sim::RunResult& r,
   if (all.empty()) return;
   std::ostringstream s;
   s << "the protocol checker recorded, in the run of " << p.path << " \"" << p.commandTail << "\" on the "
-    << m.profile().name << ":";
+    << m.cpu().profile().name << ":";
   for (const std::string& e : all) s << "\n  " << e;
   ADD_FAILURE() << s.str();
 }

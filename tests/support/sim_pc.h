@@ -57,7 +57,7 @@ struct ProgramRun {
 // `beforeWrite` is called before each write to the report stream.
 inline void RunProgram(sim::Machine& m, const sim::Program& p, ProgramRun& run,
                        const std::function<void()>& beforeWrite = nullptr) {
-  m.ClearAccessLog();
+  m.bus().ClearLog();
   m.checker().Clear();
   sim::RunResult r = m.Run(p, [&](const char* d, std::size_t n) {
     if (beforeWrite) beforeWrite();
@@ -67,8 +67,8 @@ inline void RunProgram(sim::Machine& m, const sim::Program& p, ProgramRun& run,
   run.code = r.exitCode;
   run.stopped = r.stopped;
   run.stopReason = r.stopReason;
-  run.protocol = m.ProtocolEntries();
-  run.log = m.AccessLog();
+  run.protocol = m.checker().Entries();
+  run.log = m.bus().Log();
 }
 
 // A PC of a profile, set up before a run; the setters return the harness's

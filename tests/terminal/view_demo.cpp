@@ -84,7 +84,7 @@ void Demo() {
 
 int main(int argc, char** argv) {
   sim::Machine m;
-  m.SetScreenRows(argc == 3 && std::strcmp(argv[1], "--rows") == 0 ? std::atoi(argv[2]) : 25);
+  m.video().Reset(argc == 3 && std::strcmp(argv[1], "--rows") == 0 ? std::atoi(argv[2]) : 25);
   simpc::TerminalFrontEnd front(m, {.liveKeys = true, .fullScreenProgram = true, .screenText = true});
   sim::Program p;
   p.main = Demo;
