@@ -18,90 +18,7 @@ namespace sim {
 
 namespace {
 
-// A path whose last name cannot be a DOS name: each service answers it with
-// its own error (2 where it looks for a file, 3 where it makes one).
-constexpr uint16_t kBadLastName = 0xFFFF;
-
 constexpr uint64_t kMaxPosition = 0xFFFFFFFFull;  // DOS's file pointer is 32 bits
-
-// ---- names ----
-
-// Characters a DOS name may hold. Bytes above 7Eh would need a code page to
-// become host names, so the simulated drives have none.
-bool NameChar(char ch, bool wildcards) {
-  unsigned char c = static_cast<unsigned char>(ch);
-  if (c <= ' ' || c >= 0x7F) return false;
-  if (c == '*' || c == '?') return wildcards;
-  return !std::strchr("\"+,./:;<=>[\\]|", c);
-}
-
-// The name DOS makes of s: upper case, the name cut to 8 characters and the
-// extension to 3. Empty when s cannot be a name.
-std::string Dos83(const std::string& s, bool wildcards) {
-  size_t dot = s.find('.');
-  std::string base = s.substr(0, dot);
-  std::string ext = dot == std::string::npos ? "" : s.substr(dot + 1);
-  if (base.empty()) return "";
-  for (char c : base + ext)
-    if (!NameChar(c, wildcards)) return "";
-  base = AsciiUpper(base.substr(0, 8));
-  ext = AsciiUpper(ext.substr(0, 3));
-  return ext.empty() ? base : base + "." + ext;
-}
-
-// A host entry is on the drive only under a name DOS could have given it.
-bool Visible(const std::string& host) {
-  return host != "." && host != ".." && AsciiUpper(host) == Dos83(host, false);
-}
-
-// The 11 characters of a directory entry ("NAME    EXT"); a "*" fills its
-// part with "?".
-std::string Fcb(const std::string& name) {
-  if (name == "." || name == "..") return name + std::string(11 - name.size(), ' ');
-  size_t dot = name.find('.');
-  auto field = [](const std::string& part, size_t width) {
-    std::string f;
-    for (char c : part) {
-      if (f.size() == width) break;
-      if (c == '*') {
-        f.append(width - f.size(), '?');
-        break;
-      }
-      f += c;
-    }
-    f.append(width - f.size(), ' ');
-    return f;
-  };
-  return field(name.substr(0, dot), 8) + field(dot == std::string::npos ? "" : name.substr(dot + 1), 3);
-}
-
-bool FcbMatch(const std::string& pattern, const std::string& entry) {
-  for (size_t i = 0; i < 11; ++i)
-    if (pattern[i] != '?' && pattern[i] != entry[i]) return false;
-  return true;
-}
-
-// Names DOS gives to its character devices in every directory.
-bool DeviceName(const std::string& name) {
-  static const char* const kDevices[] = {"CON",  "NUL",  "AUX",  "PRN",  "COM1", "COM2",
-                                         "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
-  std::string base = name.substr(0, name.find('.'));
-  for (const char* d : kDevices)
-    if (base == d) return true;
-  return false;
-}
-
-unsigned DirectoryPathLength(const std::vector<std::string>& dirs) {
-  unsigned n = 3;  // "C:\"
-  for (size_t i = 0; i < dirs.size(); ++i) n += static_cast<unsigned>(dirs[i].size() + (i ? 1 : 0));
-  return n;
-}
-
-std::string Join(const std::vector<std::string>& dirs) {
-  std::string s;
-  for (size_t i = 0; i < dirs.size(); ++i) s += (i ? "\\" : "") + dirs[i];
-  return s;
-}
 
 // ---- host folders ----
 
@@ -122,6 +39,72 @@ struct Entry {
   uint64_t size = 0;
   time_t mtime = 0;
 };
+
+// A name for a scratch file in a folder that no drive shows (no DOS name
+// starts with a dot).
+std::string ScratchName() {
+  static unsigned counter = 0;
+  return ".dos-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+}
+
+// A host file for writing that has no other link: one opened on a file that
+// has others is swapped for a copy under the same name (the bytes copied
+// unless it is to be cut to nothing), so that the other names keep the old
+// file untouched. -1 and errno when it cannot be had.
+int OwnFile(int dirfd, const std::string& host, bool truncate) {
+  int fd = ::openat(dirfd, host.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int err = S_ISREG(st.st_mode) ? errno : EACCES;
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  if (st.st_nlink <= 1) {
+    if (truncate && ::ftruncate(fd, 0) != 0) {
+      int err = errno;
+      ::close(fd);
+      errno = err;
+      return -1;
+    }
+    return fd;
+  }
+  std::string scratch = ScratchName();
+  int own = ::openat(dirfd, scratch.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 0777);
+  bool ok = own >= 0;
+  if (ok && !truncate) {
+    char buffer[65536];
+    for (off_t at = 0;;) {
+      ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ok = n == 0;
+        break;
+      }
+      for (ssize_t put = 0; ok && put < n;) {
+        ssize_t w = ::pwrite(own, buffer + put, static_cast<size_t>(n - put), at + put);
+        if (w < 0 && errno == EINTR) continue;
+        ok = w > 0;
+        if (ok) put += w;
+      }
+      if (!ok) break;
+      at += n;
+    }
+  }
+  if (ok) ok = ::renameat(dirfd, scratch.c_str(), dirfd, host.c_str()) == 0;
+  int err = errno;
+  ::close(fd);
+  if (!ok) {
+    if (own >= 0) {
+      ::close(own);
+      ::unlinkat(dirfd, scratch.c_str(), 0);
+    }
+    errno = err;
+    return -1;
+  }
+  return own;
+}
 
 bool EntryOf(int dirfd, const std::string& host, Entry& e) {
   struct stat st {};
@@ -150,7 +133,7 @@ std::vector<Entry> List(int dirfd) {
   ::rewinddir(d);
   while (dirent* de = ::readdir(d)) {
     Entry e;
-    if (Visible(de->d_name) && EntryOf(dirfd, de->d_name, e)) entries.push_back(std::move(e));
+    if (VisibleOnDrive(de->d_name) && EntryOf(dirfd, de->d_name, e)) entries.push_back(std::move(e));
   }
   ::closedir(d);
   std::sort(entries.begin(), entries.end(),
@@ -217,6 +200,17 @@ void Put16(uint8_t* p, uint16_t v) {
 }
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
+// The directory a path names as a whole ("C:\6X86", "..", "C:"): 0 and p,
+// or DOS's error.
+uint16_t WholeDirectory(uint16_t e, DosPath& p) {
+  if (e == kBadLastName) return platform::kDosPathNotFound;
+  if (e) return e;
+  if (!p.name.empty()) p.dirs.push_back(p.name);
+  p.name.clear();
+  if (DirectoryPathLength(p.dirs) > guess::kDosMaxDirectoryPath) return platform::kDosPathNotFound;
+  return 0;
+}
+
 // The DTA's reserved bytes as this DOS keeps them.
 constexpr uint8_t kSearchMark = 0xD5;
 enum : unsigned { kDtaMark = 0, kDtaDrive = 1, kDtaAttr = 2, kDtaNext = 3, kDtaDir = 5, kDtaPattern = 7 };
@@ -224,10 +218,12 @@ static_assert(kDtaPattern + 11 <= sizeof(platform::DosDta::reserved));
 
 }  // namespace
 
-struct DosFs::Path {
-  char drive = 'C';
-  std::vector<std::string> dirs;  // the directory, from the root
-  std::string name;               // empty when the path names that directory itself
+struct DosFs::Target {
+  DosPath path;
+  bool device = false;  // one of DOS's devices: no folder is opened
+  UniqueFd dir;         // the folder of path.dirs
+  bool found = false;   // the folder holds path.name, as `entry`
+  Entry entry;
 };
 
 DosFs::DosFs() { EndProgram(); }
@@ -281,7 +277,7 @@ void DosFs::StartProgram(char drive, const std::string& directory) {
   if (it == drives_.end()) return;
   // The shell's directory, where it exists; else the root.
   it->second.cwd.clear();
-  Path p;
+  DosPath p;
   std::string full = directory.empty() ? "\\" : directory;
   if (Parse(full.c_str(), false, p) != 0) return;
   if (!p.name.empty()) p.dirs.push_back(p.name);
@@ -311,7 +307,7 @@ void DosFs::EndProgram() {
 std::string DosFs::CurrentDirectory(char drive) const {
   auto it = drives_.find(AsciiUpper(drive));
   if (it == drives_.end()) return "\\";
-  return "\\" + Join(it->second.cwd);
+  return "\\" + JoinDirs(it->second.cwd);
 }
 
 int DosFs::OpenFiles() const {
@@ -322,57 +318,33 @@ int DosFs::OpenFiles() const {
 
 // ---- paths ----
 
-uint16_t DosFs::ParseNamed(const char* text, uint16_t noName, Path& out, bool wildcards) const {
+const std::vector<std::string>* DosFs::DriveCwd(char letter) const {
+  auto it = drives_.find(letter);
+  return it == drives_.end() ? nullptr : &it->second.cwd;
+}
+
+uint16_t DosFs::Parse(const char* text, bool wildcards, DosPath& out) const {
+  return ParsePath(text, wildcards, CurrentDrive(), [this](char d) { return DriveCwd(d); }, out);
+}
+
+uint16_t DosFs::ParseNamed(const char* text, uint16_t noName, DosPath& out, bool wildcards) const {
   uint16_t e = Parse(text, wildcards, out);
   return e == kBadLastName || (!e && out.name.empty()) ? noName : e;
 }
 
-uint16_t DosFs::Parse(const char* text, bool wildcards, Path& out) const {
-  size_t length = ::strnlen(text, guess::kDosMaxPathArgument + 1);
-  if (length > guess::kDosMaxPathArgument) return platform::kDosPathNotFound;
-  std::string s(text, length);
-  out = Path{};
-  out.drive = static_cast<char>('A' + current_);
-  if (s.size() >= 2 && s[1] == ':') {
-    out.drive = AsciiUpper(s[0]);
-    s = s.substr(2);
-  }
-  auto drive = drives_.find(out.drive);
-  if (drive == drives_.end()) return platform::kDosPathNotFound;
-  bool absolute = !s.empty() && (s[0] == '\\' || s[0] == '/');
-  if (absolute) s = s.substr(1);
-  if (!absolute) out.dirs = drive->second.cwd;
-  if (s.empty()) return 0;  // the directory itself: "C:", "C:\", ""
-
-  std::vector<std::string> parts(1);
-  for (char c : s) {
-    if (c == '\\' || c == '/')
-      parts.emplace_back();
-    else
-      parts.back() += c;
-  }
-  for (size_t i = 0; i < parts.size(); ++i) {
-    const std::string& part = parts[i];
-    bool last = i + 1 == parts.size();
-    if (part.empty()) return platform::kDosPathNotFound;  // two separators, or one at the end
-    if (part == ".") continue;
-    if (part == "..") {
-      if (!out.dirs.empty()) out.dirs.pop_back();  // above the root is the root, as DOS has it
-      continue;
-    }
-    std::string name = Dos83(part, last && wildcards);
-    if (name.empty()) return last ? kBadLastName : uint16_t{platform::kDosPathNotFound};
-    if (last)
-      out.name = name;
-    else
-      out.dirs.push_back(name);
-  }
-  if (DirectoryPathLength(out.dirs) > guess::kDosMaxDirectoryPath) return platform::kDosPathNotFound;
+uint16_t DosFs::Locate(const char* text, uint16_t noName, Target& t) const {
+  if (uint16_t e = ParseNamed(text, noName, t.path)) return e;
+  t.device = DeviceName(t.path.name);
+  if (t.device) return 0;
+  int fd = -1;
+  if (uint16_t e = OpenDirectory(t.path, fd)) return e;
+  t.dir.fd = fd;
+  t.found = Lookup(fd, t.path.name, t.entry);
   return 0;
 }
 
 // The folder of p.dirs, walked one name at a time without following links.
-uint16_t DosFs::OpenDirectory(const Path& p, int& fd) const {
+uint16_t DosFs::OpenDirectory(const DosPath& p, int& fd) const {
   UniqueFd dir(::openat(drives_.at(p.drive).fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.fd < 0) return platform::kDosPathNotFound;
   for (const std::string& name : p.dirs) {
@@ -442,8 +414,16 @@ void DosFs::Abort(const std::string& why) {
 
 uint16_t DosFs::Done(uint16_t error, const std::string& line, const std::string& result) {
   if (error) extError_ = Classify(error == platform::kDosFailOnInt24 ? critical_ : error);
-  log_.push_back(line + " -> " + (error ? "error " + std::to_string(error) : result));
+  Record(line + " -> " + (error ? "error " + std::to_string(error) : result));
   return error;
+}
+
+void DosFs::Record(std::string line) {
+  if (log_.size() >= kLogLimit) {
+    log_.erase(log_.begin(), log_.begin() + kLogLimit / 2);
+    logDropped_ += kLogLimit / 2;
+  }
+  log_.push_back(std::move(line));
 }
 
 // ---- handles ----
@@ -459,18 +439,26 @@ DosFs::Handle* DosFs::Valid(uint16_t handle) {
   return &handles_[handle];
 }
 
-uint16_t DosFs::OpenFile(const Path& p, int dirfd, const std::string& host, int flags, uint8_t access,
-                         uint16_t& handle) {
+uint16_t DosFs::OpenFile(const Target& t, const std::string& host, Opening how, uint8_t access, uint16_t& handle) {
   int h = FreeHandle();
   if (h < 0) return platform::kDosTooManyOpenFiles;
-  int fd = ::openat(dirfd, host.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return HostError(errno, (flags & O_ACCMODE) != O_RDONLY, platform::kDosFileNotFound);
+  int fd = -1;
+  switch (how) {
+    case Opening::kRead: fd = ::openat(t.dir.fd, host.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); break;
+    case Opening::kWrite:
+    case Opening::kTruncate: fd = OwnFile(t.dir.fd, host, how == Opening::kTruncate); break;
+    case Opening::kNew:
+      fd = ::openat(t.dir.fd, host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+      break;
+  }
+  if (fd < 0) return HostError(errno, how != Opening::kRead, platform::kDosFileNotFound);
   Handle& x = handles_[h];
+  x = Handle{};
   x.kind = Handle::Kind::kFile;
   x.fd = fd;
   x.access = access;
-  x.position = 0;
-  x.name = std::string(1, p.drive) + ":\\" + Join(p.dirs) + (p.dirs.empty() ? "" : "\\") + p.name;
+  x.written = how == Opening::kTruncate || how == Opening::kNew;  // a new entry, or one cut to nothing
+  x.name = t.path.Text();
   handle = static_cast<uint16_t>(h);
   return 0;
 }
@@ -480,25 +468,20 @@ uint16_t DosFs::OpenFile(const Path& p, int dirfd, const std::string& host, int 
 uint16_t DosFs::Create(const char* path, uint8_t attr, uint16_t& handle) {
   std::string line = "3Ch " + std::string(path);
   if (uint16_t e = Faults(DosCall::kCreate, true, true)) return Done(e, line);
-  Path p;
-  uint16_t e = ParseNamed(path, platform::kDosPathNotFound, p);
-  if (e) return Done(e, line);
-  if (DeviceName(p.name)) return Done(OpenDevice(p.name, handle), line);
-  int dirfd = -1;
-  if ((e = OpenDirectory(p, dirfd))) return Done(e, line);
-  UniqueFd dir(dirfd);
-  Entry old;
-  if (Lookup(dir.fd, p.name, old)) {
-    if (old.directory || old.readOnly) return Done(platform::kDosAccessDenied, line);
-    e = OpenFile(p, dir.fd, old.host, O_RDWR | O_TRUNC, platform::kDosOpenReadWrite, handle);
+  Target t;
+  if (uint16_t e = Locate(path, platform::kDosPathNotFound, t)) return Done(e, line);
+  if (t.device) return Done(OpenDevice(t.path.name, handle), line);
+  uint16_t e = 0;
+  if (t.found) {
+    if (t.entry.directory || t.entry.readOnly) return Done(platform::kDosAccessDenied, line);
+    e = OpenFile(t, t.entry.host, Opening::kTruncate, platform::kDosOpenReadWrite, handle);
   } else {
     if (FreeHandle() < 0) return Done(platform::kDosTooManyOpenFiles, line);
-    e = OpenFile(p, dir.fd, p.name, O_RDWR | O_CREAT | O_EXCL, platform::kDosOpenReadWrite, handle);
+    e = OpenFile(t, t.path.name, Opening::kNew, platform::kDosOpenReadWrite, handle);
     // The handle DOS gives for a new read-only file still writes.
-    if (!e && (attr & platform::kDosAttrReadOnly)) ::fchmodat(dir.fd, p.name.c_str(), 0444, 0);
+    if (!e && (attr & platform::kDosAttrReadOnly)) ::fchmodat(t.dir.fd, t.path.name.c_str(), 0444, 0);
   }
   if (e) return Done(e, line);
-  handles_[handle].written = true;  // a new entry, or one cut to nothing
   return Done(0, line, "handle " + std::to_string(handle));
 }
 
@@ -507,8 +490,7 @@ uint16_t DosFs::OpenDevice(const std::string& name, uint16_t& handle) {
   if (h < 0) return platform::kDosTooManyOpenFiles;
   Handle& x = handles_[h];
   x = Handle{};
-  x.kind = name.rfind("CON", 0) == 0 && (name.size() == 3 || name[3] == '.') ? Handle::Kind::kConsole
-                                                                              : Handle::Kind::kNul;
+  x.kind = ConsoleName(name) ? Handle::Kind::kConsole : Handle::Kind::kNul;
   x.access = platform::kDosOpenReadWrite;
   x.name = name;
   handle = static_cast<uint16_t>(h);
@@ -521,19 +503,14 @@ uint16_t DosFs::Open(const char* path, uint8_t access, uint16_t& handle) {
   std::string line = "3Dh " + std::string(path) + " " + (mode <= 2 ? kAccess[mode] : Hex(access));
   if (uint16_t e = Faults(DosCall::kOpen, mode != platform::kDosOpenRead, false)) return Done(e, line);
   if (mode > platform::kDosOpenReadWrite) return Done(platform::kDosInvalidAccessCode, line);
-  Path p;
-  uint16_t e = ParseNamed(path, platform::kDosFileNotFound, p);
-  if (e) return Done(e, line);
-  if (DeviceName(p.name)) return Done(OpenDevice(p.name, handle), line);
-  int dirfd = -1;
-  if ((e = OpenDirectory(p, dirfd))) return Done(e, line);
-  UniqueFd dir(dirfd);
-  Entry found;
-  if (!Lookup(dir.fd, p.name, found)) return Done(platform::kDosFileNotFound, line);
-  if (found.directory) return Done(platform::kDosAccessDenied, line);
-  if (found.readOnly && mode != platform::kDosOpenRead) return Done(platform::kDosAccessDenied, line);
-  static const int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
-  if ((e = OpenFile(p, dir.fd, found.host, kFlags[mode], mode, handle))) return Done(e, line);
+  Target t;
+  if (uint16_t e = Locate(path, platform::kDosFileNotFound, t)) return Done(e, line);
+  if (t.device) return Done(OpenDevice(t.path.name, handle), line);
+  if (!t.found) return Done(platform::kDosFileNotFound, line);
+  if (t.entry.directory) return Done(platform::kDosAccessDenied, line);
+  if (t.entry.readOnly && mode != platform::kDosOpenRead) return Done(platform::kDosAccessDenied, line);
+  Opening how = mode == platform::kDosOpenRead ? Opening::kRead : Opening::kWrite;
+  if (uint16_t e = OpenFile(t, t.entry.host, how, mode, handle)) return Done(e, line);
   return Done(0, line, "handle " + std::to_string(handle));
 }
 
@@ -637,17 +614,12 @@ uint16_t DosFs::Seek(uint16_t handle, uint8_t from, int32_t offset, uint32_t& po
 uint16_t DosFs::Delete(const char* path) {
   std::string line = "41h " + std::string(path);
   if (uint16_t e = Faults(DosCall::kDelete, true, true)) return Done(e, line);
-  Path p;
-  uint16_t e = ParseNamed(path, platform::kDosFileNotFound, p);
-  if (e) return Done(e, line);
-  if (DeviceName(p.name)) return Done(platform::kDosAccessDenied, line);
-  int dirfd = -1;
-  if ((e = OpenDirectory(p, dirfd))) return Done(e, line);
-  UniqueFd dir(dirfd);
-  Entry found;
-  if (!Lookup(dir.fd, p.name, found)) return Done(platform::kDosFileNotFound, line);
-  if (found.directory || found.readOnly) return Done(platform::kDosAccessDenied, line);
-  if (::unlinkat(dir.fd, found.host.c_str(), 0) != 0)
+  Target t;
+  if (uint16_t e = Locate(path, platform::kDosFileNotFound, t)) return Done(e, line);
+  if (t.device) return Done(platform::kDosAccessDenied, line);
+  if (!t.found) return Done(platform::kDosFileNotFound, line);
+  if (t.entry.directory || t.entry.readOnly) return Done(platform::kDosAccessDenied, line);
+  if (::unlinkat(t.dir.fd, t.entry.host.c_str(), 0) != 0)
     return Done(HostError(errno, true, platform::kDosFileNotFound), line);
   return Done(0, line);
 }
@@ -655,34 +627,31 @@ uint16_t DosFs::Delete(const char* path) {
 uint16_t DosFs::Rename(const char* from, const char* to) {
   std::string line = "56h " + std::string(from) + " " + std::string(to);
   if (uint16_t e = Faults(DosCall::kRename, true, true)) return Done(e, line);
-  Path a, b;
-  uint16_t e = ParseNamed(from, platform::kDosFileNotFound, a);
+  // Both names are parsed before either folder is looked at.
+  DosPath pa, pb;
+  uint16_t e = ParseNamed(from, platform::kDosFileNotFound, pa);
   if (e) return Done(e, line);
-  e = ParseNamed(to, platform::kDosPathNotFound, b);
+  e = ParseNamed(to, platform::kDosPathNotFound, pb);
   if (e) return Done(e, line);
-  if (a.drive != b.drive) return Done(platform::kDosNotSameDevice, line);
-  if (DeviceName(a.name) || DeviceName(b.name)) return Done(platform::kDosAccessDenied, line);
-  int fa = -1, fb = -1;
-  if ((e = OpenDirectory(a, fa))) return Done(e, line);
-  UniqueFd dirA(fa);
-  Entry found;
-  if (!Lookup(dirA.fd, a.name, found)) return Done(platform::kDosFileNotFound, line);
-  if ((e = OpenDirectory(b, fb))) return Done(e, line);
-  UniqueFd dirB(fb);
-  Entry there;
-  if (Lookup(dirB.fd, b.name, there)) return Done(platform::kDosAccessDenied, line);
-  if (found.directory) {
+  if (pa.drive != pb.drive) return Done(platform::kDosNotSameDevice, line);
+  if (DeviceName(pa.name) || DeviceName(pb.name)) return Done(platform::kDosAccessDenied, line);
+  Target a, b;
+  if ((e = Locate(from, platform::kDosFileNotFound, a))) return Done(e, line);
+  if (!a.found) return Done(platform::kDosFileNotFound, line);
+  if ((e = Locate(to, platform::kDosPathNotFound, b))) return Done(e, line);
+  if (b.found) return Done(platform::kDosAccessDenied, line);
+  if (a.entry.directory) {
     // A directory keeps its place, and no drive's current directory moves.
-    if (a.dirs != b.dirs) return Done(platform::kDosAccessDenied, line);
-    std::vector<std::string> full = a.dirs;
-    full.push_back(a.name);
-    const std::vector<std::string>& cwd = drives_.at(a.drive).cwd;
+    if (pa.dirs != pb.dirs) return Done(platform::kDosAccessDenied, line);
+    std::vector<std::string> full = pa.dirs;
+    full.push_back(pa.name);
+    const std::vector<std::string>& cwd = drives_.at(pa.drive).cwd;
     if (cwd.size() >= full.size() && std::equal(full.begin(), full.end(), cwd.begin()))
       return Done(platform::kDosAccessDenied, line);
-    full.back() = b.name;
+    full.back() = pb.name;
     if (DirectoryPathLength(full) > guess::kDosMaxDirectoryPath) return Done(platform::kDosPathNotFound, line);
   }
-  if (::renameat(dirA.fd, found.host.c_str(), dirB.fd, b.name.c_str()) != 0)
+  if (::renameat(a.dir.fd, a.entry.host.c_str(), b.dir.fd, pb.name.c_str()) != 0)
     return Done(HostError(errno, true, platform::kDosFileNotFound), line);
   return Done(0, line);
 }
@@ -690,19 +659,17 @@ uint16_t DosFs::Rename(const char* from, const char* to) {
 uint16_t DosFs::MkDir(const char* path) {
   std::string line = "39h " + std::string(path);
   if (uint16_t e = Faults(DosCall::kMkDir, true, true)) return Done(e, line);
-  Path p;
+  DosPath p;
   uint16_t e = ParseNamed(path, platform::kDosPathNotFound, p);
   if (e) return Done(e, line);
   if (DeviceName(p.name)) return Done(platform::kDosAccessDenied, line);
   std::vector<std::string> full = p.dirs;
   full.push_back(p.name);
   if (DirectoryPathLength(full) > guess::kDosMaxDirectoryPath) return Done(platform::kDosPathNotFound, line);
-  int dirfd = -1;
-  if ((e = OpenDirectory(p, dirfd))) return Done(e, line);
-  UniqueFd dir(dirfd);
-  Entry there;
-  if (Lookup(dir.fd, p.name, there)) return Done(platform::kDosAccessDenied, line);
-  if (::mkdirat(dir.fd, p.name.c_str(), 0755) != 0)
+  Target t;
+  if ((e = Locate(path, platform::kDosPathNotFound, t))) return Done(e, line);
+  if (t.found) return Done(platform::kDosAccessDenied, line);
+  if (::mkdirat(t.dir.fd, p.name.c_str(), 0755) != 0)
     return Done(HostError(errno, true, platform::kDosPathNotFound), line);
   return Done(0, line);
 }
@@ -710,13 +677,9 @@ uint16_t DosFs::MkDir(const char* path) {
 uint16_t DosFs::ChDir(const char* path) {
   std::string line = "3Bh " + std::string(path);
   if (uint16_t e = Faults(DosCall::kChDir, false, false)) return Done(e, line);
-  Path p;
-  uint16_t e = Parse(path, false, p);
-  if (e == kBadLastName) e = platform::kDosPathNotFound;
+  DosPath p;
+  uint16_t e = WholeDirectory(Parse(path, false, p), p);
   if (e) return Done(e, line);
-  if (!p.name.empty()) p.dirs.push_back(p.name);
-  p.name.clear();
-  if (DirectoryPathLength(p.dirs) > guess::kDosMaxDirectoryPath) return Done(platform::kDosPathNotFound, line);
   int dirfd = -1;
   if ((e = OpenDirectory(p, dirfd))) return Done(e, line);
   ::close(dirfd);
@@ -725,29 +688,26 @@ uint16_t DosFs::ChDir(const char* path) {
 }
 
 DosFs::Resolved DosFs::Resolve(const std::string& path, bool directory) const {
-  Resolved r;
   char drive = path.size() >= 2 && path[1] == ':' ? AsciiUpper(path[0]) : CurrentDrive();
   if (!Mounted(drive)) return {platform::kDosInvalidDrive, "", false};
-  Path p;
-  uint16_t e = Parse(path.c_str(), false, p);
-  if (e == kBadLastName) return {directory ? platform::kDosPathNotFound : platform::kDosFileNotFound, "", true};
-  if (e) return {e, "", false};
   if (directory) {
-    if (!p.name.empty()) p.dirs.push_back(p.name);
-    p.name.clear();
-    if (DirectoryPathLength(p.dirs) > guess::kDosMaxDirectoryPath) return {platform::kDosPathNotFound, "", false};
-  } else if (p.name.empty() || DeviceName(p.name)) {
-    return {platform::kDosFileNotFound, "", false};
+    DosPath p;
+    uint16_t e = Parse(path.c_str(), false, p);
+    bool bad = e == kBadLastName;
+    if ((e = WholeDirectory(e, p))) return {e, "", bad};
+    int dirfd = -1;
+    if ((e = OpenDirectory(p, dirfd))) return {e, "", false};
+    ::close(dirfd);
+    return {0, p.Text(), false};
   }
-  int dirfd = -1;
-  if ((e = OpenDirectory(p, dirfd))) return {e, "", false};
-  UniqueFd dir(dirfd);
-  r.path = std::string(1, p.drive) + ":\\" + Join(p.dirs);
-  if (directory) return r;
-  Entry found;
-  if (!Lookup(dir.fd, p.name, found) || found.directory) return {platform::kDosFileNotFound, "", false};
-  r.path += (p.dirs.empty() ? "" : "\\") + found.dos;
-  return r;
+  Target t;
+  uint16_t e = Locate(path.c_str(), platform::kDosFileNotFound, t);
+  if (e == platform::kDosFileNotFound && Parse(path.c_str(), false, t.path) == kBadLastName)
+    return {e, "", true};
+  if (e) return {e, "", false};
+  if (t.device || !t.found || t.entry.directory) return {platform::kDosFileNotFound, "", false};
+  t.path.name = t.entry.dos;
+  return {0, t.path.Text(), false};
 }
 
 uint16_t DosFs::GetCurDir(uint8_t drive, char (&path)[64]) {
@@ -756,7 +716,7 @@ uint16_t DosFs::GetCurDir(uint8_t drive, char (&path)[64]) {
   char letter = static_cast<char>('A' + (drive ? drive - 1 : current_));
   auto it = drives_.find(letter);
   if (drive > 26 || it == drives_.end()) return Done(platform::kDosInvalidDrive, line);
-  std::string dir = Join(it->second.cwd);
+  std::string dir = JoinDirs(it->second.cwd);
   std::memcpy(path, dir.c_str(), std::min(dir.size() + 1, sizeof path));
   path[sizeof path - 1] = 0;
   return Done(0, line, "\\" + dir);
@@ -764,7 +724,7 @@ uint16_t DosFs::GetCurDir(uint8_t drive, char (&path)[64]) {
 
 uint16_t DosFs::QueryLargestBlock() {
   Faults(DosCall::kLargestBlock, false, false);
-  log_.push_back("48h FFFFh -> " + Hex(faults_.LargestBlock()));
+  Record("48h FFFFh -> " + Hex(faults_.LargestBlock()));
   return faults_.LargestBlock();
 }
 
@@ -778,7 +738,7 @@ uint8_t DosFs::SetDrive(uint8_t drive) {
 uint16_t DosFs::FindFirst(const char* pattern, uint8_t attr, platform::DosDta& dta) {
   std::string line = "4Eh " + std::string(pattern) + " " + Hex(attr);
   if (uint16_t e = Faults(DosCall::kFindFirst, false, false)) return Done(e, line);
-  Path p;
+  DosPath p;
   uint16_t e = ParseNamed(pattern, platform::kDosPathNotFound, p, true);
   if (e) return Done(e, line);
   int dirfd = -1;
@@ -795,7 +755,7 @@ uint16_t DosFs::FindFirst(const char* pattern, uint8_t attr, platform::DosDta& d
   dta.reserved[kDtaAttr] = attr;
   Put16(dta.reserved + kDtaNext, 0);
   Put16(dta.reserved + kDtaDir, static_cast<uint16_t>(id));
-  std::string fcb = Fcb(p.name);
+  std::string fcb = FcbName(p.name);
   std::memcpy(dta.reserved + kDtaPattern, fcb.data(), 11);
   e = Search(dta);
   return Done(e, line, dta.name);
@@ -814,7 +774,7 @@ uint16_t DosFs::Search(platform::DosDta& dta) {
   const uint8_t* r = dta.reserved;
   uint16_t id = Get16(r + kDtaDir);
   if (r[kDtaMark] != kSearchMark || id >= searched_.size()) return platform::kDosNoMoreFiles;
-  Path p;
+  DosPath p;
   p.drive = searched_[id].first;
   p.dirs = searched_[id].second;
   if (!drives_.count(p.drive)) return platform::kDosNoMoreFiles;
@@ -837,7 +797,7 @@ uint16_t DosFs::Search(platform::DosDta& dta) {
   std::string pattern(reinterpret_cast<const char*>(r + kDtaPattern), 11);
   for (size_t i = Get16(r + kDtaNext); i < entries.size(); ++i) {
     const Entry& e = entries[i];
-    if ((e.directory && !(attr & platform::kDosAttrDirectory)) || !FcbMatch(pattern, Fcb(e.dos))) continue;
+    if ((e.directory && !(attr & platform::kDosAttrDirectory)) || !FcbMatch(pattern, FcbName(e.dos))) continue;
     Put16(dta.reserved + kDtaNext, static_cast<uint16_t>(i + 1));
     dta.attr = e.directory
                    ? platform::kDosAttrDirectory

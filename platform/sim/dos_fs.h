@@ -3,8 +3,12 @@
 // a valid 8.3 name, or that is a symbolic link or anything but a file or a
 // folder, is not on the drive); longer names are cut to 8.3 as DOS cuts them,
 // ".." above the root is the root, and a path never leads out of its drive's
-// folder. DOS's devices are in every folder: CON is the console, NUL, AUX,
-// PRN, COM1-4 and LPT1-3 lead nowhere on this PC.
+// folder (the name rules are dos_names.h). DOS's devices are in every
+// folder: CON is the console, NUL, AUX, PRN, COM1-4 and LPT1-3 lead nowhere
+// on this PC. DOS never writes into a host file that has other links (a
+// machine folder copied with hard links shares its files with the
+// original): creating a file over it makes a new file, and opening it for
+// writing first gives the name a copy of its own.
 // Each service answers as INT 21h does, with DOS's error codes; the program's
 // INT 23h and INT 24h handlers are called where DOS calls them. The fault
 // plan (dos_faults.h) decides which calls fail, and how.
@@ -20,6 +24,7 @@
 
 #include "platform/platform.h"
 #include "platform/sim/dos_faults.h"
+#include "platform/sim/dos_names.h"
 
 namespace sim {
 // Receives the program's standard output; returns false when the write failed.
@@ -115,9 +120,16 @@ class DosFs {
 
   // ---- observation ----
   // One line per service call: "3Dh C:\X.TXT read -> error 2",
-  // "3Fh 5 128 -> 128" (what it gave), "3Eh 5 -> ok".
+  // "3Fh 5 128 -> 128" (what it gave), "3Eh 5 -> ok". A run's log keeps its
+  // last calls: when it reaches kLogLimit lines, the older half goes, and
+  // LogDropped() counts what went since the last ClearLog.
+  static constexpr size_t kLogLimit = size_t{1} << 16;
   const std::vector<std::string>& Log() const { return log_; }
-  void ClearLog() { log_.clear(); }
+  uint64_t LogDropped() const { return logDropped_; }
+  void ClearLog() {
+    log_.clear();
+    logDropped_ = 0;
+  }
 
  private:
   struct Drive {
@@ -132,13 +144,17 @@ class DosFs {
     bool written = false;  // its close updates the directory
     std::string name;
   };
-  struct Path;
-
-  uint16_t Parse(const char* text, bool wildcards, Path& out) const;
+  struct Target;
+  // The directory names of drive `letter` DOS knows, or nullptr.
+  const std::vector<std::string>* DriveCwd(char letter) const;
+  uint16_t Parse(const char* text, bool wildcards, DosPath& out) const;
   // A path that must end in a name: one that does not (or cannot be a DOS
   // name) is answered with `noName`, the service's own error.
-  uint16_t ParseNamed(const char* text, uint16_t noName, Path& out, bool wildcards = false) const;
-  uint16_t OpenDirectory(const Path& p, int& fd) const;
+  uint16_t ParseNamed(const char* text, uint16_t noName, DosPath& out, bool wildcards = false) const;
+  uint16_t OpenDirectory(const DosPath& p, int& fd) const;
+  // What the services that name a file begin with: the path parsed, a
+  // device name told apart, its folder opened and the name looked up.
+  uint16_t Locate(const char* text, uint16_t noName, Target& t) const;
   // What the fault plan makes of the call: 0, or its error. `writing`: the
   // call is a write as INT 24h sees it; `changes`: it changes the disk.
   uint16_t Faults(DosCall call, bool writing, bool changes);
@@ -147,10 +163,11 @@ class DosFs {
   [[noreturn]] void Abort(const std::string& why);
   // Logs the call: "line -> result", or "line -> error N".
   uint16_t Done(uint16_t error, const std::string& line, const std::string& result = "ok");
+  void Record(std::string line);
   int FreeHandle() const;
   Handle* Valid(uint16_t handle);
-  uint16_t OpenFile(const Path& p, int dirfd, const std::string& host, int flags, uint8_t access,
-                    uint16_t& handle);
+  enum class Opening : uint8_t { kRead, kWrite, kTruncate, kNew };
+  uint16_t OpenFile(const Target& t, const std::string& host, Opening how, uint8_t access, uint16_t& handle);
   uint16_t OpenDevice(const std::string& name, uint16_t& handle);
   uint16_t Search(platform::DosDta& dta);
 
@@ -167,6 +184,7 @@ class DosFs {
   StdoutSink stdout_;
   std::function<void(const char*, std::size_t)> console_;
   std::vector<std::string> log_;
+  uint64_t logDropped_ = 0;
 };
 
 }  // namespace sim

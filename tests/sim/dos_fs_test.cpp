@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -243,6 +244,68 @@ TEST_F(DosFsTest, CreateOverALinkMakesNoFileOutside) {
   // The link is not on the drive, and a file cannot be made under its name.
   EXPECT_NE(dos.Create("C:\\NEW.TXT", 0, h), 0);
   EXPECT_FALSE(fs::exists(outside.Path() / "NEW.TXT"));
+}
+
+// A file with another link (a machine folder copied with hard links shares
+// it): DOS writes into a file of its own under that name and the other
+// link keeps the old bytes, whichever way the file is written.
+TEST_F(DosFsTest, HardLinkedFilesAreNeverWrittenThrough) {
+  struct Way {
+    const char* label;
+    std::function<void()> write;
+    std::string after;  // the drive's file
+  };
+  uint16_t h = 0, n = 0;
+  uint32_t pos = 0;
+  const Way ways[] = {
+      {"create", [&] { EXPECT_EQ(Make("C:\\SHARED.TXT", "new"), 0); }, "new"},
+      {"open for writing",
+       [&] {
+         ASSERT_EQ(dos.Open("C:\\SHARED.TXT", platform::kDosOpenWrite, h), 0);
+         EXPECT_EQ(dos.Write(h, "XY", 2, n), 0);
+         EXPECT_EQ(dos.Close(h), 0);
+       },
+       "XYtside bytes"},
+      {"open for reading and writing, cut at 3",
+       [&] {
+         ASSERT_EQ(dos.Open("C:\\SHARED.TXT", platform::kDosOpenReadWrite, h), 0);
+         EXPECT_EQ(dos.Seek(h, platform::kDosSeekStart, 3, pos), 0);
+         EXPECT_EQ(dos.Write(h, "", 0, n), 0);
+         EXPECT_EQ(dos.Close(h), 0);
+       },
+       "out"},
+  };
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.label);
+    fs::remove(C() / "SHARED.TXT");
+    WriteHost(outside.Path() / "TARGET.TXT", "outside bytes");
+    fs::create_hard_link(outside.Path() / "TARGET.TXT", C() / "SHARED.TXT");
+    w.write();
+    EXPECT_EQ(ReadHost(outside.Path() / "TARGET.TXT"), "outside bytes");
+    EXPECT_EQ(ReadHost(C() / "SHARED.TXT"), w.after);
+    EXPECT_EQ(fs::hard_link_count(outside.Path() / "TARGET.TXT"), 1u);
+  }
+  // No scratch file is left, and reading shares the file as it is.
+  int entries = 0;
+  for (const auto& e : fs::directory_iterator(C())) entries += e.path().filename().string().rfind(".dos-", 0) == 0;
+  EXPECT_EQ(entries, 0);
+  fs::create_hard_link(C() / "SHARED.TXT", outside.Path() / "READER.TXT");
+  EXPECT_EQ(Slurp("C:\\SHARED.TXT"), 0);
+  EXPECT_EQ(fs::hard_link_count(C() / "SHARED.TXT"), 2u);
+}
+
+// A file of the drive with a single link is written in place.
+TEST_F(DosFsTest, AFileOfItsOwnIsWrittenInPlace) {
+  struct stat before {}, after {};
+  ASSERT_EQ(::stat((C() / "README.TXT").c_str(), &before), 0);
+  uint16_t h = 0, n = 0;
+  ASSERT_EQ(dos.Open("C:\\README.TXT", platform::kDosOpenReadWrite, h), 0);
+  EXPECT_EQ(dos.Write(h, "HI", 2, n), 0);
+  EXPECT_EQ(dos.Close(h), 0);
+  EXPECT_EQ(Make("C:\\README.TXT", "again"), 0);
+  ASSERT_EQ(::stat((C() / "README.TXT").c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(ReadHost(C() / "README.TXT"), "again");
 }
 
 // ---- read-only files ----
@@ -603,6 +666,24 @@ TEST_F(DosFsTest, EveryCallIsLogged) {
   EXPECT_EQ(dos.Log(), (std::vector<std::string>{"3Dh readme.txt read -> handle 5", "3Fh 5 8 -> 2", "3Eh 5 -> ok",
                                                  "3Dh NOPE read/write -> error 2", "4Eh *.TXT 00h -> LONGFILE.TXT",
                                                  "4Eh *.EXE 00h -> error 18"}));
+}
+
+// However long the run, the log keeps its last calls in bounded memory.
+TEST_F(DosFsTest, TheLogKeepsTheLastCallsOfALongRun) {
+  uint16_t h = 0, n = 0;
+  char c;
+  ASSERT_EQ(dos.Open("readme.txt", 0, h), 0);
+  dos.ClearLog();
+  const size_t calls = 3 * DosFs::kLogLimit + 7;
+  for (size_t i = 0; i < calls; ++i) dos.Read(h, &c, 1, n);
+  dos.Close(h);
+  EXPECT_LE(dos.Log().size(), DosFs::kLogLimit);
+  EXPECT_GE(dos.Log().size(), DosFs::kLogLimit / 2);
+  EXPECT_EQ(dos.LogDropped() + dos.Log().size(), calls + 1);
+  EXPECT_EQ(dos.Log().back(), "3Eh 5 -> ok");
+  EXPECT_EQ(dos.Log()[dos.Log().size() - 2], "3Fh 5 1 -> 0");
+  dos.ClearLog();
+  EXPECT_EQ(dos.LogDropped(), 0u);
 }
 
 // ---- faults ----
