@@ -19,6 +19,7 @@
 #include "simpc/png.h"
 #include "simpc/program_run.h"
 #include "simpc/programs.h"
+#include "simpc/register_fields.h"
 #include "simpc/settings.h"
 #include "simpc/state_file.h"
 #include "simpc/state_text.h"
@@ -37,6 +38,7 @@ struct RunArgs {
   std::string screens;
   std::string png;
   std::string rows = "25";
+  bool changes = false;
 };
 
 // What the folder and profile options name, refused when empty: an empty
@@ -146,6 +148,13 @@ ProgramStart FindStart(const fs::path& root, const std::string& program, const s
   return {entry, file.Path(), "", drive, directory};
 }
 
+// --changes: after the run, on standard error (standard output is the
+// report's alone), each register field the run changed.
+void WriteChanges(const sim::CpuState& before, const sim::CpuState& after) {
+  std::fflush(stdout);
+  for (const std::string& line : Changes(before, after)) std::cerr << line << "\n";
+}
+
 int Run(const CLI::App& command, const RunArgs& a, const std::vector<std::string>& rest) {
   if (rest.empty()) throw UsageError{"run: PROGRAM is missing"};
   const std::string& program = rest[0];
@@ -217,10 +226,12 @@ int Run(const CLI::App& command, const RunArgs& a, const std::vector<std::string
   front.OnKeyWait([&m] { m.Snapshot("waiting for a key"); });
   start.commandTail = tail;
   ProgramEnd end = RunProgram(m, start, front.ReportStream());
-  held->CommitSave(m.Save());
+  const sim::CpuState after = m.Save();
+  held->CommitSave(after);
   front.End();
 
   WriteProtocol(end.protocol);
+  if (a.changes) WriteChanges(state, after);
   const sim::RunResult& r = end.result;
   if (r.stopped) {
     std::cerr << "simpc: " << r.stopReason << "\n";
@@ -253,9 +264,12 @@ int Reset(const CLI::App& command, const std::string& machine, const std::string
   return 0;
 }
 
-int Boot(const CLI::App& command, const std::string& machine) {
+// With --changes, what the boot changed from the power-on state.
+int Boot(const CLI::App& command, const std::string& machine, bool changes) {
   auto [folder, powerOn] = ForPowerOn(MachineRoot(command, machine), nullptr);
-  return static_cast<int>(simpc::Boot(*folder, powerOn));
+  int end = static_cast<int>(simpc::Boot(*folder, powerOn));
+  if (changes) WriteChanges(powerOn, folder->LoadState());
+  return end;
 }
 
 int State(const CLI::App& command, const std::string& machine, bool json) {
@@ -310,6 +324,10 @@ constexpr const char* kEnvironment =
     "SIMPC_DIST  the folder of package files a new machine gets in C:\\6X86 (else\n"
     "            dist/ beside simpc in the build tree, or the installed package)";
 
+constexpr const char* kChangesHelp =
+    "after the run, write on standard error each register field the run changed, as NAME.FIELD OLD -> NEW "
+    "(CCR4.CPUID 0 -> 1); the names are simpc state's";
+
 constexpr const char* kMachineHelp = "machine folder (default: $SIMPC_HOME or ~/.simpc/default)";
 
 int Main(int argc, char** argv) {
@@ -341,6 +359,7 @@ int Main(int argc, char** argv) {
                   "FILE-2.png, ...")
       ->type_name("FILE");
   run->add_option("--rows", ra.rows, "screen height: 25 (default) or 50")->type_name("25|50");
+  run->add_flag("--changes", ra.changes, kChangesHelp);
   run->prefix_command();
   run->footer(
       "PROGRAM [ARG...] follow the options; ARGs reach the program as given.\n"
@@ -353,8 +372,11 @@ int Main(int argc, char** argv) {
       std::string(kExitCodes) + "\n\n--set " + SettingsHelp() + "\n\n" + kEnvironment);
 
   std::string bootMachine;
+  bool bootChanges = false;
   CLI::App* boot = app.add_subcommand("boot", "power-on reset, then the package calls in C:\\AUTOEXEC.BAT");
   boot->add_option("--machine", bootMachine, kMachineHelp)->type_name("DIR");
+  boot->add_flag("--changes", bootChanges, "after the boot, write on standard error each register field the boot "
+                                           "changed from the power-on state, as NAME.FIELD OLD -> NEW");
   boot->footer(BootHelp());
 
   std::string resetMachine, resetCpu;
@@ -398,7 +420,7 @@ int Main(int argc, char** argv) {
 
   try {
     if (*run) return Run(*run, ra, run->remaining());
-    if (*boot) return Finish(Boot(*boot, bootMachine));
+    if (*boot) return Finish(Boot(*boot, bootMachine, bootChanges));
     if (*reset) return Reset(*reset, resetMachine, resetCpu);
     if (*state) return Finish(State(*state, stateMachine, json));
     if (*profiles) return Finish(Profiles());

@@ -8,6 +8,7 @@
 #include "platform/sim/text.h"
 #include "platform/sim/vbe.h"
 #include "simpc/errors.h"
+#include "simpc/register_fields.h"
 
 namespace simpc {
 
@@ -36,6 +37,7 @@ struct Setting {
   Apply apply;
   const char* help;
   bool indexed = false;    // the name is a prefix up to its dot
+  bool named = false;      // a name of the register table, with the name as the index
   Show show = nullptr;     // a BIOS setting, kept in the state file's "bios"
   const char* what = "";   // the value in messages: "the clock"
   const char* unit = "";
@@ -59,6 +61,12 @@ std::optional<uint64_t> Decimal(const std::string& s, uint64_t max) {
 }
 
 // ---- parsers ----
+
+// The text as it is, for an applier that parses it itself.
+std::string ParseRaw(const Setting&, const std::string& text, Value& out) {
+  out.text = text;
+  return "";
+}
 
 std::string ParseHexByte(const Setting&, const std::string& text, Value& out) {
   auto v = Hex(text, 2);
@@ -138,10 +146,6 @@ std::string SetCfg(sim::CpuState& s, uint8_t index, uint64_t value) {
   return "";
 }
 
-template <uint8_t kIndex>
-std::string ApplyFixedCfg(sim::CpuState& s, RunOnly&, const std::string&, const Value& v) {
-  return SetCfg(s, kIndex, v.number);
-}
 
 std::string ApplyReg(sim::CpuState& s, RunOnly&, const std::string& index, const Value& v) {
   auto i = Hex(index, 2);
@@ -149,8 +153,40 @@ std::string ApplyReg(sim::CpuState& s, RunOnly&, const std::string& index, const
   return SetCfg(s, static_cast<uint8_t>(*i), v.number);
 }
 
-std::string ApplyCr0(sim::CpuState& s, RunOnly&, const std::string&, const Value& v) {
-  s.cr0 = static_cast<uint32_t>(v.number);
+// A register or one of its fields by name (`name` is "ccr4.cpuid"): the
+// value is parsed here, where its width is known.
+std::string ApplyNamed(sim::CpuState& s, RunOnly&, const std::string& name, const Value& v) {
+  std::string::size_type dot = name.find('.');
+  const Register* r = FindRegister(std::string_view(name).substr(0, dot));
+  const RegisterField* f = dot == std::string::npos ? nullptr : FindField(*r, name.substr(dot + 1));
+  if (!Present(*r, s)) {
+    const sim::Profile& p = ProfileOf(s);
+    if (r->kind == RegisterKind::kCfg) {
+      for (unsigned i = 0; i < r->bytes; ++i)
+        if (std::string why = SetCfg(s, static_cast<uint8_t>(r->index + i), 0); !why.empty()) return why;
+    }
+    return std::string("the ") + p.name + " has no " + r->name;
+  }
+  const std::string& text = v.text;
+  if (!f) {
+    auto value = Hex(text, 2 * r->bytes);
+    if (!value) {
+      if (r->bytes == 1) return "\"" + text + "\" is not a hex byte";
+      if (r->bytes == 4) return "\"" + text + "\" is not a hex dword";
+      return "\"" + text + "\" is not a hex value of " + std::to_string(2 * r->bytes) + " digits";
+    }
+    Store(*r, s, *value);
+    return "";
+  }
+  const uint32_t mask = f->width >= 32 ? 0xFFFFFFFFu : (1u << f->width) - 1;
+  auto value = Hex(text, 8);
+  if (!value || *value % (1u << f->scale) != 0 || (*value >> f->scale) > mask) {
+    std::string why = "\"" + text + "\" is not a value of " + r->name + "." + f->name + " (0-" +
+                      HexDigits(mask << f->scale, 1) + ")";
+    if (f->scale) why.insert(why.size() - 1, " in steps of " + HexDigits(1u << f->scale, 1));
+    return why;
+  }
+  Store(*r, s, (ValueOf(*r, s) & ~(mask << f->low)) | (*value >> f->scale) << f->low);
   return "";
 }
 
@@ -231,15 +267,12 @@ using sim::VbeBios;
 using sim::VbeCard;
 
 const Setting kSettings[] = {
-    {.name = "dir0", .parse = ParseHexByte, .apply = ApplyFixedCfg<sim::cfg::kDir0>,
-     .help = "identification register FEh"},
-    {.name = "dir1", .parse = ParseHexByte, .apply = ApplyFixedCfg<sim::cfg::kDir1>,
-     .help = "identification register FFh"},
-    {.name = "dir4", .parse = ParseHexByte, .apply = ApplyFixedCfg<sim::cfg::kDir4>,
-     .help = "identification register FDh"},
+    {.name = "REGISTER[.FIELD]", .parse = ParseRaw, .apply = ApplyNamed,
+     .help = "a register or one of its fields by the name simpc state shows: dir0=52, ccr1=10, ccr4.cpuid=1, "
+             "ccr4.iort=7, arr0.start=A0000, arr0.size=6 (the size code)",
+     .named = true},
     {.name = "reg.XX", .parse = ParseHexByte, .apply = ApplyReg,
      .help = "configuration register at index XX (hex)", .indexed = true},
-    {.name = "cr0", .parse = ParseHexDword, .apply = ApplyCr0, .help = "CR0"},
     {.name = "tr2.N", .parse = ParseHexDword, .apply = ApplyTr2, .help = "TR2 word N (0-5)", .indexed = true},
     {.name = "mhz", .parse = ParseDecimal, .apply = ApplyMhz, .help = "core clock in MHz (decimal, 1-10000)",
      .what = "the clock", .unit = "MHz", .min = 1, .max = 10000},
@@ -279,6 +312,15 @@ const Setting kSettings[] = {
 const Setting* Find(const std::string& name, std::string& index) {
   for (const Setting& s : kSettings) {
     std::string_view n = s.name;
+    if (s.named) {
+      std::string::size_type dot = name.find('.');
+      const Register* r = FindRegister(std::string_view(name).substr(0, dot));
+      if (r && (dot == std::string::npos || FindField(*r, name.substr(dot + 1)))) {
+        index = name;
+        return &s;
+      }
+      continue;
+    }
     if (!s.indexed) {
       if (name == n) return &s;
       continue;

@@ -144,8 +144,8 @@ TEST_F(SimpcTest, SetOverridesPersistExceptTheShiftByte) {
 
 // A value for every name `run --help` lists under --set.
 const std::vector<std::pair<std::string, std::string>> kSampleSettings = {
-    {"dir0", "31"},          {"dir1", "17"},          {"dir4", "0A"},
-    {"reg.XX", "reg.C1=10"}, {"cr0", "00000010"},     {"tr2.N", "tr2.0=1"},
+    {"REGISTER[.FIELD]", "ccr4.iort=7"},
+    {"reg.XX", "reg.C1=10"}, {"tr2.N", "tr2.0=1"},
     {"mhz", "150"},          {"cmos.extmem", "1024"}, {"vbe", "on"},
     {"vbe.version", "2.0"},  {"vbe.oem", "Some Card"}, {"vbe.vendor", "Maker"},
     {"vbe.product", "Card"}, {"vbe.revision", "B"},   {"vbe.memkb", "2048"},
@@ -250,10 +250,10 @@ TEST_F(SimpcTest, StateSummaryShowsTheValuesTheMachineHoldsNow) {
   SimpcResult r = machine.Simpc({"state"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(FirstLine(r.out), "Profile  6x86, 150 MHz, CPUID on\n");
-  EXPECT_NE(r.out.find("\nDIR0 31h  DIR1 17h"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\nCCR0 02h  CCR1 82h  CCR2 88h  CCR3 00h  CCR4 97h  CCR5 21h"), std::string::npos);
-  EXPECT_NE(r.out.find("\nARR0 E00A0000h 4 MB      RCR0 09h\n"), std::string::npos);
-  EXPECT_NE(r.out.find("\nCR0  00000010h (CD 0, NW 0)\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\nDIR0 = 31h\nDIR1 = 17h  STEP=1 REV=7\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nCCR4 = 97h  CPUID=1 (enabled) DTE_EN=1 IORT=7 (no delay)\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\nARR0 = E00A0Bh  START=E00A0000h SIZE=4 MB\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\nCR0 = 00000010h  CD=0 NW=0\n"), std::string::npos);
 
   ASSERT_EQ(machine.Run({"--cpu", "i486", "lumiket"}).exitCode, 4);
   SimpcResult i486 = machine.Simpc({"state"});
