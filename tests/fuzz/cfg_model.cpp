@@ -216,4 +216,26 @@ bool FileWindow::Find(sim::Machine& m) {
   return open_ != kNone;
 }
 
+namespace {
+constexpr const char* kFile = "C:\\6X86\\KORVANE.CFG";
+}
+
+FileInput::FileInput(const uint8_t* data, size_t size) {
+  Input in(data, size);
+  options = in.Byte();
+  missing = in.Empty();
+  bytes = in.Rest();
+}
+
+void FileInput::PutOn(Run& run) const {
+  run.mountDrive = true;
+  if (!missing) run.drive[kFile] = bytes;
+}
+
+void FileInput::RequireKept(const Outcome& o, const std::string& program) const {
+  auto cfg = o.drive.find(kFile);
+  Require(missing ? cfg == o.drive.end() : cfg != o.drive.end() && cfg->second == bytes,
+          program + " changed korvane.cfg", o);
+}
+
 }  // namespace fuzz::cfg

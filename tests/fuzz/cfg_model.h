@@ -13,6 +13,10 @@
 namespace sim {
 class Machine;
 }
+namespace fuzz {
+struct Run;
+struct Outcome;
+}
 
 namespace fuzz::cfg {
 
@@ -97,6 +101,20 @@ class FileWindow {
   static constexpr size_t kNone = ~size_t{0};
   std::vector<size_t> dosCalls_;         // per access: the DOS calls logged by then
   size_t open_ = kNone, close_ = kNone;  // their entries in the DOS log
+};
+
+// The input of both targets: a byte of options, then the file, which is
+// missing when the input ends after that byte.
+struct FileInput {
+  FileInput(const uint8_t* data, size_t size);
+  // C:\6X86\KORVANE.CFG on the run's drive, unless missing.
+  void PutOn(Run& run) const;
+  // The file after the run is as it was: the same bytes, or still missing.
+  void RequireKept(const Outcome& o, const std::string& program) const;
+
+  uint8_t options;
+  bool missing;
+  std::string bytes;
 };
 
 }  // namespace fuzz::cfg

@@ -118,23 +118,18 @@ Drive& Drive::Get() {
   return d;
 }
 
-void Drive::Fill(const Files& files) {
+void Drive::Fill(const Files& files, const Folders& folders) {
   namespace fs = std::filesystem;
   for (const fs::directory_entry& e : fs::directory_iterator(Folder())) fs::remove_all(e.path());
   fs::create_directory(Folder() / "6X86");
-  for (const auto& [path, bytes] : files) {
-    fs::path p = sim_test::HostPathOnDrive(Folder(), path);
-    if (bytes == "(folder)") {
-      fs::create_directories(p);
-      continue;
-    }
-    sim_test::WriteHost(p, bytes);
-  }
+  for (const std::string& path : folders) fs::create_directories(sim_test::HostPathOnDrive(Folder(), path));
+  for (const auto& [path, bytes] : files) sim_test::WriteHost(sim_test::HostPathOnDrive(Folder(), path), bytes);
 }
 
-Files Drive::Contents() const {
+void Drive::Contents(Files& files, Folders& folders) const {
   namespace fs = std::filesystem;
-  Files files;
+  files.clear();
+  folders.clear();
   for (const fs::directory_entry& e : fs::recursive_directory_iterator(Folder())) {
     std::string dos = "C:";
     for (const fs::path& part : fs::relative(e.path(), Folder())) {
@@ -143,13 +138,12 @@ Files Drive::Contents() const {
       dos += "\\" + name;
     }
     if (e.is_directory()) {
-      files[dos] = "(folder)";
+      folders.insert(dos);
     } else {
       std::ifstream in(e.path(), std::ios::binary);
       files[dos].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
   }
-  return files;
 }
 
 Outcome RunChecked(sim::Machine& m, const Run& run, const Expect& expect) {
@@ -157,7 +151,7 @@ Outcome RunChecked(sim::Machine& m, const Run& run, const Expect& expect) {
   o.what = run.program.path + " \"" + Printable(run.program.commandTail) + "\" on the " + m.cpu().profile().name;
   m.keyboard().SetShiftState(run.shift);
   if (run.mountDrive) {
-    Drive::Get().Fill(run.drive);
+    Drive::Get().Fill(run.drive, run.folders);
     if (!m.dos().Mount('C', Drive::Get().Folder())) Fail("drive C: could not be mounted", o);
   }
   if (run.user)
@@ -175,7 +169,7 @@ Outcome RunChecked(sim::Machine& m, const Run& run, const Expect& expect) {
     return true;
   });
   o.entries = m.checker().Entries();
-  if (run.mountDrive) o.drive = Drive::Get().Contents();
+  if (run.mountDrive) Drive::Get().Contents(o.drive, o.folders);
 
   const sim::RunResult& r = o.result;
   if (r.stopped) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,9 +50,10 @@ sim::Program PackageProgram(void (*main)(), const char* fileName, const std::str
 // tabs, at most 64 words.
 std::vector<std::string> TailWords(const std::string& tail, size_t keep = 126);
 
-// Files of drive C: by DOS path in upper case (C:\AUTOEXEC.BAT); a
-// folder is "(folder)".
+// Files of drive C: by DOS path in upper case (C:\AUTOEXEC.BAT), and its
+// folders apart: a file may hold any bytes.
 using Files = std::map<std::string, std::string>;
+using Folders = std::set<std::string>;
 
 // A user at the keyboard, asked for a key each time the program waits for
 // one, with the machine as it is then (the screen says what is asked).
@@ -72,6 +74,7 @@ struct Run {
   // folder C:\6X86 that the programs start in.
   bool mountDrive = false;
   Files drive;
+  Folders folders;  // made before the files; C:\6X86 always is
 };
 
 struct Expect {
@@ -86,6 +89,7 @@ struct Outcome {
   std::vector<std::string> entries;  // the checker's
   std::string what;                  // the run, for the failure report
   Files drive;                       // drive C: after the run (with Run::mountDrive)
+  Folders folders;
 };
 
 // The folder of drive C:, one per process, emptied for every run that
@@ -94,8 +98,8 @@ class Drive {
  public:
   static Drive& Get();
   const std::filesystem::path& Folder() const { return folder_.Path(); }
-  void Fill(const Files& files);  // empties the folder first
-  Files Contents() const;
+  void Fill(const Files& files, const Folders& folders);  // empties the folder first
+  void Contents(Files& files, Folders& folders) const;
 
  private:
   Drive() = default;

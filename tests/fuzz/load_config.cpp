@@ -45,14 +45,11 @@ bool Shown(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::Input in(data, size);
-  uint8_t options = in.Byte();
-  bool missing = in.Empty();
-  std::string bytes = in.Rest();
+  const fuzz::cfg::FileInput input(data, size);
 
-  sim::Machine m(kProfiles[(options >> 1) & 3]);
+  sim::Machine m(kProfiles[(input.options >> 1) & 3]);
   fuzz::Run run;
-  if (options & kDefaultsFirst) run.keys = {kD, kEnter};
+  if (input.options & kDefaultsFirst) run.keys = {kD, kEnter};
   run.keys.push_back(kF3);
   seen = Seen{};
   seen.f3Key = run.keys.size();
@@ -69,8 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return keys[typed - 1];
   };
   run.program = fuzz::PackageProgram(setup::Main, "PALVERN.EXE", "");
-  run.mountDrive = true;
-  if (!missing) run.drive["C:\\6X86\\KORVANE.CFG"] = bytes;
+  input.PutOn(run);
   fuzz::Expect expect;
   expect.exitCodes = {setup::kExitOk};
   expect.keysMayRunOut = true;  // the Esc for a second window goes unused
@@ -80,11 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Require(!o.result.stopped, "palvern did not end with its Esc", o);
   fuzz::Require(!seen.window.empty(), "no window after F3", o);
 
-  fuzz::cfg::Read file = fuzz::cfg::ReadFile(bytes, seen.before, fuzz::cfg::Skipped::Keep);
+  fuzz::cfg::Read file = fuzz::cfg::ReadFile(input.bytes, seen.before, fuzz::cfg::Skipped::Keep);
   fuzz::cfg::Values after = fuzz::cfg::Copy(setup::setValues);
   std::string illegal = fuzz::cfg::Illegal(after);
   fuzz::Require(illegal.empty(), "a set value no screen could show: " + illegal, o);
-  if (missing) {
+  if (input.missing) {
     fuzz::Require(Shown(" DOS-error: File not found (2)"), "no DOS error for a missing file", o);
     std::string diff = fuzz::cfg::Difference(seen.before, after);
     fuzz::Require(diff.empty(), "set values changed without a file: " + diff, o);
@@ -120,8 +116,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   fuzz::Require(arr == file.arrWrites.size(),
                 std::to_string(arr) + " ARR bytes written, the file gives " + std::to_string(file.arrWrites.size()), o);
-  auto cfg = o.drive.find("C:\\6X86\\KORVANE.CFG");
-  fuzz::Require(missing ? cfg == o.drive.end() : cfg != o.drive.end() && cfg->second == bytes,
-                "palvern changed korvane.cfg", o);
+  input.RequireKept(o, "palvern");
   return 0;
 }

@@ -168,20 +168,16 @@ std::string Warnings(const std::string& out) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::Input in(data, size);
-  uint8_t options = in.Byte();
-  bool missing = in.Empty();
-  std::string bytes = in.Rest();
+  const fuzz::cfg::FileInput input(data, size);
 
-  sim::Machine m(kCyrix[options & 3]);
+  sim::Machine m(kCyrix[input.options & 3]);
   std::string tail = "-config";
-  if (options & kVerbose) tail += " -verbose";
-  if (options & kDefbtb) tail += " -defbtb";
-  if (options & kNowb) tail += " -nowb";
+  if (input.options & kVerbose) tail += " -verbose";
+  if (input.options & kDefbtb) tail += " -defbtb";
+  if (input.options & kNowb) tail += " -nowb";
   fuzz::Run run;
   run.program = fuzz::PackageProgram(optimizer::Main, "KORVANE.EXE", tail);
-  run.mountDrive = true;
-  if (!missing) run.drive["C:\\6X86\\KORVANE.CFG"] = bytes;
+  input.PutOn(run);
   fuzz::Expect expect;
   expect.exitCodes = {optimizer::kExitOk, optimizer::kExitConfigFailed};
   fuzz::cfg::FileWindow window;
@@ -189,10 +185,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sim::CpuState before = m.Save();
   fuzz::Outcome o = fuzz::RunChecked(m, run, expect);
 
-  fuzz::cfg::Read file = fuzz::cfg::ReadFile(bytes, fuzz::cfg::NoChange(), fuzz::cfg::Skipped::NoChange);
-  bool valid = !missing && file.error == 0;
+  fuzz::cfg::Read file = fuzz::cfg::ReadFile(input.bytes, fuzz::cfg::NoChange(), fuzz::cfg::Skipped::NoChange);
+  bool valid = !input.missing && file.error == 0;
   fuzz::Require(window.Find(m), "korvane.cfg was not opened", o);
-  std::string warning = missing ? "WARNING! Error while handling korvane.cfg: File not found (2)\r\n"
+  std::string warning = input.missing ? "WARNING! Error while handling korvane.cfg: File not found (2)\r\n"
                         : valid ? ""
                                 : "WARNING! Load Error on korvane.cfg: " + fuzz::cfg::ErrorText(file.error) + "\r\n";
   if (valid) {
@@ -210,10 +206,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Require(Warnings(o.out) == warnings, "the warnings are not \"" + warnings + "\"", o);
     fuzz::Require(o.out.find("Your processor is now ") == std::string::npos, "a final line for a failed file", o);
   }
-  std::string bad = CheckWrites(m, window, file, valid, options, before);
+  std::string bad = CheckWrites(m, window, file, valid, input.options, before);
   fuzz::Require(bad.empty(), bad, o);
-  auto cfg = o.drive.find("C:\\6X86\\KORVANE.CFG");
-  fuzz::Require(missing ? cfg == o.drive.end() : cfg != o.drive.end() && cfg->second == bytes,
-                "korvane changed korvane.cfg", o);
+  input.RequireKept(o, "korvane");
   return 0;
 }

@@ -119,9 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Expect expect;
   expect.exitCodes = {installer::kExitCancelled};
   fuzz::Outcome o = fuzz::RunChecked(m, run, expect);
-  fuzz::Files before = run.drive;
-  before["C:\\6X86"] = "(folder)";
-  fuzz::Require(o.drive == before, "drive C: changed", o);
+  fuzz::Require(o.drive == run.drive && o.folders == fuzz::Folders{"C:\\6X86"}, "drive C: changed", o);
 
   const installer::InstallerState& s = installer::state;
   std::string path(s.directoryPath.Data(), s.directoryPath.Length());
