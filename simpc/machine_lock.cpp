@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -22,6 +23,19 @@ namespace simpc {
 namespace {
 
 constexpr const char* kTempPrefix = "machine.json.tmp-";
+
+// A state file simpc writes is a few KB.
+constexpr off_t kStateLimit = 1 << 20;
+constexpr const char* kTooLarge = "the state file is larger than 1 MB; simpc does not write such a file";
+
+std::string FileKind(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "something else";
+}
 
 std::string Why(int err) { return std::strerror(err); }
 
@@ -63,6 +77,37 @@ bool SameFile(int fd, const fs::path& path) {
   struct stat a, b;
   return fstat(fd, &a) == 0 && stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
+
+// Where a new machine for `root` is made: ".NAME.new-" and mkdtemp's six
+// letters and digits, beside it.
+std::string NewFolderPrefix(const fs::path& root) { return "." + root.filename().string() + ".new-"; }
+
+bool IsNewFolderName(const std::string& entry, const std::string& prefix) {
+  if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0) return false;
+  for (size_t i = prefix.size(); i < entry.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return false;
+  return true;
+}
+
+// The folders of first runs that were killed before their machine was
+// moved into place. A live run holds its folder's lock from the moment the
+// folder is made until it has been moved (NewMachine): a folder that can be
+// locked at once, still under its name, is a dead run's.
+void RemoveDeadNewFolders(const fs::path& root) {
+  fs::path parent = root.parent_path();
+  if (parent.empty()) parent = ".";
+  const std::string prefix = NewFolderPrefix(root);
+  std::error_code ec;
+  std::vector<fs::path> found;
+  for (const fs::directory_entry& e : fs::directory_iterator(parent, ec))
+    if (IsNewFolderName(e.path().filename().string(), prefix)) found.push_back(e.path());
+  for (const fs::path& p : found) {
+    int fd = open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, p)) fs::remove_all(p, ec);
+    close(fd);
+  }
+}
 }  // namespace
 
 bool LockedMachine::Lock(int fd, Access access, const fs::path& root) {
@@ -77,6 +122,7 @@ bool LockedMachine::Lock(int fd, Access access, const fs::path& root) {
 }
 
 std::unique_ptr<LockedMachine> LockedMachine::Open(const fs::path& root, Access access) {
+  RemoveDeadNewFolders(root);
   for (;;) {
     int fd = OpenFolder(root);
     if (fd < 0) {
@@ -92,7 +138,7 @@ std::unique_ptr<LockedMachine> LockedMachine::Open(const fs::path& root, Access 
     // one that is there now.
     if (SameFile(fd, root)) {
       std::unique_ptr<LockedMachine> m(new LockedMachine(root, fd));
-      if (access == Access::Write) m->RemoveStaleTemporaries();
+      m->RemoveStaleTemporaries();
       return m;
     }
     close(fd);
@@ -121,32 +167,43 @@ bool LockedMachine::HasState() const {
 }
 
 sim::CpuState LockedMachine::LoadState() const {
-  int fd = openat(fd_, kStateName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  // A device is not even opened (an open may act on it); without O_NONBLOCK
+  // the open of a FIFO put there meanwhile would wait for a writer, while
+  // this run holds the lock all others wait for.
+  struct stat st;
+  if (fstatat(fd_, kStateName, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+    throw UsageError{StateFile().string() + ": the state file is not a regular file but " + FileKind(st.st_mode)};
+  int fd = openat(fd_, kStateName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ELOOP)
       throw UsageError{StateFile().string() + ": the state file is a symbolic link; simpc does not follow it"};
     throw UsageError{StateFile().string() + ": cannot read the state file: " + Why(errno)};
   }
+  auto fail = [&](const std::string& why) {
+    close(fd);
+    return UsageError{StateFile().string() + ": " + why};
+  };
+  if (fstat(fd, &st) != 0) throw fail("cannot read the state file: " + Why(errno));
+  if (!S_ISREG(st.st_mode)) throw fail("the state file is not a regular file but " + FileKind(st.st_mode));
+  if (st.st_size > kStateLimit) throw fail(kTooLarge);
+  // Read to the limit only: the file may grow while it is read.
   std::string text;
   char buf[8192];
   for (;;) {
     ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      close(fd);
-      throw UsageError{StateFile().string() + ": cannot read the state file: " + Why(err)};
-    }
+    if (n < 0) throw fail("cannot read the state file: " + Why(errno));
     if (n == 0) break;
     text.append(buf, static_cast<size_t>(n));
+    if (text.size() > static_cast<size_t>(kStateLimit)) throw fail(kTooLarge);
   }
   close(fd);
   return ParseStateFile(text, StateFile());
 }
 
 void LockedMachine::RemoveStaleTemporaries() const {
-  // Under the write lock no other run writes: a temporary is left from a
-  // run that was killed.
+  // A run writes its temporary only while it holds the write lock: under
+  // either lock, one found is left from a run that was killed.
   int dup = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dup < 0) return;
   DIR* dir = fdopendir(dup);
@@ -218,17 +275,26 @@ NewMachine::NewMachine(const fs::path& root) : root_(root) {
     if (mkdir(it->c_str(), 0777) != 0 && errno != EEXIST)
       throw UsageError{root.string() + ": cannot make the machine folder: " + Why(errno)};
   }
-  std::string name = (parent / ("." + root.filename().string() + ".new-XXXXXX")).string();
-  if (!mkdtemp(name.data())) throw UsageError{root.string() + ": cannot make the machine folder: " + Why(errno)};
-  chmod(name.c_str(), FolderMode());  // as mkdir would have made it, not mkdtemp's 0700
-  int fd = OpenFolder(name);
-  if (fd < 0 || flock(fd, LOCK_EX) != 0) {
-    int err = errno;
-    if (fd >= 0) close(fd);
-    rmdir(name.c_str());
-    throw UsageError{root.string() + ": cannot make the machine folder: " + Why(err)};
+  // Until it is locked, another run may take the folder for a dead run's
+  // and remove it: then it is made anew.
+  for (int attempt = 0;; ++attempt) {
+    std::string name = (parent / (NewFolderPrefix(root) + "XXXXXX")).string();
+    if (!mkdtemp(name.data())) throw UsageError{root.string() + ": cannot make the machine folder: " + Why(errno)};
+    chmod(name.c_str(), FolderMode());  // as mkdir would have made it, not mkdtemp's 0700
+    int fd = OpenFolder(name);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0) {
+      int err = errno;
+      if (fd >= 0) close(fd);
+      rmdir(name.c_str());
+      throw UsageError{root.string() + ": cannot make the machine folder: " + Why(err)};
+    }
+    if (SameFile(fd, name)) {
+      folder_.reset(new LockedMachine(name, fd));
+      return;
+    }
+    close(fd);
+    if (attempt == 5) throw UsageError{root.string() + ": the machine folder keeps changing; try again"};
   }
-  folder_.reset(new LockedMachine(name, fd));
 }
 
 NewMachine::~NewMachine() {
