@@ -140,11 +140,7 @@ uint16_t ReadOnly(const char* name) {
   return (found.attr & platform::kDosAttrReadOnly) ? platform::kDosAccessDenied : 0;
 }
 
-void WriteText(rt::TextFile& f, const char* s) {
-  uint16_t n = 0;
-  while (s[n]) ++n;
-  rt::WriteLn(f, s, n);
-}
+void WriteText(rt::TextFile& f, const char* s) { rt::WriteLn(f, s, Length(s)); }
 
 void WriteNumber(rt::TextFile& f, uint32_t v) {
   Text<12> t;

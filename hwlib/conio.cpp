@@ -64,15 +64,19 @@ const ErrorText kErrorTexts[] = {
     {216, "General Protection fault"},
 };
 
-struct KeyCommand {
+// Extended keys by scan code: the command keys, then the editing keys,
+// which only KeySet::Editing names.
+struct ScanCommand {
   uint8_t scan;
   char command;
 };
-constexpr char kEscape = 27;
-const KeyCommand kKeyCommands[] = {
-    {0x48, 'a'}, {0x50, 'z'}, {0x4B, 'n'}, {0x4D, 'm'}, {0x3B, 'h'},
-    {0x3C, 'x'}, {0x3D, 'l'}, {0x47, '^'}, {0x49, 'u'}, {0x51, 'd'},
+constexpr ScanCommand kScanCommands[] = {
+    {0x48, key::kUp},   {0x50, key::kDown}, {0x4B, key::kLeft}, {0x4D, key::kRight}, {0x3B, key::kF1},
+    {0x3C, key::kF2},   {0x3D, key::kF3},   {0x47, key::kHome}, {0x49, key::kPgUp},  {0x51, key::kPgDn},
+    {0x3F, key::kF5},   {0x40, key::kF6},   {0x4F, key::kEnd},  {0x53, key::kDel},
 };
+constexpr unsigned kCommandScans = 10;
+static_assert(kScanCommands[kCommandScans - 1].command == key::kPgDn, "the command keys come first");
 
 // "SSSS:OOOO" of the failing instruction.
 Text<9> ErrorAddressText() {
@@ -140,16 +144,18 @@ void ConPut(const char* s, unsigned n) {
   if (n) rt::Write(s, static_cast<uint16_t>(n));
 }
 
-void ConPut(const char* s) {
-  unsigned n = 0;
-  while (s[n]) ++n;
-  ConPut(s, n);
-}
+void ConPut(const char* s) { ConPut(s, Length(s)); }
 
 void ConPutLn(const char* s) {
   ConPut(s);
   ConPut("\r\n", 2);
 }
+
+void Say(uint8_t colour, const char* s, unsigned n) {
+  rt::TextColor(colour);
+  ConPut(s, n);
+}
+void Say(uint8_t colour, const char* s) { Say(colour, s, Length(s)); }
 
 void WriteHexByte(uint8_t value) {
   Text<3> t;
@@ -191,17 +197,19 @@ char UpCaseCp437(char c) {
   }
 }
 
-char ReadCommandKey() {
+char ReadCommandKey(KeySet keys) {
   char c = rt::ReadKey();
   if (c == 0) {
     uint8_t scan = static_cast<uint8_t>(rt::ReadKey());
-    for (const KeyCommand& k : kKeyCommands)
-      if (k.scan == scan) return k.command;
+    unsigned n = keys == KeySet::Editing ? sizeof kScanCommands / sizeof kScanCommands[0] : kCommandScans;
+    for (unsigned i = 0; i < n; ++i)
+      if (kScanCommands[i].scan == scan) return kScanCommands[i].command;
     return static_cast<char>(scan);
   }
-  if (c == kEscape) return 'q';
+  if (c == key::kEsc && keys == KeySet::Commands) return key::kQuit;
   return UpCase(c);
 }
+char ReadCommandKey() { return ReadCommandKey(KeySet::Commands); }
 
 void DrawBox(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t colour) {
   constexpr char kTopLeft = static_cast<char>(0xC9), kTopRight = static_cast<char>(0xBB),

@@ -138,8 +138,8 @@ CpuidData ReadCpuidData() {
   d.family = static_cast<uint8_t>((signature & 0x0F00) >> 8);
   d.model = static_cast<uint8_t>((signature & 0x00F0) >> 4);
   d.step = static_cast<uint8_t>(signature & 0x000F);
-  d.cmpxchg8b = (features & 0x0100) != 0;
-  d.debugExt = (features & 0x0004) != 0;
+  d.cmpxchg8b = (features & kCpuidCmpxchg8b) != 0;
+  d.debugExt = (features & kCpuidDebugExtensions) != 0;
   return d;
 }
 

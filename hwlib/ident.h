@@ -26,7 +26,9 @@ int AcFlagTest();
 int CpuClass();
 uint8_t DetectCyrix();
 uint16_t CpuidSignature();
-uint16_t CpuidFeatures();
+uint16_t CpuidFeatures();  // the low word of EDX
+inline constexpr uint16_t kCpuidDebugExtensions = 0x0004;  // DE, bit 2
+inline constexpr uint16_t kCpuidCmpxchg8b = 0x0100;        // CX8, bit 8
 
 bool Dir0Accepted(uint8_t dir0, Accept accept);
 // 20h-27h count as 30h-37h for the decoding.

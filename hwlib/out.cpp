@@ -1,5 +1,6 @@
 #include "hwlib/out.h"
 
+#include "hwlib/conio.h"
 #include "runtime/system.h"
 
 namespace hwlib {
@@ -8,11 +9,7 @@ void Put(const char* s, unsigned n) {
   if (n) rt::StdWrite(s, static_cast<uint16_t>(n));
 }
 
-void Put(const char* s) {
-  unsigned n = 0;
-  while (s[n]) ++n;
-  Put(s, n);
-}
+void Put(const char* s) { Put(s, Length(s)); }
 
 void PutChar(char c) { Put(&c, 1); }
 

@@ -31,9 +31,7 @@ void PutNotDetectedWith(const StartTexts& texts, uint8_t cpuClass, uint8_t dir0)
 
 template <void (*put)(const char*, unsigned)>
 void StartWith(const StartTexts& texts) {
-  unsigned n = 0;
-  while (texts.head[n]) ++n;
-  put(texts.head, n);
+  put(texts.head, Length(texts.head));
   int generation = platform::CpuGeneration();
   if (generation >= kGeneration386) return;
   PutNotDetectedWith<put>(texts, static_cast<uint8_t>(generation + 1), 0);

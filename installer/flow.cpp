@@ -34,7 +34,7 @@ bool AnyToInstall() {
 }
 
 void WriteLine(const char* s) {
-  rt::Write(s);
+  hwlib::ConPut(s);
   NewLine();
 }
 

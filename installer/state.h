@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "hwlib/conio.h"
 #include "hwlib/text.h"
 
 namespace installer {
@@ -71,11 +72,7 @@ struct InstallerState {
 
 extern InstallerState state;
 
-inline uint16_t Length(const char* s) {
-  uint16_t n = 0;
-  while (s[n]) ++n;
-  return n;
-}
+using hwlib::Length;
 
 // A text as the file layer takes names: ended by a zero byte. A name longer
 // than the file layer takes reaches it too long, so it is refused there

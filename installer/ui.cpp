@@ -12,19 +12,6 @@ namespace {
 
 using namespace colour;
 
-constexpr uint16_t kHiddenCursor = 0x2000;
-
-struct ExtendedKey {
-  uint8_t scan;
-  char key;
-};
-const ExtendedKey kExtendedKeys[] = {
-    {0x48, key::kUp},   {0x50, key::kDown}, {0x4B, key::kLeft}, {0x4D, key::kRight},
-    {0x3B, key::kF1},   {0x3C, key::kF2},   {0x3D, key::kF3},   {0x3F, key::kF5},
-    {0x40, key::kF6},   {0x47, key::kHome}, {0x4F, key::kEnd},  {0x49, key::kPgUp},
-    {0x51, key::kPgDn}, {0x53, key::kDel},
-};
-
 // The work area and the output below its heading, absolute corners.
 constexpr uint8_t kWorkLeft = 2, kWorkTop = 6, kWorkRight = 79, kWorkBottom = 19;
 constexpr uint8_t kSubLeft = 3, kSubTop = 9, kSubRight = 79, kSubBottom = 18;
@@ -72,15 +59,6 @@ void QuitRoutine(uint8_t code) { Terminate(code); }
 
 }  // namespace
 
-char ReadInstallKey() {
-  char c = rt::ReadKey();
-  if (c != 0) return hwlib::UpCase(c);
-  uint8_t scan = static_cast<uint8_t>(rt::ReadKey());
-  for (const ExtendedKey& k : kExtendedKeys)
-    if (k.scan == scan) return k.key;
-  return static_cast<char>(scan);
-}
-
 void WaitForKey() { ReadInstallKey(); }
 
 void Beep() {
@@ -91,13 +69,8 @@ void Beep() {
 }
 
 void ShowCursor() { hwlib::SetCursorShape(state.savedCursorShape); }
-void HideCursor() { hwlib::SetCursorShape(kHiddenCursor); }
+void HideCursor() { hwlib::SetCursorShape(hwlib::kHiddenCursor); }
 
-void Say(uint8_t c, const char* s, unsigned n) {
-  rt::TextColor(c);
-  if (n) rt::Write(s, static_cast<uint16_t>(n));
-}
-void Say(uint8_t c, const char* s) { Say(c, s, Length(s)); }
 void SayNumber(uint8_t c, int32_t n) { Say(c, hwlib::IntToText(n)); }
 
 void SayOnBlue(uint8_t c, const char* s) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "hwlib/colours.h"
+#include "hwlib/conio.h"
 #include "hwlib/text.h"
 #include "runtime/file.h"
 
@@ -12,30 +13,10 @@ namespace installer {
 
 namespace colour = hwlib::colour;
 
-// Keys as ReadInstallKey returns them.
-namespace key {
-constexpr char kBackspace = 8;
-constexpr char kTab = 9;
-constexpr char kEnter = 13;
-constexpr char kEsc = 27;
-constexpr char kSpace = ' ';
-constexpr char kUp = 'a';
-constexpr char kDown = 'z';
-constexpr char kLeft = 'n';
-constexpr char kRight = 'm';
-constexpr char kF1 = 'h';
-constexpr char kF2 = 'x';
-constexpr char kF3 = 'l';
-constexpr char kF5 = 'b';
-constexpr char kF6 = 'c';
-constexpr char kHome = '^';
-constexpr char kEnd = 'e';
-constexpr char kPgUp = 'u';
-constexpr char kPgDn = 'd';
-constexpr char kDel = 'f';
-}  // namespace key
+namespace key = hwlib::key;
 
-char ReadInstallKey();
+// INSTALL's keys: Esc comes as key::kEsc; F5, F6, End and Del are named.
+inline char ReadInstallKey() { return hwlib::ReadCommandKey(hwlib::KeySet::Editing); }
 // A pause: any key, Esc included, goes on.
 void WaitForKey();
 void Beep();
@@ -43,12 +24,7 @@ void ShowCursor();  // the shape saved at start-up
 void HideCursor();
 
 // Output at the cursor of the current window.
-void Say(uint8_t colour, const char* s);
-void Say(uint8_t colour, const char* s, unsigned n);
-template <unsigned N>
-void Say(uint8_t colour, const hwlib::Text<N>& t) {
-  Say(colour, t.Data(), t.Length());
-}
+using hwlib::Say;
 void SayNumber(uint8_t colour, int32_t n);  // IntToText
 // Text on a blue background; the rest of the line stays black.
 void SayOnBlue(uint8_t colour, const char* s);

@@ -118,12 +118,6 @@ const ListedOption kListed[] = {
     {"  -force", &OptimizerRun::force, nullptr, nullptr},
 };
 
-unsigned Length(const char* s) {
-  unsigned n = 0;
-  while (s[n]) ++n;
-  return n;
-}
-
 // The first n characters of a equal s.
 bool HeadEquals(const Arg& a, unsigned n, const char* s) {
   unsigned i = 0;
@@ -221,7 +215,7 @@ void WaitBetweenPages() {
   if (rt::WindowBottom() - rt::WindowTop() < 40) WaitBetweenPages();
   for (const char* line : kUsagePage2) {
     Put(line);
-    if (Length(line) < 80) PutLn();
+    if (hwlib::Length(line) < 80) PutLn();
   }
   rt::Halt(kExitStopped);
 }

@@ -177,12 +177,6 @@ void Write(const char* data, uint16_t length) {
   SetCursor(c);
 }
 
-void Write(const char* s) {
-  uint16_t n = 0;
-  while (s[n]) ++n;
-  if (n) Write(s, n);
-}
-
 void WriteChar(char c) { Write(&c, 1); }
 
 bool KeyPressed() { return con.pendingScan != 0 || platform::BiosKeyWaiting(); }

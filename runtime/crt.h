@@ -33,7 +33,6 @@ uint8_t WhereY();
 // the window's right edge and the window scrolls at its bottom, except that
 // the bottom-right cell of the window is written without scrolling.
 void Write(const char* data, uint16_t length);
-void Write(const char* s);
 void WriteChar(char c);
 
 bool KeyPressed();

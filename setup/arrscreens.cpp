@@ -104,7 +104,7 @@ uint32_t EndAddress(uint32_t start, uint8_t code, bool arr7) {
 
 void ShowAt(uint8_t x, uint8_t colour, const char* text) {
   GotoScreen(x, kCheckY);
-  Show(colour, text);
+  Say(colour, text);
 }
 
 void DrawMainMemoryCheck(uint32_t start, uint8_t code) {
@@ -114,7 +114,7 @@ void DrawMainMemoryCheck(uint32_t start, uint8_t code) {
   int32_t size = code == kSizeOff ? 0 : int32_t{256} << (code - 1);
   int32_t memory = state.memorySizeKb;
   if (code == kSizeOff || size < memory) return ShowAt(kSecondCheckX, kLightRed, kSuspiciousSize);
-  if (size > memory && memory > 0) Show(kLightCyan, " (rounded upwards)");
+  if (size > memory && memory > 0) Say(kLightCyan, " (rounded upwards)");
 }
 
 void DrawRegionCheck(unsigned n, uint32_t start, uint8_t code) {
@@ -159,7 +159,6 @@ const Piece kSizeDialog[] = {
     Then(kLightRed, "to cancel)"),
 };
 constexpr uint8_t kFieldX = 58, kFieldY = 14, kFieldWidth = 11, kSizeNameWidth = 6;
-constexpr char kPgUp = 'u', kPgDn = 'd';
 
 }  // namespace
 
@@ -174,8 +173,8 @@ bool CheckArrAlignment(uint32_t start, uint8_t code, bool arr7) {
     aligned = (blocks & (step - 1)) == 0;
   }
   if (!aligned) {
-    Show(kLightRed, "  Address/Size conflict!");
-    Show("\r\n");
+    Say(kLightRed, "  Address/Size conflict!");
+    ConPut("\r\n");
   }
   return aligned;
 }
@@ -191,27 +190,27 @@ void DrawArrScreen(unsigned n) {
   uint8_t code = low & kArrSizeBits;
 
   GotoScreen(2, 10);
-  Show(kLightGreen, "  Starting Address: ");
+  Say(kLightGreen, "  Starting Address: ");
   rt::TextColor(kLightCyan);
   hwlib::WriteHexDword(start);
-  Show(kLightGreen, ", Region Size: ");
-  Show(kLightCyan, SizeName(n, code));
+  Say(kLightGreen, ", Region Size: ");
+  Say(kLightCyan, SizeName(n, code));
   if (CheckArrAlignment(start, code, arr7) && code != kSizeOff) {
     GotoScreen(54, 10);
-    Show(kLightGreen, "(End: ");
+    Say(kLightGreen, "(End: ");
     rt::TextColor(kLightCyan);
     hwlib::WriteHexDword(EndAddress(start, code, arr7));
-    Show(kLightGreen, ")");
+    Say(kLightGreen, ")");
   }
   DrawRegionCheck(n, start, code);
 
   DrawRegisterBits(hwlib::RcrIndexTable[n], setValues.rcrBits[n], kRcrTop);
   DrawLabels({kLabelX, kRcrTop, kRcrLabels});
   GotoScreen(kLabelX, static_cast<uint8_t>(kRcrTop + std::size(kRcrLabels)));  // still in their colour
-  Show(arr7 ? "RCE; Region Cache Enable" : "RCD; Region Cache Disable");
+  ConPut(arr7 ? "RCE; Region Cache Enable" : "RCD; Region Cache Disable");
   // Right after the bit 0 label; both variants end in the same column.
-  Show(kLightGreen, arr7 ? "          Include in config file: " : "         Include in config file: ");
-  Show(kLightCyan, setValues.arrInclude[n] ? "Yes" : "No");
+  Say(kLightGreen, arr7 ? "          Include in config file: " : "         Include in config file: ");
+  Say(kLightCyan, setValues.arrInclude[n] ? "Yes" : "No");
   DrawKeyHelp(ScreenKeyHelp(Offset(ScreenId::Arr0, n)));
 }
 
@@ -237,12 +236,12 @@ void SelectArrSize() {
     const char* name = SizeName(n, choice);
     rt::TextColor(kYellow);
     for (uint16_t i = Length(name); i < kSizeNameWidth; ++i) ShowChar(' ');
-    Show(name);
+    ConPut(name);
     char key = hwlib::ReadCommandKey();
-    if (key == kPgUp) choice = choice == kSize4Gb ? kSizeOff : static_cast<uint8_t>(choice + 1);
-    if (key == kPgDn) choice = choice == kSizeOff ? kSize4Gb : static_cast<uint8_t>(choice - 1);
-    if (key == kEscape) return;
-    if (key == kEnter) break;
+    if (key == key::kPgUp) choice = choice == kSize4Gb ? kSizeOff : static_cast<uint8_t>(choice + 1);
+    if (key == key::kPgDn) choice = choice == kSizeOff ? kSize4Gb : static_cast<uint8_t>(choice - 1);
+    if (key == key::kQuit) return;
+    if (key == key::kEnter) break;
   }
   ReplaceCfgBits(arr.low, kArrAddressBits, choice);
 }

@@ -17,9 +17,9 @@ constexpr uint8_t kCacheCd = 0x02, kCacheNw = 0x01;  // ReadCacheBits: CR0 bits 
 // current bit and the set value in colour 11.
 void BitRow(uint8_t y, unsigned bit, bool first, unsigned current, uint8_t setState, bool hidden) {
   GotoScreen(2, y);
-  Show(kLightGreen, first ? "  bit " : "      ");
+  Say(kLightGreen, first ? "  bit " : "      ");
   ShowChar(static_cast<char>('0' + bit));
-  Show(": ");
+  ConPut(": ");
   rt::TextColor(kLightCyan);
   ShowChar(current ? '1' : '0');
   ShowChar(' ');
@@ -173,8 +173,8 @@ uint8_t DrawRegisterBits(uint8_t index, const uint8_t* setBits, uint8_t firstRow
 
 void WriteIortText(uint8_t v) {
   if (v > kIortLast) v = kIortNoChange;
-  Show(kLightCyan, kIortTexts[v].value);
-  Show(kLightGreen, kIortTexts[v].rest);
+  Say(kLightCyan, kIortTexts[v].value);
+  Say(kLightGreen, kIortTexts[v].rest);
   rt::ClrEol();
 }
 

@@ -256,7 +256,7 @@ void WriteBody(const char* s) {
 }
 
 // The help key that goes on, and the one that shows the about box.
-constexpr char kNext = 'h', kAbout = 'A';
+constexpr char kNext = key::kF1, kAbout = 'A';
 
 // Draws the page (and `keys`, when given, after it), shows the about box
 // for A and then the page again; returns the first other key.
@@ -291,8 +291,8 @@ void DrawHelpPage(const HelpPage& page) {
   rt::GotoXY(5, 2);
   rt::TextColor(kYellow);
   rt::TextBackground(kBlack);
-  Show(page.title);
-  Show("\r\n");
+  ConPut(page.title);
+  ConPut("\r\n");
   rt::TextBackground(kBlue);
   WriteBody(page.body);
 }

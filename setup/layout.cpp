@@ -23,19 +23,8 @@ void TitleAt(uint8_t y, const char* title, uint16_t length) {
 }
 }  // namespace
 
-uint16_t Length(const char* s) {
-  uint16_t n = 0;
-  while (s[n]) ++n;
-  return n;
-}
-
 void GotoScreen(uint8_t x, uint8_t y) {
   rt::GotoXY(static_cast<uint8_t>(x - rt::WindowLeft() + 1), static_cast<uint8_t>(y - rt::WindowTop() + 1));
-}
-
-void Show(uint8_t colour, const char* s) {
-  rt::TextColor(colour);
-  Show(s);
 }
 
 void ShowChar(char c) { rt::WriteChar(c); }
@@ -44,7 +33,7 @@ void DrawPieces(std::span<const Piece> pieces, const PieceHooks* hooks) {
   for (const Piece& p : pieces) {
     if (p.when && !(hooks && hooks->holds(p.when))) continue;
     if (p.x) GotoScreen(p.x, p.y);
-    Show(p.colour, p.text);
+    Say(p.colour, p.text);
     if (p.value && hooks) hooks->write(p.value);
   }
 }
@@ -54,7 +43,7 @@ void DrawLabels(const LabelColumn& labels) {
   uint8_t y = labels.y;
   for (const char* text : labels.texts) {
     GotoScreen(labels.x, y++);
-    Show(text);
+    ConPut(text);
   }
 }
 
@@ -75,8 +64,8 @@ void DrawKeyHelp(std::span<const KeyHelp> help) {
   for (const KeyHelp& h : help) {
     rt::GotoXY(1, y++);
     if (!h.keys) continue;
-    Show(kYellow, h.keys);
-    Show(kLightCyan, h.text);
+    Say(kYellow, h.keys);
+    Say(kLightCyan, h.text);
   }
   ContentWindow();
   rt::TextBackground(kBlack);
@@ -87,9 +76,9 @@ void ShowMessageBox(const char* message, const char* returnLine, bool wide) {
   rt::TextBackground(kBlue);
   rt::ClrScr();
   rt::GotoXY(1, 2);
-  Show(kYellow, message);
+  Say(kYellow, message);
   rt::GotoXY(1, 3);
-  Show(kLightGreen, returnLine);
+  Say(kLightGreen, returnLine);
   hwlib::ReadCommandKey();
 }
 
@@ -100,10 +89,10 @@ void ShowErrorBox(const char* text, uint16_t n) {
   rt::TextBackground(kRed);
   rt::ClrScr();
   rt::GotoXY(1, 2);
-  Show(kYellow, " ");
+  Say(kYellow, " ");
   rt::Write(text, n);
   rt::GotoXY(static_cast<uint8_t>(r > 11 ? r - 11 : 1), 3);
-  Show(kLightCyan, "(Press a key to return)");
+  Say(kLightCyan, "(Press a key to return)");
   hwlib::ReadCommandKey();
 }
 
@@ -131,10 +120,10 @@ bool EditHexField(const HexField& f, char* text) {
     GotoScreen(f.x, f.y);
     rt::TextColor(kYellow);
     rt::Write(text, f.length);
-    Show(kLightCyan, "h");
+    Say(kLightCyan, "h");
     GotoScreen(static_cast<uint8_t>(f.x + f.cursor - 1), f.y);
     key = hwlib::ReadCommandKey();
-    if (key == kEnter || key == kEscape) break;
+    if (key == key::kEnter || key == key::kQuit) break;
     if (f.noChange && key == kNoChangeKey) {
       for (uint8_t i = 0; i < f.length; ++i)
         if (f.editable >> i & 1) text[i] = 'x';
@@ -149,8 +138,8 @@ bool EditHexField(const HexField& f, char* text) {
     }
     *last = key;
   }
-  hwlib::SetCursorShape(kHiddenCursor);
-  return key == kEnter;
+  hwlib::SetCursorShape(hwlib::kHiddenCursor);
+  return key == key::kEnter;
 }
 
 }  // namespace setup

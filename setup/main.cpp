@@ -89,38 +89,41 @@ constexpr ScreenMask kDigitScreens = Only(ScreenId::CdNwBtb) | kCcrScreens | kAr
                                      Only(ScreenId::Dbr0) | Only(ScreenId::Idx34) | Only(ScreenId::Idx38);
 constexpr ScreenMask kSubScreenSets = kCcrScreens | kArrScreens | kUndocScreens;
 
+constexpr Command On(char first, char last, ScreenMask screens, void (*act)()) { return {first, last, screens, act}; }
+constexpr Command On(char key, ScreenMask screens, void (*act)()) { return {key, key, screens, act}; }
+
 // The first row that matches acts; a key no row takes only redraws.
 const Command kCommands[] = {
-    {'h', 'h', kEveryScreen, ShowScreenHelp},
-    {'x', 'x', kEveryScreen, SaveConfig},
-    {'l', 'l', kEveryScreen, LoadConfig},
-    {'^', '^', kEveryScreen, GoHome},
-    {'a', 'a', kEveryScreen, PreviousSet},
-    {'z', 'z', kEveryScreen, NextSet},
-    {'n', 'n', kSubScreenSets, PreviousSub},
-    {'m', 'm', kSubScreenSets, NextSub},
-    {'0', '7', kDigitScreens, Digit},
-    {'u', 'u', Only(ScreenId::Ccr4), IortUp},
-    {'d', 'd', Only(ScreenId::Ccr4), IortDown},
-    {'C', 'C', Only(ScreenId::CdNwBtb), StepCd},
-    {'S', 'S', Only(ScreenId::CdNwBtb), StepNw},
-    {'A', 'A', kArrScreens, EnterArrAddress},
-    {'S', 'S', kArrScreens, SelectArrSize},
-    {'I', 'I', kArrScreens, ToggleArrInclude},
-    {'T', 'T', Only(ScreenId::Dir3), StepDir3High},
-    {'F', 'F', Only(ScreenId::Dir3), StepDir3Low},
-    {'C', 'C', Only(ScreenId::DorDbr), EnterPatchByte},
-    {'1', '3', Only(ScreenId::DorDbr), EnterPatchByte},
-    {'Z', 'Z', Only(ScreenId::DorDbr), ZeroPatchBytes},
-    {'P', 'P', Only(ScreenId::DorDbr), LoadPipeloop},
-    {'0', '7', Only(ScreenId::Counter), ClearCounterValue},
-    {'Z', 'Z', Only(ScreenId::Counter), ClearCounterDefine},
-    {'S', 'S', Only(ScreenId::Counter), EnterCounterDefine},
-    {'D', 'D', kEveryScreen, [] { BulkCommand(Bulk::Defaults); }},
-    {'X', 'X', kEveryScreen, [] { BulkCommand(Bulk::NoChange); }},
-    {'M', 'M', kEveryScreen, [] { BulkCommand(Bulk::Current); }},
-    {'W', 'W', kEveryScreen, [] { BulkCommand(Bulk::Write); }},
-    {'q', 'q', kEveryScreen, Escape},
+    On(key::kF1, kEveryScreen, ShowScreenHelp),
+    On(key::kF2, kEveryScreen, SaveConfig),
+    On(key::kF3, kEveryScreen, LoadConfig),
+    On(key::kHome, kEveryScreen, GoHome),
+    On(key::kUp, kEveryScreen, PreviousSet),
+    On(key::kDown, kEveryScreen, NextSet),
+    On(key::kLeft, kSubScreenSets, PreviousSub),
+    On(key::kRight, kSubScreenSets, NextSub),
+    On('0', '7', kDigitScreens, Digit),
+    On(key::kPgUp, Only(ScreenId::Ccr4), IortUp),
+    On(key::kPgDn, Only(ScreenId::Ccr4), IortDown),
+    On('C', Only(ScreenId::CdNwBtb), StepCd),
+    On('S', Only(ScreenId::CdNwBtb), StepNw),
+    On('A', kArrScreens, EnterArrAddress),
+    On('S', kArrScreens, SelectArrSize),
+    On('I', kArrScreens, ToggleArrInclude),
+    On('T', Only(ScreenId::Dir3), StepDir3High),
+    On('F', Only(ScreenId::Dir3), StepDir3Low),
+    On('C', Only(ScreenId::DorDbr), EnterPatchByte),
+    On('1', '3', Only(ScreenId::DorDbr), EnterPatchByte),
+    On('Z', Only(ScreenId::DorDbr), ZeroPatchBytes),
+    On('P', Only(ScreenId::DorDbr), LoadPipeloop),
+    On('0', '7', Only(ScreenId::Counter), ClearCounterValue),
+    On('Z', Only(ScreenId::Counter), ClearCounterDefine),
+    On('S', Only(ScreenId::Counter), EnterCounterDefine),
+    On('D', kEveryScreen, [] { BulkCommand(Bulk::Defaults); }),
+    On('X', kEveryScreen, [] { BulkCommand(Bulk::NoChange); }),
+    On('M', kEveryScreen, [] { BulkCommand(Bulk::Current); }),
+    On('W', kEveryScreen, [] { BulkCommand(Bulk::Write); }),
+    On(key::kQuit, kEveryScreen, Escape),
 };
 
 void Dispatch(char key) {
@@ -209,7 +212,7 @@ void Main() {
   state.screenSet = state.ccrScreen = state.arrScreen = state.undocScreen = 0;
   state.memorySizeKb = 0;
   state.savedCursorShape = hwlib::GetCursorShape();
-  hwlib::SetCursorShape(kHiddenCursor);
+  hwlib::SetCursorShape(hwlib::kHiddenCursor);
 
   hwlib::InstallWindowErrorExit(QuitSetup);
   DrawFrame();

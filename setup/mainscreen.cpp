@@ -15,7 +15,6 @@ namespace {
 
 constexpr uint16_t kCmosMaxKb = 0xFC00;  // above it the screen says ">64 MB"
 constexpr unsigned kOemShown = 38;
-constexpr uint16_t kCx8Feature = 0x0100, kDebugExtFeature = 0x0004;
 
 // What one draw found.
 struct MainProbes {
@@ -129,12 +128,12 @@ void PutDecimal(int32_t value, const char* suffix = "") {
   hwlib::Text<16> t;
   hwlib::AddDec(t, value);
   t.Add(suffix);
-  Show(t);
+  ConPut(t);
 }
 
 void PutMemory(uint16_t v) {
-  if (v == 0) return Show("?");
-  if (v > kCmosMaxKb) return Show(">64 MB");
+  if (v == 0) return ConPut("?");
+  if (v > kCmosMaxKb) return ConPut(">64 MB");
   PutDecimal((static_cast<int32_t>(v) + 1024 + 512) / 1024, " MB");
 }
 
@@ -178,7 +177,7 @@ void Write(uint8_t value) {
     case kPart: return ShowChar(d.part);
     case kDir0: return hwlib::WriteHexByte(p.dir0);
     case kDir4: return hwlib::WriteHexByte(p.dir4);
-    case kRevisionText: return Show(d.revisionText);
+    case kRevisionText: return ConPut(d.revisionText);
     case kDir1: return hwlib::WriteHexByte(p.dir1);
     case kStepId: return PutDecimal(d.stepId);
     case kRevision: return PutDecimal(d.revision);
@@ -186,8 +185,8 @@ void Write(uint8_t value) {
     case kFamily: return PutDecimal(p.cpuid.family);
     case kModel: return PutDecimal(p.cpuid.model);
     case kStep: return PutDecimal(p.cpuid.step);
-    case kCmpxchg8b: return Show(p.cpuid.cmpxchg8b ? "yes" : "no");
-    case kDebugExt: return Show(p.cpuid.debugExt ? "yes" : "no");
+    case kCmpxchg8b: return ConPut(p.cpuid.cmpxchg8b ? "yes" : "no");
+    case kDebugExt: return ConPut(p.cpuid.debugExt ? "yes" : "no");
     case kMemory: return PutMemory(p.cmosKb);
     case kVbeVersion:
       PutDecimal(p.vbeMajor, ".");
@@ -195,7 +194,7 @@ void Write(uint8_t value) {
     case kOem: {
       hwlib::Text<kOemShown> oem;
       oem.AddRange(p.oem, 0, kOemShown);
-      return Show(oem);
+      return ConPut(oem);
     }
     case kVideoMemory:
       if (p.videoKb % 1024) return PutDecimal(p.videoKb, " KB");

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "hwlib/colours.h"
+#include "hwlib/conio.h"
 #include "hwlib/ident.h"
 #include "hwlib/text.h"
 #include "runtime/crt.h"
@@ -40,11 +41,7 @@ inline constexpr ScreenMask kCcrScreens = Range(ScreenId::Ccr0, ScreenId::Ccr5);
 inline constexpr ScreenMask kArrScreens = Range(ScreenId::Arr0, ScreenId::Arr7);
 inline constexpr ScreenMask kUndocScreens = Range(ScreenId::Dbr0, ScreenId::Counter);
 
-// SetCursorShape's word for no cursor.
-inline constexpr uint16_t kHiddenCursor = 0x2000;
-
-// What hwlib::ReadCommandKey gives for Enter and Esc.
-inline constexpr char kEnter = '\r', kEscape = 'q';
+namespace key = hwlib::key;
 
 // The run's state besides the set values (setvalues.h).
 struct SetupState {
@@ -168,7 +165,7 @@ struct KeyHelp {
 void OpenContent(const char* title, uint16_t length);
 // A second title row (the address region and undocumented screens have two).
 void SecondTitle(const char* title, uint16_t length);
-uint16_t Length(const char* s);
+using hwlib::Length;
 inline void OpenContent(const char* title) { OpenContent(title, Length(title)); }
 inline void SecondTitle(const char* title) { SecondTitle(title, Length(title)); }
 template <unsigned N>
@@ -185,12 +182,8 @@ void DrawKeyHelp(std::span<const KeyHelp> help);
 
 // Cursor to screen column x, row y, inside the current window.
 void GotoScreen(uint8_t x, uint8_t y);
-inline void Show(const char* s) { rt::Write(s); }
-void Show(uint8_t colour, const char* s);
-template <unsigned N>
-void Show(const hwlib::Text<N>& t) {
-  rt::Write(t.Data(), static_cast<uint16_t>(t.Length()));
-}
+using hwlib::ConPut;
+using hwlib::Say;
 void ShowChar(char c);
 
 // The message boxes' corners; the file messages' box may reach lower.

@@ -71,10 +71,10 @@ constinit const UndocScreen kScreens[6] = {
 // Current nibble, "h ", then the set value: its digit and "h", or "xh".
 void Dir3Row(uint8_t y, const char* name, uint8_t current, uint8_t set) {
   GotoScreen(2, y);
-  Show(kLightGreen, name);
+  Say(kLightGreen, name);
   rt::TextColor(kLightCyan);
   ShowChar(rt::HexDigit(current));
-  Show("h ");
+  ConPut("h ");
   ShowChar(set < kNibbleNoChange ? rt::HexDigit(set) : 'x');
   ShowChar('h');
 }
@@ -109,13 +109,13 @@ void DrawDorDbr() {
   for (unsigned row = 0; row < 4; ++row) {
     uint8_t y = static_cast<uint8_t>(10 + row);
     GotoScreen(2, y);
-    Show(kLightGreen, kPatchRows[row].name);
+    Say(kLightGreen, kPatchRows[row].name);
     rt::TextColor(kLightCyan);
     hwlib::WriteHexByte(hwlib::GetCfgReg(kPatchRows[row].index));
     ShowChar(' ');
     int16_t set = PatchValue(row);
     if (set == kByteNoChange) {
-      Show("xxh");
+      ConPut("xxh");
     } else {
       hwlib::WriteHexByte(static_cast<uint8_t>(set));
     }
@@ -152,12 +152,12 @@ void WriteCounterValue() {
 
 void DrawCounter() {
   GotoScreen(2, 10);
-  Show(kLightGreen, "  index 10h (Counter definition) : ");
+  Say(kLightGreen, "  index 10h (Counter definition) : ");
   rt::TextColor(kLightCyan);
   hwlib::WriteHexByte(hwlib::GetCfgReg(hwlib::kCounterDefine));
   GotoScreen(2, 12);
-  Show(kLightGreen, "  indexes 1Bh-18h (Counter count): ");
-  hwlib::SetCursorShape(kHiddenCursor);
+  Say(kLightGreen, "  indexes 1Bh-18h (Counter count): ");
+  hwlib::SetCursorShape(hwlib::kHiddenCursor);
   // The count runs while it is shown; a waiting key is left for the main
   // loop to read.
   do {

@@ -55,7 +55,7 @@ void DumpScreen() {
   }
 }
 
-void Text(const char* s) { rt::Write(s); }
+void Text(const char* s) { hwlib::ConPut(s); }
 
 // Windows, colours, blinking, the double frame, a line wrapped into the
 // bottom-right cell of a window and one more character that scrolls it, an

@@ -213,9 +213,11 @@ std::string BarKey(const setup::Piece& p) {
 
 // The command characters of ReadCommandKey for the keys that are not
 // printable characters.
+namespace key = hwlib::key;
 const std::pair<char, const char*> kCommandKeys[] = {
-    {'h', "F1"},   {'x', "F2"},    {'l', "F3"},   {'^', "Home"}, {'a', "Up"},  {'z', "Down"},
-    {'n', "Left"}, {'m', "Right"}, {'u', "PgUp"}, {'d', "PgDn"}, {'q', "Esc"},
+    {key::kF1, "F1"},     {key::kF2, "F2"},     {key::kF3, "F3"},     {key::kHome, "Home"},
+    {key::kUp, "Up"},     {key::kDown, "Down"}, {key::kLeft, "Left"}, {key::kRight, "Right"},
+    {key::kPgUp, "PgUp"}, {key::kPgDn, "PgDn"}, {key::kQuit, "Esc"},
 };
 
 // The keys of one row of the command table as the manual names them: a

@@ -96,6 +96,33 @@ TEST(Keys, ReadCommandKeyMapsTheScript) {
   EXPECT_EQ(got, "aAqOhxlAS^udznm\r7^");
 }
 
+// One table for both programs: palvern's commands leave F5, F6, End and Del
+// as their scan codes and Esc as its command; INSTALL's editing set names them.
+TEST(Keys, TheTwoKeySetsDifferOnlyInEscAndTheEditingKeys) {
+  const std::string keys = "Esc F5 F6 End Del F4 Up PgDn \"d\" Enter";
+  struct Case {
+    hwlib::KeySet set;
+    std::string expected;
+  } cases[] = {
+      {hwlib::KeySet::Commands, std::string("q?@OS>ad") + "D\r"},
+      {hwlib::KeySet::Editing, std::string("\x1b" "bcef>ad") + "D\r"},
+  };
+  for (const Case& c : cases) {
+    Machine m;
+    KeyScript script = ParseKeyScript(keys);
+    ASSERT_EQ(script.error, "");
+    m.keyboard().SetScript(script.keys);
+    std::string got;
+    bool left = true;
+    m.Run([&] {
+      for (size_t i = 0; i < script.keys.size(); ++i) got += hwlib::ReadCommandKey(c.set);
+      left = m.keyboard().KeyWaiting();
+    });
+    EXPECT_EQ(got, c.expected) << static_cast<int>(c.set);
+    EXPECT_FALSE(left) << "each extended key's scan code is read with it";
+  }
+}
+
 TEST(Keys, WaitingAfterTheScriptStopsTheRunWithASnapshot) {
   struct Case {
     bool scripted;

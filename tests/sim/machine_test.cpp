@@ -181,7 +181,7 @@ TEST(Snapshots, BeepsSinceTheLastSnapshotAreNotedAfterTheScreen) {
   });
   m.Run([] {
     rt::ReadKey();
-    rt::Write("\a");
+    rt::Write("\a", 1);
     rt::ReadKey();
     for (int i = 0; i < 2; ++i) {
       rt::Sound(50);

@@ -21,14 +21,14 @@ uint8_t rows = 25;
 void At(uint8_t x, uint8_t y, uint8_t colour, const char* s) {
   rt::GotoXY(x, y);
   rt::TextColor(colour);
-  rt::Write(s);
+  hwlib::ConPut(s);
 }
 
 void ShowKey(const char* bytes) {
   rt::TextBackground(kBlue);
   At(3, 7, kWhite, "Last key:       ");
   rt::GotoXY(13, 7);
-  rt::Write(bytes);
+  hwlib::ConPut(bytes);
 }
 
 void AddHex(char* out, uint8_t v) {
@@ -53,7 +53,7 @@ void Demo() {
   rt::GotoXY(2, 4);
   for (uint8_t b = 0; b < 8; ++b) {  // the backgrounds as blanks
     rt::TextBackground(b);
-    rt::Write("  ");
+    hwlib::ConPut("  ");
   }
   rt::TextBackground(kBlue);
   At(2, 5, kLightCyan, "\xC9\xCD\xBB \xB0\xB1\xB2 \x01\x03 \x82t\x82 \x18\x19\x1B\x1A");
