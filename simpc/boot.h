@@ -1,12 +1,12 @@
-// simpc boot: the PC starts anew (a power-on reset) and DOS runs
-// C:\AUTOEXEC.BAT line by line, as its command interpreter does for the
-// lines that matter to the package: the calls of korvane and lumiket, ECHO,
-// REM, labels, GOTO and PATH. Every other command is named on standard
-// error and not run.
+// simpc boot: the PC starts anew (a power-on reset) and the simulated
+// command interpreter runs C:\AUTOEXEC.BAT (platform/sim/command_interpreter.h),
+// with CONFIG from C:\CONFIG.SYS's start-up menu; the calls of korvane and
+// lumiket run as simpc run runs them.
 #pragma once
 
 #include <string>
 
+#include "platform/sim/command_interpreter.h"
 #include "platform/sim/profiles.h"
 #include "simpc/errors.h"
 #include "simpc/machine_lock.h"
@@ -22,9 +22,8 @@ enum class BootEnd : int {
   kProgramStopped = kStoppedExit,  // a program waited for a key that cannot come
 };
 
-// The lines a boot runs at most: enough for any start-up file read once,
-// with its menus, and the end of a GOTO loop.
-inline constexpr int kBootLineLimit = 1000;
+// The lines a boot runs at most.
+inline constexpr int kBootLineLimit = sim::CommandInterpreter::kLineLimit;
 
 // The boot of the locked machine from `powerOn`; the machine's state is
 // saved once, when the boot ends (however it ends). The transcript, what

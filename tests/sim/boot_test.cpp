@@ -35,6 +35,7 @@ const fs::path kFixtures = BOOT_FIXTURES;
 // The boot.cases file:
 //   # ...         comment
 //   $ FILE        a boot of a machine whose C:\AUTOEXEC.BAT is boot/FILE
+//   % FILE        C:\CONFIG.SYS is boot/FILE
 //   + DOSPATH     a placeholder program file put on C: before it
 //   ? N           the exit code
 //   |TEXT         a line of standard output (TEXT, then CR LF)
@@ -45,6 +46,7 @@ const fs::path kFixtures = BOOT_FIXTURES;
 //   :TEXT         that follow (TEXT, then CR LF)
 struct BootCase {
   std::string file;
+  std::string config;  // "": no C:\CONFIG.SYS
   std::vector<std::string> programs;
   int exitCode = -1;
   std::string out, err;
@@ -71,6 +73,7 @@ std::vector<BootCase> LoadCases() {
     std::string rest = line.size() > 1 ? line.substr(line[1] == ' ' ? 2 : 1) : "";
     size_t blank = rest.find(' ');
     switch (line[0]) {
+      case '%': c.config = rest; break;
       case '+': c.programs.push_back(rest); break;
       case '?': c.exitCode = std::stoi(rest); break;
       case '|': c.out += line.substr(1) + "\r\n"; break;
@@ -121,6 +124,7 @@ TEST_P(BootFile, TranscriptSkippedLinesExitCodeAndState) {
   ASSERT_TRUE(fs::is_regular_file(kFixtures / c.file)) << c.file;
   MakeUsedMachine(machine);
   machine.WriteFile("C:\\AUTOEXEC.BAT", sim_test::ReadHost(kFixtures / c.file));
+  if (!c.config.empty()) machine.WriteFile("C:\\CONFIG.SYS", sim_test::ReadHost(kFixtures / c.config));
   for (const std::string& p : c.programs) machine.WriteFile(p, "MZ placeholder");
 
   SimpcResult r = Boot(machine);
