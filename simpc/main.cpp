@@ -34,6 +34,7 @@ struct RunArgs {
   std::vector<std::string> sets;
   std::string cwd;
   bool strict = false;
+  bool exe = false;
   std::optional<std::string> keys;
   std::string screens;
   std::string png;
@@ -123,7 +124,8 @@ DosLocation Locate(const sim::DosFs& dos, const std::string& path, bool director
 }
 
 // The program file, its logic and the current directory it starts in.
-ProgramStart FindStart(const fs::path& root, const std::string& program, const std::string& cwd, bool havePackage) {
+ProgramStart FindStart(const fs::path& root, const std::string& program, const std::string& cwd, bool havePackage,
+                       bool exe) {
   sim::DosFs dos;
   MountDrives(dos, root);
   dos.StartProgram('C', "\\");
@@ -144,6 +146,7 @@ ProgramStart FindStart(const fs::path& root, const std::string& program, const s
     drive = at.drive, directory = at.directory;
   }
   const ProgramEntry* entry = FindProgram(file.name);
+  if (exe) return {entry, file.Path(), "", drive, directory, true, ReadExecutable(dos, file.Path())};
   if (!entry) throw UsageError{file.Path() + ": the simulated PC does not run this program (yet)"};
   return {entry, file.Path(), "", drive, directory};
 }
@@ -192,7 +195,7 @@ int Run(const CLI::App& command, const RunArgs& a, const std::vector<std::string
     MachineDir dir(target.Root());
     dir.MakeFolders();  // drive C, also where it was removed
     dir.AddPackageFiles(dist);
-    start = FindStart(target.Root(), program, a.cwd, !dist.empty());
+    start = FindStart(target.Root(), program, a.cwd, !dist.empty(), a.exe);
     if (made) target.Save(state);  // a machine is never without its state file
     target.PrepareSave(state);
     held = made ? made->Commit() : std::move(folder);
@@ -220,7 +223,7 @@ int Run(const CLI::App& command, const RunArgs& a, const std::vector<std::string
   MountDrives(m.dos(), held->Root());
   // What the program puts on the screen is shown on standard error, which
   // stands for the PC's screen; the report stream stays on standard output.
-  TerminalFrontEnd front(m, {.liveKeys = !a.keys, .fullScreenProgram = start.entry->fullScreen,
+  TerminalFrontEnd front(m, {.liveKeys = !a.keys, .fullScreenProgram = start.entry && start.entry->fullScreen,
                              .screenText = a.screens.empty()});
   // A wait for a key typed on the terminal gets its snapshot and picture too.
   front.OnKeyWait([&m] { m.Snapshot("waiting for a key"); });
@@ -230,6 +233,7 @@ int Run(const CLI::App& command, const RunArgs& a, const std::vector<std::string
   held->CommitSave(after);
   front.End();
 
+  WriteEmuLog(end.emu);
   WriteProtocol(end.protocol);
   if (a.changes) WriteChanges(state, after);
   const sim::RunResult& r = end.result;
@@ -345,6 +349,9 @@ int Main(int argc, char** argv) {
   run->add_option("--set", ra.sets, "override a value (repeatable, see below)")->type_name("NAME=VALUE")->allow_extra_args(false);
   run->add_option("--cwd", ra.cwd, "current directory for the program")->type_name("DOSPATH");
   run->add_flag("--strict", ra.strict, "exit 124 if the protocol checker recorded anything");
+  run->add_flag("--exe", ra.exe,
+                "run the DOS executable itself (the file DOS would load) on the emulated x86 core instead of "
+                "the host build of its logic");
   run->add_option("--keys", ra.keys,
                   "key script: items separated by blanks: key names (" + sim::KeyNameList() +
                       "), single characters (D, 7, ^) and quoted text (\"abc\" or 'abc'); a program that waits "

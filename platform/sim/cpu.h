@@ -36,6 +36,7 @@ class Cpu {
   // consult; nullptr on parts without them.
   void SetRegs(const CyrixRegs* regs) { regs_ = regs; }
   void OnFault(FaultHandler f) { fault_ = std::move(f); }
+  const FaultHandler& CurrentFaultHandler() const { return fault_; }
   const Profile& profile() const { return *profile_; }
 
   // A program starts with interrupts enabled and nothing else set.

@@ -214,10 +214,10 @@ RunResult Machine::Run(const Program& program, StdoutSink out) {
 
   RunResult result;
   try {
-    rt::Start();
+    if (!program.emulated) rt::Start();
     operations_ = 0;  // the stand-in for IP counts from the main block on
     program.main();
-    rt::Halt(0);
+    if (!program.emulated) rt::Halt(0);
   } catch (const ExitUnwind&) {
   } catch (const StopUnwind& s) {
     result.stopped = true;

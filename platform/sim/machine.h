@@ -39,6 +39,9 @@ struct Program {
   std::string commandTail;               // the command line after the name
   char drive = 'C';                      // current drive and its directory when it starts
   std::string directory = "\\";
+  // main is the program's own code on the emulated core, with its own
+  // run-time library: no host start-up before it, no end after it.
+  bool emulated = false;
 };
 
 struct RunResult {
