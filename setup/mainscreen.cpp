@@ -32,7 +32,7 @@ MainProbes probes;
 
 // Conditions of the layout.
 enum : uint8_t {
-  kVendorWord = 1, kLPart, kHasDir4, kUnusual,
+  kVendorWord = 1, kLPart, kHasDir4, kUnusual, kFullLine, kShortLine, kFullDir4,
   kVideoMemoryKnown, kVideoMemoryFailed, kLfbFailed, kLfbNone, kLfbFound,
 };
 // Values, and the probes, which write nothing, where the draw runs them.
@@ -43,9 +43,13 @@ enum : uint8_t {
   kMemory, kVbeVersion, kOem, kVideoMemory, kLfbMb, kLfbAddress,
 };
 
+// With "Cyrix " and a DIR4 value the processor line would pass the window
+// (81 characters with a three-digit clock): its short form leaves out the
+// heading's indent and writes the two registers as "DIR0/DIR4: 31h/0Ah".
 const Piece kLines[] = {
     Value(kLightCyan, kReadIdentification),
-    At(2, 9, kYellow, "  CPU Info: "),
+    If(kFullLine, At(2, 9, kYellow, "  CPU Info: ")),
+    If(kShortLine, At(2, 9, kYellow, "CPU Info: ")),
     If(kVendorWord, Then(kLightGreen, "Cyrix ")),
     Then(kLightGreen, "6x86"),
     If(kLPart, Then(kLightCyan, "L")),
@@ -56,9 +60,11 @@ const Piece kLines[] = {
     Then(kLightGreen, "x Core/Bus Clock,"),
     Then(kLightCyan, " ", kPart),
     Then(kLightGreen, "-part"),
-    Then(kLightGreen, " (DIR0: "),
+    If(kFullLine, Then(kLightGreen, " (DIR0: ")),
+    If(kShortLine, Then(kLightGreen, " (DIR0/DIR4: ")),
     Value(kLightCyan, kDir0),
-    If(kHasDir4, Then(kLightGreen, ", DIR4: ")),
+    If(kFullDir4, Then(kLightGreen, ", DIR4: ")),
+    If(kShortLine, Then(kLightGreen, "/")),
     If(kHasDir4, Value(kLightCyan, kDir4)),
     Then(kLightGreen, ")"),
 
@@ -114,6 +120,9 @@ bool Holds(uint8_t when) {
     case kVendorWord: return p.decoding.vendorWord;
     case kLPart: return p.decoding.lPart;
     case kHasDir4: return p.dir4 != 0;
+    case kShortLine: return p.decoding.vendorWord && p.dir4 != 0;
+    case kFullLine: return !(p.decoding.vendorWord && p.dir4 != 0);
+    case kFullDir4: return !p.decoding.vendorWord && p.dir4 != 0;
     case kUnusual: return p.decoding.unusual || p.cpuid.step != 0;
     case kVideoMemoryKnown: return p.videoKb > 0;
     case kVideoMemoryFailed: return p.videoKb <= 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <regex>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -50,6 +51,42 @@ TEST(PalvernMainScreen, TheDefaultMachine) {
     EXPECT_EQ(s.AttrAt(56, y) >> 4, 1) << y;
   }
   EXPECT_EQ(setup::state.memorySizeKb, 32 * 1024);
+}
+
+// With "Cyrix " and DIR4 the line takes its short form, which keeps every
+// value inside the 78 columns, a four-digit clock included; every other
+// line keeps the full form.
+TEST(PalvernMainScreen, TheProcessorLineFitsTheWindow) {
+  struct Case {
+    const char* profile;
+    unsigned mhz;
+    uint8_t dir4;
+    std::string row;
+  } cases[] = {
+      {"6x86-early", 150, 0x0A, "CPU Info: Cyrix 6x86, 150 MHz, 2x Core/Bus Clock, s-part (DIR0/DIR4: 31h/0Ah)"},
+      {"6x86-early", 1200, 0xFF, "CPU Info: Cyrix 6x86, #### MHz, 2x Core/Bus Clock, s-part (DIR0/DIR4: 31h/FFh)"},
+      {"6x86-early", 150, 0, "  CPU Info: Cyrix 6x86, 150 MHz, 2x Core/Bus Clock, s-part (DIR0: 31h)"},
+      {"6x86l", 1200, 0x0A, "  CPU Info: 6x86L, #### MHz, 2x Core/Bus Clock, s-part (DIR0: 31h, DIR4: 0Ah)"},
+  };
+  // The measured clock of the fast cases is near 1200, not exactly it.
+  auto fourDigits = [](std::string row) { return std::regex_replace(row, std::regex(", [0-9]{4} MHz"), ", #### MHz"); };
+  for (const Case& c : cases) {
+    Pc pc(c.profile);
+    pc.Mhz(c.mhz).Set(0xFD, c.dir4);
+    Outcome o = pc.Run("Esc");
+    ASSERT_EQ(o.code, 0) << o.stopReason;
+    const Screen& s = o.Before(1);
+    EXPECT_EQ(fourDigits(s.Content(9)), c.row) << c.profile << " " << c.mhz;
+    EXPECT_EQ(s.Content(10).substr(0, 21), "            Revision ") << "the row below is its own";
+    if (c.dir4 && c.row[0] == 'C') {
+      // Headings yellow; the slash is fixed text, the two values light cyan.
+      size_t slash = c.row.rfind('/');
+      EXPECT_EQ(s.AttrAt(2, 9), Attr(14, 0));
+      EXPECT_EQ(s.AttrAt(static_cast<int>(slash) + 2, 9), Attr(10, 0));
+      EXPECT_EQ(s.AttrAt(static_cast<int>(slash) + 1, 9), Attr(11, 0));
+      EXPECT_EQ(s.AttrAt(static_cast<int>(slash) + 3, 9), Attr(11, 0));
+    }
+  }
 }
 
 struct MainCase {

@@ -138,6 +138,10 @@ class Pc : public sim_test::PcOf<Pc> {
     m_.regs()->Set(index, value);
     return *this;
   }
+  Pc& Mhz(unsigned mhz) {
+    m_.clock().SetMhz(mhz);
+    return *this;
+  }
   Pc& CmosKb(uint16_t kb) {
     sim::BiosSettings b = m_.Bios();
     b.extMemKb = kb;
