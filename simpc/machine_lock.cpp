@@ -259,9 +259,14 @@ void LockedMachine::RenameIntoPlace() {
   // the rename already gives other runs the old state or the new one. After
   // a crash of the host a file left empty is reported as corrupt, never
   // taken for a new machine, and simpc reset brings it back.
-  if (renameat(fd_, tempName_.c_str(), fd_, kStateName) != 0) SaveFailed(Why(errno));
-  close(tempFd_);
+  // The close may report a write the kernel took but could not make.
+  int closed = close(tempFd_);
   tempFd_ = -1;
+  if ((closed != 0 && errno != EINTR) || renameat(fd_, tempName_.c_str(), fd_, kStateName) != 0) {
+    int err = errno;
+    unlinkat(fd_, tempName_.c_str(), 0);
+    SaveFailed(Why(err));
+  }
 }
 
 NewMachine::NewMachine(const fs::path& root) : root_(root) {

@@ -1,7 +1,6 @@
 // simpc: runs the package programs on the simulated 6x86 PC.
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <iostream>
 #include <optional>
@@ -16,6 +15,7 @@
 #include "simpc/errors.h"
 #include "simpc/machine_dir.h"
 #include "simpc/machine_lock.h"
+#include "simpc/output_file.h"
 #include "simpc/png.h"
 #include "simpc/program_run.h"
 #include "simpc/programs.h"
@@ -208,16 +208,18 @@ int Run(const CLI::App& command, const RunArgs& a, const std::vector<std::string
   m.video().Reset(rows);
   if (script) m.keyboard().SetScript(std::move(script->keys));
   // Opened only now: a command that failed leaves the file as it was.
-  std::ofstream screens;
-  if (!a.screens.empty()) {
-    screens.open(a.screens, std::ios::binary | std::ios::trunc);
-    if (!screens) throw UsageError{"--screens " + a.screens + ": cannot write the file"};
-  }
-  if (screens.is_open() || png)
+  std::optional<OutputFile> screens;
+  if (!a.screens.empty()) screens.emplace("--screens", a.screens);
+  // An output that cannot be written stops the run, which then ends with 2.
+  std::string outputError;
+  if (screens || png)
     m.OnKeyWait([&](const std::string& snapshot) {
-      if (screens.is_open()) screens << snapshot << std::flush;
       std::string error;
-      if (png && !png->Write(CaptureScreen(m), &error)) m.Stop("--png: " + error);
+      if (screens && !screens->Write(snapshot))
+        outputError = screens->Error();
+      else if (png && !png->Write(CaptureScreen(m), &error))
+        outputError = "--png: " + error;
+      if (!outputError.empty()) m.Stop(outputError);
     });
 
   MountDrives(m.dos(), held->Root());
@@ -233,12 +235,18 @@ int Run(const CLI::App& command, const RunArgs& a, const std::vector<std::string
   held->CommitSave(after);
   front.End();
 
+  if (screens && !screens->Close() && outputError.empty()) outputError = screens->Error();
+
   WriteEmuLog(end.emu);
   WriteProtocol(end.protocol);
   if (a.changes) WriteChanges(state, after);
   const sim::RunResult& r = end.result;
+  if (!outputError.empty()) {
+    std::cerr << "simpc: " << Printable(outputError) << "\n";
+    return kUsageExit;
+  }
   if (r.stopped) {
-    std::cerr << "simpc: " << r.stopReason << "\n";
+    std::cerr << "simpc: " << Printable(r.stopReason) << "\n";
     return kStoppedExit;
   }
   if (a.strict && !end.protocol.empty()) return kProtocolExit;
@@ -320,8 +328,7 @@ constexpr const char* kExitCodes =
     "       cannot use or save, an output it cannot write\n"
     "  124  --strict, and the protocol checker found something\n"
     "  125  the program was stopped: it waits for a key but the key script has\n"
-    "       ended (or, without --keys, standard input is no terminal), or a --png\n"
-    "       picture could not be written";
+    "       ended (or, without --keys, standard input is no terminal)";
 
 constexpr const char* kEnvironment =
     "SIMPC_HOME  the default machine folder (else ~/.simpc/default)\n"
@@ -410,7 +417,7 @@ int Main(int argc, char** argv) {
     bool known = false;
     for (const char* c : kCommands) known = known || command == c;
     if (!known) {
-      std::cerr << "simpc: unknown command \"" << command << "\" (commands: ";
+      std::cerr << "simpc: unknown command \"" << Printable(command) << "\" (commands: ";
       for (const char* c : kCommands) std::cerr << (c == kCommands[0] ? "" : ", ") << c;
       std::cerr << ")\n";
       return kUsageExit;
@@ -421,7 +428,7 @@ int Main(int argc, char** argv) {
   } catch (const CLI::Success& e) {  // --help, --version
     return Finish(app.exit(e));
   } catch (const CLI::ParseError& e) {
-    std::cerr << "simpc: " << e.what() << "\nRun \"simpc --help\" for the commands.\n";
+    std::cerr << "simpc: " << Printable(e.what()) << "\nRun \"simpc --help\" for the commands.\n";
     return kUsageExit;
   }
 
@@ -432,10 +439,10 @@ int Main(int argc, char** argv) {
     if (*state) return Finish(State(*state, stateMachine, json));
     if (*profiles) return Finish(Profiles());
   } catch (const UsageError& e) {
-    std::cerr << "simpc: " << e.message << "\n";
+    std::cerr << "simpc: " << Printable(e.message) << "\n";
     return kUsageExit;
   } catch (const std::exception& e) {
-    std::cerr << "simpc: " << e.what() << "\n";
+    std::cerr << "simpc: " << Printable(e.what()) << "\n";
     return kUsageExit;
   }
   return kUsageExit;

@@ -30,6 +30,8 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
       "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
       "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+    # A change of this file links the binary again, and so finds its tests again.
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${GTEST_DISCOVERY_SCRIPT})
     # For the check that ctest has every case of every binary.
     set_property(GLOBAL APPEND PROPERTY GTEST_BINARIES $<TARGET_FILE:${target}>)
   endfunction()
@@ -78,7 +80,7 @@ foreach(line IN LISTS lines)
       "add_test([==[${shown}]==] ${exe} [==[--gtest_filter=${name}]==] --gtest_also_run_disabled_tests)\n"
       "set_tests_properties([==[${shown}]==] PROPERTIES WORKING_DIRECTORY ${dir}"
       " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]"
-      " FAIL_REGULAR_EXPRESSION [==[\\[  PASSED  \\] 0 tests]==]${props})\n")
+      " FAIL_REGULAR_EXPRESSION [==[ 0 tests from 0 test suites ran]==]${props})\n")
     if(NOT shown STREQUAL name)
       string(APPEND script "set_tests_properties([==[${shown}]==] PROPERTIES DISABLED TRUE)\n")
     endif()

@@ -165,3 +165,60 @@ TEST_F(SimpcTest, AnyNextCommandRemovesATemporaryStateFileLeftBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- outputs that cannot be written ----
+
+TEST_F(SimpcTest, SnapshotsToAFullDiskEndTheRunWithTwo) {
+  SimpcResult r = machine.Run({"--keys", "Space", "--screens", "/dev/full", "korvane", "-V"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "simpc: --screens /dev/full: cannot write the file: No space left on device\n");
+  // The run is one all the same: the machine was made and keeps its state.
+  EXPECT_EQ(machine.Simpc({"state"}).exitCode, 0);
+}
+
+// ---- the user's bytes in a message ----
+
+struct EchoCase {
+  const char* name;
+  Args args;
+  const char* shown;  // how the bad part is shown in the message
+};
+void PrintTo(const EchoCase& c, std::ostream* os) { *os << c.name; }
+class EchoedBytes : public SimpcTest, public ::testing::WithParamInterface<EchoCase> {};
+
+TEST_P(EchoedBytes, AreShownEscaped) {
+  SimpcResult r = machine.Simpc(GetParam().args);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find(GetParam().shown), std::string::npos) << r.err;
+  for (unsigned char c : r.err) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << "byte " << int(c) << ": " << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EchoedBytes,
+    ::testing::Values(EchoCase{"escape sequence in a key script", {"run", "--keys", "\x1b[2J", "lumiket"}, "\\x1B[2J"},
+                      EchoCase{"invalid UTF-8 in a key script", {"run", "--keys", "F1 \xff\xfe", "lumiket"}, "\\xFF\\xFE"},
+                      EchoCase{"a cut UTF-8 sequence", {"run", "--keys", "\xc3", "lumiket"}, "\\xC3"},
+                      EchoCase{"an overlong escape", {"run", "--cpu", "\xc0\x9b", "lumiket"}, "\\xC0\\x9B"},
+                      EchoCase{"a C1 control", {"run", "--cpu", "x\xc2\x9b" "31m", "lumiket"}, "x\\xC2\\x9B31m"},
+                      EchoCase{"a bell in a command", {"bo\aot"}, "\"bo\\x07ot\""},
+                      EchoCase{"a line end in an option", {"run", "--rows", "2\n5", "lumiket"}, "--rows 2\\x0A5"}),
+    [](const auto& info) {
+      std::string id;
+      for (char c : std::string(info.param.name)) id += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return id;
+    });
+
+// What is printable stays as it is: DOS paths with their backslashes, and
+// characters beyond ASCII.
+TEST_F(SimpcTest, PrintableBytesOfAMessageStayAsTheyAre) {
+  SimpcResult r = machine.Simpc({"run", "--cpu", "Zilog-Z80\u00e9\u4e2d", "lumiket"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err.rfind("simpc: unknown processor profile \"Zilog-Z80\u00e9\u4e2d\"", 0), 0u) << r.err;
+  ASSERT_EQ(machine.Run({"lumiket"}).exitCode, 0);
+  r = machine.Run({"C:\\TOOLS\\NONE.EXE"});
+  EXPECT_EQ(r.err, "simpc: C:\\TOOLS\\NONE.EXE: program file not found\n");
+}
+
+}  // namespace

@@ -399,8 +399,7 @@ TEST_F(SimpcTest, HelpShowsTheCommandsTheirUsageAndExitCodes) {
                          "       cannot use or save, an output it cannot write\n"
                          "  124  --strict, and the protocol checker found something\n"
                          "  125  the program was stopped: it waits for a key but the key script has\n"
-                         "       ended (or, without --keys, standard input is no terminal), or a --png\n"
-                         "       picture could not be written\n"),
+                         "       ended (or, without --keys, standard input is no terminal)\n"),
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("\nSIMPC_DIST  "), std::string::npos);
@@ -542,7 +541,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"run", "--machine", "DIR", "--set", "mhz=0", "lumiket"},
                 "simpc: --set mhz=0: the clock is a whole number of MHz from 1 to 10000\n"},
         BadCase{{"run", "--machine", "DIR", "--set", "vbe.vendor=tab\there", "lumiket"},
-                "simpc: --set vbe.vendor=tab\there: the vendor name takes printable ASCII characters only\n"},
+                "simpc: --set vbe.vendor=tab\\x09here: the vendor name takes printable ASCII characters only\n"},
         BadCase{{"run", "--machine", "DIR", "--set", "shift", "lumiket"}, "simpc: --set shift: expected NAME=VALUE\n"},
         BadCase{{"run", "--machine", "DIR", "korvane2"}, "simpc: korvane2: program file not found\n"},
         // Above the root is the root: C:\MACHINE.JSON, and the state file beside C/ is out of reach.

@@ -262,7 +262,7 @@ TEST_F(SimpcPictures, APictureThatCannotBeWrittenStopsTheRun) {
   fs::path base = machine.Dir().parent_path() / "shot";
   fs::create_directories(machine.Dir().parent_path() / "shot-1.png");  // in the way
   auto r = machine.Run({"--keys", "Space", "--png", base.string(), "korvane", "-V"});
-  EXPECT_EQ(r.exitCode, 125);
+  EXPECT_EQ(r.exitCode, 2);  // an output simpc cannot write
   EXPECT_NE(r.err.find("simpc: --png: " + base.string() + "-1.png: Is a directory\n"), std::string::npos) << r.err;
 }
 
