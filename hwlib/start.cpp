@@ -34,7 +34,12 @@ void StartWith(const StartTexts& texts) {
   put(texts.head, Length(texts.head));
   int generation = platform::CpuGeneration();
   if (generation >= kGeneration386) return;
-  PutNotDetectedWith<put>(texts, static_cast<uint8_t>(generation + 1), 0);
+  // In the pieces the DOS start-up writes them, from 8086 code that cannot
+  // build a line: the text, then the class with DIR0 0.
+  put(texts.notDetected, Length(texts.notDetected));
+  char cls[] = "0,0)\r\n";
+  cls[0] = static_cast<char>('1' + generation);
+  put(cls, sizeof cls - 1);
   rt::Halt(kExitNotDetected);
 }
 }  // namespace

@@ -72,6 +72,7 @@ ScenarioResult RunScenario(const Scenario& s, Engine engine) {
   for (const char* f : {"KORVANE.EXE", "LUMIKET.EXE", "PALVERN.EXE", "INSTALL.EXE", "KORVANE.TXT", "PALVERN.TXT"})
     if (fs::exists(fs::path(DIST_DIR) / f)) fs::copy_file(fs::path(DIST_DIR) / f, c / "6X86" / f);
 
+  for (const auto& [path, bytes] : s.files) sim_test::WriteHost(sim_test::HostPathOnDrive(c, path), bytes);
   ScenarioResult result;
   sim::CpuState state = sim::FindProfile(s.profile)->powerOn;
   if (s.mhz) state.mhz = s.mhz;
@@ -133,7 +134,11 @@ namespace {
 // engine reports the faulting instruction as DOS would.
 bool ErrorAddressLine(const std::string& a, const std::string& b) {
   const std::string head = "Error address in hex: ";
-  return a.rfind(head, 0) == 0 && b.rfind(head, 0) == 0 && a.size() == b.size();
+  size_t at = a.find(head);
+  if (at == std::string::npos || b.find(head) != at || a.size() != b.size()) return false;
+  std::string x = a, y = b;
+  x.replace(at + head.size(), 9, 9, '.'), y.replace(at + head.size(), 9, 9, '.');
+  return x == y;
 }
 
 std::vector<std::string> Lines(const std::string& s) {
@@ -217,7 +222,9 @@ std::string FirstDifference(const ScenarioResult& host, const ScenarioResult& em
       d = run + "exit code: host " + std::to_string(h.exitCode) + ", emulated " + std::to_string(e.exitCode);
     if (d.empty() && h.stopReason != e.stopReason)
       d = run + "stop: host \"" + h.stopReason + "\", emulated \"" + e.stopReason + "\"";
-    if (d.empty()) d = CompareList(run + "screen at key wait", h.screens, e.screens);
+    for (size_t k = 0; d.empty() && k < std::max(h.screens.size(), e.screens.size()); ++k)
+      d = CompareText(run + "screen at key wait " + std::to_string(k + 1), k < h.screens.size() ? h.screens[k] : "",
+                      k < e.screens.size() ? e.screens[k] : "");
     if (d.empty())
       d = CompareList(run + "port or processor access", h.accesses, e.accesses,
                       [&h](size_t at, const std::string& a, const std::string& b) {

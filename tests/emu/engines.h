@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sim/dos_faults.h"
@@ -23,8 +24,8 @@ struct Step {
 };
 
 struct Scenario {
-  const char* name;
-  const char* profile;
+  std::string name;
+  std::string profile;
   std::vector<Step> steps;
   unsigned mhz = 0;  // --set mhz=
   // A critical error in the last step: on the nth call of that service,
@@ -32,6 +33,11 @@ struct Scenario {
   sim::DosCall criticalCall = sim::DosCall::kAny;
   unsigned criticalNth = 0;
   uint8_t criticalCode = 0, criticalAllowed = 0;
+  // The protocol checker records entries in it (a forced run on a processor
+  // without the registers): both engines must record the same.
+  bool violations = false;
+  // Files on C: before the first step, by DOS path.
+  std::vector<std::pair<std::string, std::string>> files = {};
 };
 
 struct StepResult {
