@@ -32,7 +32,7 @@ out="$work/screens-out.txt" shots="$work/screens.txt" pictures="$work/pictures"
 printf 'exec "%s" run --screens "%s" --png "%s" korvane -V > "%s"\n' "$simpc" "$shots" "$pictures" "$out" \
   > "$work/run-screens.sh"
 start_case screens 100 30 sh "$work/run-screens.sh"
-for _ in $(seq 200); do grep -qF "Press any key" "$shots" 2>/dev/null && break; sleep 0.05; done
+wait_in_file "$shots" "Press any key"
 [ ! -e "$work/$case.rc" ] || fail "ended before a key was typed"
 send Space
 wait_exit 1

@@ -45,7 +45,7 @@ tmux -L "$server" pipe-pane -o "cat > '$work/step.bytes'"
 before=$(screen)
 send 1
 wait_for "      1: 1 d NC1     ; 640KB-1MB always non-cacheable when set"
-sleep 0.2  # pipe-pane hands on what the pane got
+wait_settled "$work/step.bytes"
 tmux -L "$server" pipe-pane
 after=$(screen)
 cells=$( { cmp -l <(printf '%s' "$before") <(printf '%s' "$after") || true; } | wc -l)

@@ -150,7 +150,7 @@ send Up Left S F 2 Enter
 wait_for "index 10h (Counter definition) : F2h"
 first=$(row 12)
 before=$(cpu_ticks)
-sleep 1
+sleep 1  # the time over which the CPU is measured, not a wait for the screen
 after=$(cpu_ticks)
 [ "$(row 12)" != "$first" ] || fail "the counter does not run: $first"
 percent=$(( (after - before) * 100 / $(getconf CLK_TCK) ))

@@ -35,6 +35,33 @@ wait_for() {
   fail "the screen never showed: $1"
 }
 
+# wait_in_file FILE TEXT: until FILE holds TEXT (a fixed string), at most 10 s.
+wait_in_file() {
+  for _ in $(seq 200); do
+    grep -qF -- "$2" "$1" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  fail "$1 never held: $2"
+}
+
+# wait_settled FILE: until FILE has bytes and has taken no more for 0.15 s
+# (what a pipe-pane hands on comes after the screen shows it), at most 10 s.
+wait_settled() {
+  local size last=-1 still=0
+  for _ in $(seq 200); do
+    size=$(stat -c %s "$1" 2>/dev/null || echo 0)
+    if [ "$size" -gt 0 ] && [ "$size" = "$last" ]; then
+      still=$((still + 1))
+      [ "$still" -ge 3 ] && return 0
+    else
+      still=0
+    fi
+    last=$size
+    sleep 0.05
+  done
+  fail "$1 never settled"
+}
+
 # wait_exit CODE: the program ends with CODE, and the terminal is as before:
 # normal screen, cursor shown, line editing and echo back.
 wait_exit() {
