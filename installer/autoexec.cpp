@@ -53,6 +53,7 @@ rt::TextFile autoexec;
 }
 
 void RemInFront(int16_t i) {
+  // A line turned into a comment is written anew: its trailing blanks go.
   Line line = GetLine(i);
   // Once is enough when both programs' questions put it there.
   if (BeginsWithRem(line)) return;
@@ -155,12 +156,20 @@ bool AddLine(const char* text, uint8_t length) {
   return true;
 }
 
-Line GetLine(int16_t i) {
+Line LineAsRead(int16_t i) {
   Line line;
   if (i < 1 || i > state.lineCount) return line;
   uint16_t from = BatchLines.start[i];
   line.Add(BatchLines.bytes + from, static_cast<unsigned>(BatchLines.start[i + 1] - from));
   return line;
+}
+
+Line GetLine(int16_t i) {
+  Line line = LineAsRead(i);
+  unsigned n = line.Length();
+  while (n > 0 && line[n - 1] == ' ') --n;
+  Line trimmed;
+  return trimmed.AddRange(line, 0, n);
 }
 
 void SetLine(int16_t i, const Line& text) {
@@ -228,7 +237,6 @@ void ReadAutoexec() {
     uint8_t n = rt::ReadLn(autoexec, text, kLineLimit);
     if (uint16_t io = rt::IOResult()) ReadFailed(io);
     if (n == kLineLimit) TooLong(kLineTooLong);
-    while (n > 0 && text[n - 1] == ' ') --n;
     if (!AddLine(text, n)) TooLong(kFileTooLong);
     if (++slot > kLineSlots) TooLong(kFileTooLong);
   }

@@ -328,6 +328,7 @@ void InstallFlow() {
   WaitForKey();
   for (ManagedProgram& m : state.programs) m.disabled = !m.install;
   ParameterScreen();
+  RequireShortCalls();
   RequireRoomForCalls();
   ClearWorkArea();
   Heading(5, "COMMENCING FINAL INSTALLATION PROCEDURES:");
@@ -370,6 +371,7 @@ void ChangeParametersFlow() {
   ParseCallOptions();
   ParameterScreen();
   ReplaceCallOptions();
+  RequireShortCalls();
   RequireRoomForOptions();
   ClearWorkArea();
   Heading(5, "UPDATING PARAMETERS IN AUTOEXEC.BAT:");

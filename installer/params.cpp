@@ -238,6 +238,27 @@ bool ReadToken(const Text<20>& t, uint8_t program) {
   return false;
 }
 
+bool IsRedirection(char c) { return c == '>' || c == '<' || c == '|'; }
+
+// The tokens of the options in order, each up to its blank and at most 20
+// characters, while what is left holds a minus; the length of what is left,
+// the words without a minus that end the line.
+template <typename Each>
+unsigned ForEachToken(const Line& options, Each each) {
+  Line rest = options;
+  for (;;) {
+    int blank = rest.Find(' ');
+    unsigned end = blank < 0 ? rest.Length() : static_cast<unsigned>(blank);
+    Text<kTokenChars> token;
+    token.AddRange(rest, 0, end);
+    Line after;
+    if (blank >= 0) after.AddRange(rest, end + 1, rest.Length());
+    rest = after;
+    each(token);
+    if (rest.Find('-') < 0) return rest.Length();
+  }
+}
+
 void ReportUnknown(const ProgramEntry& p, const Text<20>& token) {
   Text<30> m("Unknown ");
   m.Add(p.name).Add(" parameter: ");
@@ -264,32 +285,29 @@ void ComposeOptions() {
   }
 }
 
-void ReadCallOptions(const Line& callLine, const ProgramEntry& program, UnknownToken unknown) {
-  unsigned i = 0;
-  while (i < callLine.Length() && callLine[i] == ' ') ++i;
-  Line t;
-  t.AddRange(callLine, i, callLine.Length());
-  // The options start at the first blank followed by a minus.
-  int from = -1;
-  for (unsigned k = 0; k + 1 < t.Length(); ++k)
-    if (t[k] == ' ' && t[k + 1] == '-') {
-      from = static_cast<int>(k + 1);
-      break;
+CallParts SplitCallLine(const Line& callLine) {
+  unsigned from = 0, n = callLine.Length();
+  while (from < n && callLine[from] == ' ') ++from;
+  unsigned cut = from;
+  while (cut < n && !IsRedirection(callLine[cut])) ++cut;
+  for (unsigned k = from; k + 1 < cut; ++k)
+    if (callLine[k] == ' ' && callLine[k + 1] == '-') {
+      Line options;
+      options.AddRange(callLine, k + 1, cut);
+      unsigned left = ForEachToken(options, [](const Text<kTokenChars>&) {});
+      return {static_cast<int>(k + 1), cut - left};
     }
-  if (from < 0) return;
-  Line rest;
-  rest.AddRange(t, static_cast<unsigned>(from), t.Length());
-  for (;;) {
-    int blank = rest.Find(' ');
-    unsigned end = blank < 0 ? rest.Length() : static_cast<unsigned>(blank);
-    Text<kTokenChars> token;
-    token.AddRange(rest, 0, end);
-    Line after;
-    if (blank >= 0) after.AddRange(rest, end + 1, rest.Length());
-    rest = after;
+  return {-1, cut};
+}
+
+void ReadCallOptions(const Line& callLine, const ProgramEntry& program, UnknownToken unknown) {
+  CallParts parts = SplitCallLine(callLine);
+  if (parts.optionsFrom < 0) return;
+  Line options;
+  options.AddRange(callLine, static_cast<unsigned>(parts.optionsFrom), parts.tailFrom);
+  ForEachToken(options, [&](const Text<kTokenChars>& token) {
     if (!ReadToken(token, program.id)) unknown(program, token);
-    if (rest.Find('-') < 0) break;
-  }
+  });
 }
 
 void ParseCallOptions() {

@@ -24,6 +24,16 @@ extern const OptionItem kOptionItemTable[kOptionItems + 1];
 // The options of both programs from the boxes and fields.
 void ComposeOptions();
 
+// Where the options of a call line stand. They begin after the first blank
+// followed by a minus (leading blanks skipped) and end before the tail:
+// the first redirection (">", "<", "|") or the words without a minus that
+// close the line, which DOS and not the program takes.
+struct CallParts {
+  int optionsFrom;    // -1: no options
+  unsigned tailFrom;  // the end of the options, or where they would go
+};
+CallParts SplitCallLine(const Line& callLine);
+
 // Reads the options of one call line into the boxes and fields of its
 // program; every token it does not know goes to `unknown` with the program.
 using UnknownToken = void (*)(const ProgramEntry& program, const Text<20>& token);

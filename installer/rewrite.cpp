@@ -3,6 +3,7 @@
 #include "hwlib/conio.h"
 #include "installer/autoexec.h"
 #include "installer/copy.h"
+#include "installer/params.h"
 #include "installer/state.h"
 #include "installer/ui.h"
 #include "runtime/file.h"
@@ -18,7 +19,6 @@ constexpr const char kBackupPath[] = "C:\\AUTOEXEC.KRV";
 constexpr const char kNewPath[] = "C:\\AUTOEXEC.$$$";
 
 rt::TextFile newAutoexec;
-Line callText[kProgramCount];
 int16_t insertAt[kProgramCount];  // 0: not inserted
 
 void BackupFailed(const CopyOutcome& o) {
@@ -78,12 +78,17 @@ void FinishNewAutoexec() {
   }
 }
 
+Line CallText(const ProgramEntry& p) {
+  Line call;
+  return call.Add(state.installPath).Add(p.file).Add(Managed(p).options);
+}
+
 void Emit(const char* s, uint16_t n) { rt::WriteLn(newAutoexec, s, n); }
 void EmitLine(const Line& l) { Emit(l.Data(), static_cast<uint16_t>(l.Length())); }
 void EmitPair(int n) {
   const ProgramEntry& p = kPrograms[n];
   Emit(p.marker, Length(p.marker));
-  EmitLine(callText[n]);
+  EmitLine(CallText(p));
 }
 
 // Every line but the installed calls being removed and their markers.
@@ -119,28 +124,35 @@ void ReplaceCallOptions() {
   for (const ManagedProgram& m : state.programs) {
     int16_t i = m.callLine;
     if (i <= 0) continue;
-    Line line = GetLine(i);
+    Line line = LineAsRead(i);
     const Text<77>& options = m.options;
-    // The options start where ParseCallOptions found them: leading blanks
-    // are not the blank before an option, or a call line such as
-    // "  -x C:\6X86\korvane.exe -c" would lose its program.
-    unsigned from = 0;
-    while (from < line.Length() && line[from] == ' ') ++from;
-    int k = -1;
-    for (unsigned at = from; at + 1 < line.Length(); ++at)
-      if (line[at] == ' ' && line[at + 1] == '-') {
-        k = static_cast<int>(at);
-        break;
-      }
+    // The options start where ParseCallOptions found them; what follows
+    // them (a redirection of the report, say) stays as it was.
+    CallParts parts = SplitCallLine(line);
     Line replaced;
-    if (k >= 0) {
-      replaced.AddRange(line, 0, static_cast<unsigned>(k + 1));  // up to and including the blank
+    if (parts.optionsFrom >= 0) {
+      replaced.AddRange(line, 0, static_cast<unsigned>(parts.optionsFrom));  // up to and including the blank
     } else {
-      replaced.Add(line);
-      if (options.Length() > 0) replaced.Add(' ');
+      if (options.Length() == 0) continue;
+      unsigned end = parts.tailFrom;
+      while (end > 0 && line[end - 1] == ' ') --end;
+      replaced.AddRange(line, 0, end).Add(' ');
     }
-    replaced.Add(options);
+    replaced.Add(options).AddRange(line, parts.tailFrom, line.Length());
     SetLine(i, replaced);
+  }
+}
+
+void RequireShortCalls() {
+  for (const ProgramEntry& p : kPrograms) {
+    const ManagedProgram& m = Managed(p);
+    unsigned length = 0;
+    if (state.action == Action::Install && m.install) length = CallText(p).Length();
+    if (state.action == Action::ChangeParameters && m.callLine > 0) length = LineAsRead(m.callLine).Length();
+    if (length <= kBatchLineChars) continue;
+    Text<80> message(p.name);
+    message.Add(" call over 127 characters! Choose a shorter path or fewer options.");
+    ErrorBox(message, BoxPrompt::Exit, BoxRows::Upper, kExitCancelled);
   }
 }
 
@@ -152,8 +164,7 @@ void RequireRoomForCalls() {
     if (!m.install) continue;
     // A pair written over a line takes one line more than that line.
     lines = static_cast<int16_t>(lines + (m.overwriteLine ? 1 : 2));
-    bytes = static_cast<uint16_t>(bytes + Length(p.marker) + state.installPath.Length() + Length(p.file) +
-                                  m.options.Length());
+    bytes = static_cast<uint16_t>(bytes + Length(p.marker) + CallText(p).Length());
   }
   RequireReadableFile(lines, bytes);
 }
@@ -171,9 +182,7 @@ void BackupAutoexec() {
 
 void WriteInstalledCalls() {
   for (int n = 0; n < kProgramCount; ++n) {
-    const ProgramEntry& p = kPrograms[n];
     ManagedProgram& m = state.programs[n];
-    callText[n].Clear().Add(state.installPath).Add(p.file).Add(m.options);
     if (!m.install) m.overwriteLine = 0;
     insertAt[n] = m.install && m.overwriteLine == 0 ? InsertionPoint() : 0;
   }
@@ -194,7 +203,7 @@ void WriteInstalledCalls() {
         EmitPair(n);
         replaced = true;
       }
-    if (!replaced) EmitLine(GetLine(i));
+    if (!replaced) EmitLine(LineAsRead(i));
   }
   for (int n = 0; n < kProgramCount; ++n)
     if (insertAt[n] > state.lineCount) EmitPair(n);
@@ -220,14 +229,14 @@ void RemoveCalls() {
     if (!m.remove) m.callLine = 0;
   BeginNewAutoexec();
   for (int16_t i = 1; i <= state.lineCount; ++i)
-    if (!Removed(i)) EmitLine(GetLine(i));
+    if (!Removed(i)) EmitLine(LineAsRead(i));
   FinishNewAutoexec();
   UpdatedSuccessfully();
 }
 
 void WriteUpdatedParameters() {
   BeginNewAutoexec();
-  for (int16_t i = 1; i <= state.lineCount; ++i) EmitLine(GetLine(i));
+  for (int16_t i = 1; i <= state.lineCount; ++i) EmitLine(LineAsRead(i));
   FinishNewAutoexec();
   UpdatedSuccessfully();
 }

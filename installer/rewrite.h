@@ -6,6 +6,10 @@ namespace installer {
 
 // The options of the found call lines replaced by the composed ones.
 void ReplaceCallOptions();
+// Before the final confirmation of an install or a parameter change: no call
+// line would be longer than DOS reads of a batch line, or the program ends
+// with nothing written.
+void RequireShortCalls();
 // Before the final confirmation of an install: the file with the new pairs
 // would still read back, or the program ends with nothing written.
 void RequireRoomForCalls();

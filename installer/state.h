@@ -24,6 +24,8 @@ constexpr uint8_t kExitNoDirectory = 3; // the install directory could not be ma
 // The lines of C:\AUTOEXEC.BAT.
 constexpr int16_t kLineSlots = 250;  // a file that fills every slot is refused
 constexpr uint8_t kLineLimit = 255;  // a line that fills its text is refused
+// DOS reads the first 127 characters of a batch line and drops the rest.
+constexpr unsigned kBatchLineChars = 127;
 // The line texts share one store: the small model has one 64 KB segment for
 // data and stack together, so 250 full-length texts cannot all be kept.
 // Some of it stays free for what the analysis and the option replacement add
@@ -98,7 +100,11 @@ extern LineStore BatchLines;
 void ClearLines();
 // False when the store has no room for it (the file is too long).
 bool AddLine(const char* text, uint8_t length);
+// Line i as the analysis sees it: without its trailing blanks.
 Line GetLine(int16_t i);
+// Line i as it was read, trailing blanks and all: what is written back of
+// a line INSTALL does not change.
+Line LineAsRead(int16_t i);
 void SetLine(int16_t i, const Line& text);  // room is kept free for edits
 
 // The optimizer and the toggler, as the installer handles them.

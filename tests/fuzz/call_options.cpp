@@ -9,11 +9,13 @@
 // program (LUMIKET's when not turned into a comment); the options read back
 // and composed again are those the call line's tokens give, in the order of
 // the parameter screen; the call line becomes its text up to the first
-// " -" after its leading blanks with those options after it, every other
-// line stays as it was, the backup is the old file (unless a call line
-// would reach 255 characters: then exit code 2 and nothing written); and a
-// second change gives the same lines again (trailing blanks aside) where
-// the first left the call lines as calls.
+// " -" after its leading blanks with those options after it and its tail
+// (a redirection, the words without a minus that end it) after them, every
+// other line stays as it was, byte for byte, the backup is the old file
+// (unless a call line would be longer than the 127 characters DOS reads:
+// then exit code 1 and nothing written); and a second change gives the
+// same lines again (trailing blanks aside) where the first left the call
+// lines as calls.
 #include <algorithm>
 #include <iterator>
 #include <string>
@@ -77,14 +79,31 @@ bool Installed(const Program& p, const std::string& call) {
   return s.find(p.word) != std::string::npos && !(p.toggler && s.rfind("REM ", 0) == 0);
 }
 
+// Where a call line's options start (npos: none) and where its tail does:
+// the first redirection, or the words without a minus the options end with.
+struct Parts {
+  size_t from, tail;
+};
+Parts Split(const std::string& call) {
+  size_t lead = std::min(call.find_first_not_of(' '), call.size());
+  size_t cut = std::min(call.find_first_of("<>|", lead), call.size());
+  size_t k = call.find(" -", lead);
+  if (k == std::string::npos || k + 1 >= cut) return {std::string::npos, cut};
+  std::string rest = call.substr(k + 1, cut - k - 1);
+  for (;;) {
+    size_t blank = rest.find(' ');
+    rest = blank == std::string::npos ? "" : rest.substr(blank + 1);
+    if (rest.find('-') == std::string::npos) return {k + 1, cut - rest.size()};
+  }
+}
+
 // The options a call line gives back, composed again.
 std::string Options(const Program& p, const std::string& call) {
   bool checked[std::size(kBoxes)] = {};
   std::string start = "0000", size = "0000", kill = "AUTO";
-  std::string t = call.substr(std::min(call.find_first_not_of(' '), call.size()));
-  size_t from = t.find(" -");
-  if (from != std::string::npos) {
-    std::string rest = t.substr(from + 1);
+  Parts parts = Split(call);
+  if (parts.from != std::string::npos) {
+    std::string rest = call.substr(parts.from, parts.tail - parts.from);
     for (;;) {
       size_t blank = rest.find(' ');
       std::string token = rest.substr(0, blank).substr(0, 20);
@@ -121,11 +140,18 @@ std::string Options(const Program& p, const std::string& call) {
   return options.substr(0, 77);
 }
 
-// The line up to the first " -" after its leading blanks, then the options.
+// The line up to the first " -" after its leading blanks, then the
+// options, then its tail; without options before, the options after its
+// text and a blank.
 std::string WithOptions(const std::string& call, const std::string& options) {
-  size_t k = call.find(" -", std::min(call.find_first_not_of(' '), call.size()));
-  std::string line = k != std::string::npos ? call.substr(0, k + 1) : call + (options.empty() ? "" : " ");
-  return (line + options).substr(0, 255);
+  Parts parts = Split(call);
+  std::string head = call.substr(0, parts.from == std::string::npos ? parts.tail : parts.from);
+  if (parts.from == std::string::npos) {
+    if (options.empty()) return call;
+    while (!head.empty() && head.back() == ' ') head.pop_back();
+    head += ' ';
+  }
+  return (head + options + call.substr(parts.tail)).substr(0, 255);
 }
 
 std::string Trimmed(std::string s) {
@@ -190,16 +216,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string want;
   bool overlong = false;
   for (size_t i = 0; i < lines.size(); ++i) {
-    std::string line = Trimmed(lines[i]);
+    std::string line = lines[i];
     for (int n = 0; n < 2; ++n)
-      if (i == callLine[n]) line = WithOptions(line, Options(kPrograms[n], line));
-    overlong = overlong || line.size() >= 255;
+      if (i == callLine[n]) {
+        line = WithOptions(line, Options(kPrograms[n], line));
+        overlong = overlong || line.size() > installer::kBatchLineChars;
+      }
     want += line + "\r\n";
   }
-  // A change that would leave a line INSTALL cannot read back is refused.
+  // A call line longer than DOS reads is refused.
   if (overlong) {
-    fuzz::Require(o.result.exitCode == installer::kExitFileError,
-                  "exit code " + std::to_string(o.result.exitCode) + " for options that fill a line to 255", o);
+    fuzz::Require(o.result.exitCode == installer::kExitCancelled,
+                  "exit code " + std::to_string(o.result.exitCode) + " for a call line over 127 characters", o);
     fuzz::Require(bat1 != o.drive.end() && bat1->second == bat && !o.drive.count(kKrv), "AUTOEXEC.BAT changed", o);
     return 0;
   }

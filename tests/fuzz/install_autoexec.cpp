@@ -14,8 +14,8 @@
 // with 2 and the box that says which; with any code but 0, and when
 // nothing was to be done, C:\AUTOEXEC.BAT is unchanged and no backup
 // made; a rewrite leaves C:\AUTOEXEC.KRV a byte copy of the old file and
-// C:\AUTOEXEC.BAT its lines (trailing blanks aside) in order, each ended by
-// CR LF, where only lines naming a program change: an install adds one
+// C:\AUTOEXEC.BAT its lines (trailing blanks included) in order, each ended
+// by CR LF, where only lines naming a program change: an install adds one
 // marker and call pair per program installed, at its insertion point unless
 // written over a line, and may put "REM " in front of a line naming it or
 // write the pair over a line that calls it from the install directory; an
@@ -137,7 +137,7 @@ int Refused(const std::vector<std::string>& lines) {
   size_t stored = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].size() >= 255) return 1;
-    stored += Trimmed(lines[i]).size();
+    stored += lines[i].size();
     if (stored > kLineStore || i + 1 >= 250) return 2;
   }
   return 0;
@@ -161,12 +161,14 @@ size_t InsertionPoint(const std::vector<std::string>& old, int place, int n) {
   return std::min(at, old.size() + 1);
 }
 
-std::string CheckInstall(const std::vector<std::string>& old, const std::vector<std::string>& now,
-                         const bool programs[2], int place) {
+// `old` as the analysis sees the lines (without trailing blanks), `asRead`
+// as they were read.
+std::string CheckInstall(const std::vector<std::string>& old, const std::vector<std::string>& asRead,
+                         const std::vector<std::string>& now, const bool programs[2], int place) {
   std::string path = Normalized(kInstallPath);
   auto kept = [&](size_t k, size_t j) {
     bool named = (programs[0] && Names(old[j], kPrograms[0])) || (programs[1] && Names(old[j], kPrograms[1]));
-    return now[k] == old[j] || (named && now[k] == "REM " + old[j].substr(0, 251));
+    return now[k] == asRead[j] || (named && now[k] == "REM " + old[j].substr(0, 251));
   };
   int pairs[2] = {};
   size_t at[2] = {};
@@ -203,7 +205,7 @@ std::string CheckInstall(const std::vector<std::string>& old, const std::vector<
       continue;
     }
     return "line " + std::to_string(k + 1) + " \"" + now[k] + "\" is not the old line " + std::to_string(j + 1) +
-           " \"" + old[j] + "\"";
+           " \"" + asRead[j] + "\"";
   }
   if (j < old.size()) return "the old line " + std::to_string(j + 1) + " \"" + old[j] + "\" is gone";
   for (int n = 0; n < 2; ++n)
@@ -245,16 +247,17 @@ std::vector<bool> Removed(const std::vector<std::string>& old, const bool progra
 }
 
 // For a change: the same lines but the options of call lines below a marker.
-std::string CheckChange(const std::vector<std::string>& old, const std::vector<std::string>& now) {
+std::string CheckChange(const std::vector<std::string>& old, const std::vector<std::string>& asRead,
+                        const std::vector<std::string>& now) {
   if (now.size() != old.size()) return std::to_string(now.size()) + " lines, not " + std::to_string(old.size());
   for (size_t i = 0; i < old.size(); ++i) {
-    if (now[i] == old[i]) continue;
+    if (now[i] == asRead[i]) continue;
     bool call = i > 0 && (old[i - 1] == kPrograms[0].marker || old[i - 1] == kPrograms[1].marker);
     size_t lead = std::min(old[i].find_first_not_of(' '), old[i].size());
     size_t k = old[i].find(" -", lead);
     std::string kept = k == std::string::npos ? old[i] : old[i].substr(0, k);
     if (!call || now[i].compare(0, kept.size(), kept) != 0)
-      return "line " + std::to_string(i + 1) + " \"" + now[i] + "\" is not \"" + old[i] + "\" with new options";
+      return "line " + std::to_string(i + 1) + " \"" + now[i] + "\" is not \"" + asRead[i] + "\" with new options";
   }
   return "";
 }
@@ -283,7 +286,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Outcome o = fuzz::RunChecked(m, run, expect);
   o.what += flow == kInstall ? ", install" : flow == kUninstall ? ", uninstall" : ", change";
 
-  std::vector<std::string> old = fuzz::TextLines(bytes);
+  const std::vector<std::string> asRead = fuzz::TextLines(bytes);
+  std::vector<std::string> old = asRead;
   int refused = Refused(old);
   for (std::string& l : old) l = Trimmed(l);
   fuzz::Require(!o.drive.count(kNew), "C:\\AUTOEXEC.$$$ left behind", o);
@@ -312,12 +316,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<bool> removed = Removed(old, user.programs, !(user.answers & 16));
     std::vector<std::string> kept;
     for (size_t i = 0; i < old.size(); ++i)
-      if (!removed[i]) kept.push_back(old[i]);
+      if (!removed[i]) kept.push_back(asRead[i]);
     fuzz::Require(lines == kept, "the lines left are not the old ones but the calls removed", o);
     return 0;
   }
   std::string bad =
-      flow == kInstall ? CheckInstall(old, lines, user.programs, ((user.flow >> 4) & 3) % 3) : CheckChange(old, lines);
+      flow == kInstall ? CheckInstall(old, asRead, lines, user.programs, ((user.flow >> 4) & 3) % 3)
+                        : CheckChange(old, asRead, lines);
   fuzz::Require(bad.empty(), bad, o);
   return 0;
 }

@@ -104,10 +104,10 @@ const ReadCase kReadCases[] = {
     // 254 characters but for the trailing blanks: the limit counts them.
     {"LongBecauseOfTrailingBlanks", "VER" + std::string(252, ' ') + "\r\n", -1, kLineTooLong},
     // The texts share one store of limited size: 31258 characters, line
-    // ends and trailing blanks not counted.
+    // ends not counted (trailing blanks are, as they are written back).
     {"MoreTextThanTheStoreHolds", Lines(200, std::string(200, 'C')), -1, kFileTooLong},
-    {"AsMuchTextAsTheStoreHolds", Lines(123, std::string(254, 'D')) + Lines(1, std::string(16, 'E') + "   "), 124, ""},
-    {"OneCharacterMoreThanTheStoreHolds", Lines(123, std::string(254, 'D')) + Lines(1, std::string(17, 'E')), -1,
+    {"AsMuchTextAsTheStoreHolds", Lines(123, std::string(254, 'D')) + Lines(1, std::string(13, 'E') + "   "), 124, ""},
+    {"OneCharacterMoreThanTheStoreHolds", Lines(123, std::string(254, 'D')) + Lines(1, std::string(14, 'E') + "   "), -1,
      kFileTooLong},
 };
 
@@ -137,13 +137,18 @@ TEST_P(Reading, LimitsOfLinesAndFile) {
 INSTANTIATE_TEST_SUITE_P(Files, Reading, ::testing::ValuesIn(kReadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Analysis, LinesAsDosDeliversThemWithoutTrailingBlanks) {
+// Held as read, trailing blanks and all, so that they are written back so;
+// the analysis sees them without.
+TEST_F(Analysis, LinesAsDosDeliversThem) {
   struct Case {
     const char* fixture;
     std::vector<std::string> lines;
+    std::vector<std::string> analysed;
   } cases[] = {
-      {"CTRLZ.BAT", {"@ECHO OFF", "PATH C:\\DOS", "C:\\OLD\\korvane.exe"}},
-      {"LFONLY.BAT", {"@echo off", "SET PATH=C:\\DOS", "C:\\OLD\\KORVANE.EXE"}},
+      {"CTRLZ.BAT", {"@ECHO OFF", "PATH C:\\DOS   ", "C:\\OLD\\korvane.exe  "},
+       {"@ECHO OFF", "PATH C:\\DOS", "C:\\OLD\\korvane.exe"}},
+      {"LFONLY.BAT", {"@echo off", "SET PATH=C:\\DOS", "C:\\OLD\\KORVANE.EXE"},
+       {"@echo off", "SET PATH=C:\\DOS", "C:\\OLD\\KORVANE.EXE"}},
   };
   for (const Case& c : cases) {
     pc.Autoexec(Fixture(c.fixture));
@@ -151,6 +156,9 @@ TEST_F(Analysis, LinesAsDosDeliversThemWithoutTrailingBlanks) {
     InstallerPc::Outcome o = pc.Run(KeysToInstall(true, false, "N Enter"));
     EXPECT_EQ(o.exitCode, 1) << c.fixture;
     EXPECT_EQ(AllLines(), c.lines) << c.fixture;
+    std::vector<std::string> analysed;
+    for (int i = 1; i <= state.lineCount; ++i) analysed.push_back(sim_test::Str(installer::GetLine(static_cast<int16_t>(i))));
+    EXPECT_EQ(analysed, c.analysed) << c.fixture;
   }
 }
 

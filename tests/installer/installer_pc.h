@@ -15,8 +15,9 @@
 
 namespace install_test {
 
-// Line i of INSTALL's line store (of AUTOEXEC.BAT as it read it).
-inline std::string LineText(int i) { return sim_test::Str(installer::GetLine(static_cast<int16_t>(i))); }
+// Line i of INSTALL's line store, as it will be written (of AUTOEXEC.BAT as
+// it read it, trailing blanks included).
+inline std::string LineText(int i) { return sim_test::Str(installer::LineAsRead(static_cast<int16_t>(i))); }
 
 class InstallerPc {
  public:

@@ -363,7 +363,8 @@ TEST_F(ChangeParameters, UnknownTokensAreReportedAndDropped) {
                                     }));
   EXPECT_EQ(o.Attr(3, 4, 9), 0x0C) << "light red";
   EXPECT_EQ(o.Attr(3, 31, 9), kYellowOnBlack) << "the token";
-  EXPECT_EQ(LineText(2), "C:\\6X86\\korvane.exe -c -M ");
+  // The word without a minus that ends the line is not an option: it stays.
+  EXPECT_EQ(LineText(2), "C:\\6X86\\korvane.exe -c -M extra");
   EXPECT_EQ(LineText(4), "C:\\6X86\\LUMIKET.exe -s ");
 }
 

@@ -102,7 +102,6 @@ Generated Generate(const Shape& shape) {
     // Nothing after the last line end is no line at all.
     if (last && !shape.finalLineEnd && line.empty()) break;
     g.bytes += line + (last && !shape.finalLineEnd ? "" : "\r\n");
-    while (!line.empty() && line.back() == ' ') line.pop_back();
     g.lines.push_back(line);
   }
   return g;
@@ -162,8 +161,6 @@ TEST_P(RoundTrip, InstallChangeUninstall) {
   EXPECT_EQ(pc.ReadFile("C:\\AUTOEXEC.KRV"), installed);
   std::vector<std::string> changed = DosLines(pc.ReadFile("C:\\AUTOEXEC.BAT"));
   std::vector<std::string> want = lines;
-  for (std::string& l : want)
-    while (!l.empty() && l.back() == ' ') l.pop_back();
   want[pairs[0] + 1] = kKorvaneCall + "-v ";
   want[pairs[1] + 1] = kLumiketCall + "-u ";
   EXPECT_EQ(changed, want) << "only the options of the call lines change";
@@ -224,6 +221,8 @@ struct LimitCase {
   std::vector<std::string> file;
   std::string keys;
   const char* refusal;  // nullptr: accepted
+  int exitCode = 2;
+  int row = 12;  // of the message
 };
 void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
 
@@ -234,8 +233,10 @@ const char kLineTooLong[] = "v0.78 error: AUTOEXEC.BAT line too long (1)";
 // A call of korvane from elsewhere of n characters, which INSTALL turns into a comment.
 std::string Suspect(size_t n) { return "C:\\OLD\\KORVANE.EXE -c " + std::string(n - 22, 'x'); }
 const char kRemIt[] = "Enter Down Space Enter Enter Enter Enter Enter Enter";
-// An installed call line that the options of every box make 255 characters long.
+// An installed call line that the options of every box make 255 characters
+// long: far more than DOS reads of a batch line.
 const std::string kLongCall = "C:\\" + std::string(190, 'D') + "\\korvane.exe -c";
+const char kCallTooLong[] = "korvane call over 127 characters! Choose a shorter path or fewer options.";
 
 const LimitCase kLimitCases[] = {
     {"BothPairsMakeTwoHundredFortyNine", Numbered(245), kBoth, nullptr},
@@ -249,7 +250,7 @@ const LimitCase kLimitCases[] = {
     {"NewOptionsMakeACallLineTooLong", {kKorvaneMarker, kLongCall},
      "C Enter Enter Down Space Down Space Down Space Down Space Down Space Down Space Down Space Down Space Down Space "
      "Down Space Down Space Down Space Down Space Down Space Down Space Enter Enter Enter",
-     kLineTooLong},
+     kCallTooLong, 1, 11},
 };
 
 class Limits : public ::testing::TestWithParam<LimitCase> {};
@@ -269,10 +270,10 @@ TEST_P(Limits, WhatWouldNotReadBackIsRefused) {
     EXPECT_EQ(o.Last().SubLines().back(), "  (Press any key to return to DOS)");
     return;
   }
-  EXPECT_EQ(o.exitCode, 2);
+  EXPECT_EQ(o.exitCode, c.exitCode);
   std::string m = c.refusal;
   int n = static_cast<int>(m.size());
-  EXPECT_EQ(o.Last().At(40 - n / 2, 12, n + 2), " " + m + " ");
+  EXPECT_EQ(o.Last().At(40 - n / 2, c.row, n + 2), " " + m + " ");
   EXPECT_EQ(pc.ReadFile("C:\\AUTOEXEC.BAT"), Dos(c.file));
   EXPECT_EQ(pc.DriveC().count("AUTOEXEC.KRV"), 0u) << "refused before the backup";
 }

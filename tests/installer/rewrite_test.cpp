@@ -108,9 +108,10 @@ const InstallCase kInstallCases[] = {
      {KM, KC, LM, LC, "VER"}},
     {"TheOptionsInTheCalls", Dos({"@ECHO OFF"}), kBoth, "", "Space Left Space",
      {"@ECHO OFF", KM, "C:\\6X86\\korvane.exe -c ", LM, "C:\\6X86\\LUMIKET.exe -s "}},
-    // Read as DOS text: CR LF, LF or CR end a line, Ctrl-Z ends the file.
+    // Read as DOS text: CR LF, LF or CR end a line, Ctrl-Z ends the file;
+    // the blanks at the end of a line stay.
     {"AnyLineEndsBecomeCrLf", "@ECHO OFF\r\nPATH C:\\DOS   \r\nSET A=1\nVER\rCLS\x1A\r\nAFTER THE END\r\n", kKorvane,
-     "", "", {"@ECHO OFF", KM, KC, "PATH C:\\DOS", "SET A=1", "VER", "CLS"}},
+     "", "", {"@ECHO OFF", KM, KC, "PATH C:\\DOS   ", "SET A=1", "VER", "CLS"}},
     {"ALastLineWithoutItsEnd", "@ECHO OFF\r\nVER", kEnd + kKorvane, "", "", {"@ECHO OFF", "VER", KM, KC}},
 };
 
@@ -237,6 +238,21 @@ const ChangeCase kChangeCases[] = {
     {"AllRemovedLeavesTheBlank", {KM, "C:\\6X86\\korvane.exe -c"}, "Space", {KM, "C:\\6X86\\korvane.exe "}},
     {"BothCalls", {LM, "C:\\6X86\\LUMIKET.exe -s", "VER", KM, "C:\\6X86\\korvane.exe -v"},
      "Space Left Space Down Space", {LM, "C:\\6X86\\LUMIKET.exe -u ", "VER", KM, "C:\\6X86\\korvane.exe -c -v "}},
+    // What follows the options is DOS's, not the program's: it stays.
+    {"TheRedirectionStays", {KM, "C:\\6X86\\korvane.exe -c > C:\\KORVANE.LOG"}, "Space Up Up Up Up Up Space",
+     {KM, "C:\\6X86\\korvane.exe -v > C:\\KORVANE.LOG"}},
+    {"ARedirectionRightAfterAnOption", {KM, "C:\\6X86\\korvane.exe -c>>C:\\LOGS\\K-1.LOG"}, "Space Up Up Up Up Up Space",
+     {KM, "C:\\6X86\\korvane.exe -v >>C:\\LOGS\\K-1.LOG"}},
+    {"NoOptionsLeftBeforeTheRedirection", {KM, "C:\\6X86\\korvane.exe -c > NUL"}, "Space",
+     {KM, "C:\\6X86\\korvane.exe > NUL"}},
+    {"OptionsBeforeTheRedirectionOfALineWithoutAny", {KM, "C:\\6X86\\korvane.exe>NUL"}, "Space",
+     {KM, "C:\\6X86\\korvane.exe -c >NUL"}},
+    {"TheWordsAfterTheOptionsStay", {LM, "C:\\6X86\\LUMIKET.exe -s %1 %2 "}, "Down Space",
+     {LM, "C:\\6X86\\LUMIKET.exe -s -u %1 %2 "}},
+    // Lines INSTALL does not change come back byte for byte.
+    {"TrailingBlanksOfTheOtherLinesStay",
+     {"SET BLASTER=A220 I5 D1 T4 ", KM, "C:\\6X86\\korvane.exe -c  ", "PROMPT $p$g   ", "  "}, "",
+     {"SET BLASTER=A220 I5 D1 T4 ", KM, "C:\\6X86\\korvane.exe -c  ", "PROMPT $p$g   ", "  "}},
 };
 
 class Change : public Rewriting, public ::testing::WithParamInterface<ChangeCase> {};
@@ -253,6 +269,46 @@ TEST_P(Change, TheCallLinesGetTheNewOptions) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Change, ::testing::ValuesIn(kChangeCases), case_name::FromPrintTo{});
+
+// ---- call lines DOS reads whole ---------------------------------------------------
+
+// DOS reads 127 characters of a batch line and drops the rest without a
+// word: a longer call line is refused before the final confirmation, with
+// nothing written.
+const char kKorvaneTooLong[] = "korvane call over 127 characters! Choose a shorter path or fewer options.";
+
+// A call line of korvane below its marker, `length` characters long once
+// its -c is replaced by -v (the path is only text to INSTALL).
+std::string CallOf(size_t length) {
+  std::string dir;
+  while (dir.size() + 19 < length) dir += "ABCDEFGH\\";
+  dir.resize(length - 19);
+  return "C:\\" + dir + "\\korvane.exe -c";
+}
+
+TEST_F(Rewriting, AChangeToACallLineOfOneHundredTwentySevenIsWritten) {
+  pc.Autoexec(Dos({KM, CallOf(127)}));
+  InstallerPc::Outcome o = pc.Run("C Enter Enter Space Up Up Up Up Up Space Enter Enter Enter");
+  EXPECT_EQ(o.exitCode, 0);
+  std::string call = CallOf(127);
+  call.replace(call.size() - 2, 2, "-v ");
+  ASSERT_EQ(call.size(), 127u);
+  EXPECT_EQ(pc.ReadFile("C:\\AUTOEXEC.BAT"), Dos({KM, call}));
+}
+
+TEST_F(Rewriting, AChangeToACallLineOfOneHundredTwentyEightIsRefused) {
+  const std::string file = Dos({KM, CallOf(128)});
+  pc.Autoexec(file);
+  InstallerPc::Outcome o = pc.Run("C Enter Enter Space Up Up Up Up Up Space Enter Enter Enter");
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(BoxRow(o.Last(), kKorvaneTooLong), std::string(" ") + kKorvaneTooLong + " ");
+  EXPECT_EQ(o.Last().At(30, 12, 23), "(Press any key to exit)");
+  EXPECT_EQ(pc.ReadFile("C:\\AUTOEXEC.BAT"), file);
+  EXPECT_FALSE(Exists("AUTOEXEC.KRV")) << "refused before the backup";
+  ExpectNoScratchFile();
+  for (const Screen& s : o.screens) EXPECT_NE(s.Work(2), "    UPDATING PARAMETERS IN AUTOEXEC.BAT:");
+}
+
 
 // ---- failures ----------------------------------------------------------------------
 
