@@ -48,7 +48,8 @@ const PackageFile kPackage[] = {
     {"Copying korvane.cfg .", hwlib::kConfigFileName, true},
 };
 
-const char* const kPathErrors[] = {"", "More than 8 characters in directory name", "Double slash"};
+const char* const kPathErrors[] = {"", "More than 8 characters in directory name", "Double slash",
+                                   "More than 63 characters in path"};
 
 // From the drive letter and from the path down to their labels.
 const Stroke kEditorConnectors[] = {
@@ -185,25 +186,23 @@ bool EditKey(Editor& e, char k) {
   return false;
 }
 
-// The start-up directory and the name.
+// The package's directory (INSTALL's own) and the name.
 Path SourcePath(const char* name) {
   Path from;
-  from.Add(state.currentDirectory);
-  if (from.Length() > 3) from.Add('\\');
-  from.Add(name);
+  from.Add(state.packageDirectory).Add(name);
   return from;
 }
 
 // Only DOS's answer that there is no such file passes a file over; any other
 // failure shows when the copy opens it.
-bool InStartupDirectory(const char* name) {
+bool InPackageDirectory(const char* name) {
   uint16_t io = SearchResult(DosName(SourcePath(name)).s);
   return io != platform::kDosFileNotFound && io != platform::kDosNoMoreFiles;
 }
 
-// The start-up directory itself: creating a destination file there would
+// The package's directory itself: creating a destination file there would
 // empty the source before it is read.
-bool IsStartupDirectory() {
+bool IsPackageDirectory() {
   Path start = SourcePath("");
   Path target;
   target.Add(state.driveLetter).Add(":\\").Add(state.directoryPath);
@@ -338,8 +337,13 @@ PathCheck CheckPath(const Text<77>& directoryPath) {
     t = rest;
     consumed += k;
     if (t.Length() > 0 && t[0] == '\\') return {PathError::kDoubleSlash, static_cast<uint8_t>(consumed + 1)};
-    if (k == 0) return {PathError::kNone, 0};
+    if (k == 0) break;
   }
+  // The closing backslash is not part of the directory's name.
+  unsigned length = directoryPath.Length();
+  if (length > 0 && directoryPath[length - 1] == '\\') --length;
+  if (length > kDosDirectoryChars) return {PathError::kLongPath, static_cast<uint8_t>(kDosDirectoryChars + 1)};
+  return {PathError::kNone, 0};
 }
 
 PathError ValidatePath() {
@@ -377,7 +381,7 @@ void PathEditor() {
     if (state.directoryPath.Length() > 0 && !EndsWithBackslash(state.directoryPath)) state.directoryPath.Add('\\');
     DrawEditor();
     bool refused = ValidatePath() != PathError::kNone;
-    if (!refused && IsStartupDirectory()) {
+    if (!refused && IsPackageDirectory()) {
       ErrorBox("Path Error: The package files are already in this directory", BoxPrompt::Return,
                BoxRows::Lower, 0);
       refused = true;
@@ -467,7 +471,7 @@ void CopyPackage() {
   Say(kLightCyan, "Starting to copy files...");
   NewLine();
   for (const PackageFile& f : kPackage) {
-    if (f.optional && !InStartupDirectory(f.name)) continue;
+    if (f.optional && !InPackageDirectory(f.name)) continue;
     Say(kLightCyan, f.label);
     uint32_t total = CopyPackageFile(f.name);
     Text<12> digits;

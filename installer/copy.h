@@ -16,7 +16,11 @@ void CopyPackageToNewDirectory();
 void PathEditor();
 
 // Where a path is refused, and why.
-enum class PathError : uint8_t { kNone = 0, kLongName = 1, kDoubleSlash = 2 };
+enum class PathError : uint8_t { kNone = 0, kLongName = 1, kDoubleSlash = 2, kLongPath = 3 };
+// DOS keeps at most 63 characters of a directory below a drive's root (its
+// 64-byte current-directory field holds the closing zero too): a longer one
+// cannot be made.
+constexpr unsigned kDosDirectoryChars = 63;
 struct PathCheck {
   PathError error;
   uint8_t position;  // 1-based, in DirectoryPath

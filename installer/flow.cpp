@@ -74,6 +74,14 @@ void StartUp() {
   uint8_t n = rt::GetDir(0, dir, 78);
   if (uint16_t io = rt::IOResult()) rt::RunError(static_cast<uint8_t>(io));
   state.currentDirectory.Clear().Add(dir, n);
+  char own[79];
+  state.packageDirectory.Clear().Add(own, rt::ProgramDir(own, 78));
+  if (state.packageDirectory.Length() == 0) {
+    // A DOS that does not say where the program is: the usual start, from its directory.
+    state.packageDirectory = state.currentDirectory;
+    unsigned length = state.packageDirectory.Length();
+    if (length == 0 || state.packageDirectory[length - 1] != '\\') state.packageDirectory.Add('\\');
+  }
 
   WriteLine("Checking Lastdrive...");
   state.lastDrive = 'A';
@@ -142,17 +150,7 @@ const StartupFile kConfigFile = {"C:\\CONFIG.SYS", "CONFIG.SYS: ", "[common]", 4
                                  " To execute AUTOEXEC.BAT it is needed, so let's ", kMakeConfig};
 const char* const kSteps[] = {"opening ", "writing ", "closing "};
 
-// Missing only when the search says so: after a search that failed (a drive
-// not ready) a new file would be written over the one that is there.
-bool Present(const StartupFile& f) {
-  uint16_t io = SearchResult(f.path);
-  if (io && !rt::NotThere(io)) {
-    Text<80> m("Error while searching for ");
-    m.Add(f.name).Add(hwlib::DosErrorWithNumber(io));
-    ErrorBox(m, BoxPrompt::Exit, BoxRows::Upper, kExitFileError);
-  }
-  return io == 0;
-}
+bool Present(const StartupFile& f) { return Found(f.path, f.name); }
 
 rt::TextFile newFile;
 
@@ -303,6 +301,24 @@ void ChooseBoxes(const BoxScreen& s) {
 
 // ---- the three actions ---------------------------------------------------------------
 
+// A call names its program by the install path: the file must be there, or
+// DOS answers "Bad command or file name" at every boot.
+void RequireProgramFiles() {
+  for (const ProgramEntry& p : kPrograms) {
+    if (!Managed(p).install) continue;
+    Text<14> name;
+    name.Add(p.file, Length(p.file) - 1);  // without the blank the options follow
+    Text<90> path;
+    path.Add(state.installPath).Add(name);
+    Text<16> shown;
+    shown.Add(name).Add(": ");
+    if (Found(DosName(path).s, DosName(shown).s)) continue;
+    Text<80> m("File ");
+    m.Add(name).Add(" not found in the install directory! Must terminate.");
+    ErrorBox(m, BoxPrompt::Exit, BoxRows::Upper, kExitFileError);
+  }
+}
+
 // Enter goes on; any other key ends the program with nothing written.
 void Confirm(const char* before, const char* after) {
   SayOnBlue(kYellow, before);
@@ -317,11 +333,10 @@ void Confirm(const char* before, const char* after) {
 void InstallFlow() {
   StartupFileCheck();
   ChooseBoxes(kInstallScreen);
-  state.installPath.Clear().Add(state.currentDirectory);
-  unsigned n = state.installPath.Length();
-  if (n == 0 || state.installPath[n - 1] != '\\') state.installPath.Add('\\');
+  state.installPath.Clear().Add(state.packageDirectory);
   if (state.copyFiles) CopyPackageToNewDirectory();
   if (!AnyToInstall()) return;
+  RequireProgramFiles();
   ReadAutoexec();
   InstallCheck();
   SayOnBlue(kYellow, "  BAT check OK. Press any key for Parameter Screen.  ");

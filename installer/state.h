@@ -62,6 +62,9 @@ struct InstallerState {
   Text<1> driveLetter;
   Text<77> directoryPath;
   Text<78> currentDirectory;  // "C:\PKG"
+  // INSTALL's own directory, with its backslash ("A:\"): the package is
+  // beside INSTALL.EXE, wherever it was started from.
+  Text<78> packageDirectory;
   char lastDrive;
   uint16_t savedCursorShape;
   bool savedVerifyFlag;

@@ -234,6 +234,16 @@ uint16_t SearchResult(const char* pattern) {
   return SearchResult(pattern, kAnyFileAttributes, found);
 }
 
+bool Found(const char* path, const char* name) {
+  uint16_t io = SearchResult(path);
+  if (io && !rt::NotThere(io)) {
+    Text<80> m("Error while searching for ");
+    m.Add(name).Add(hwlib::DosErrorWithNumber(io));
+    ErrorBox(m, BoxPrompt::Exit, BoxRows::Upper, kExitFileError);
+  }
+  return io == 0;
+}
+
 void ChangeBackToStartDirectory() {
   rt::ChDir(DosName(state.currentDirectory).s);
   if (uint16_t io = rt::IOResult()) rt::RunError(static_cast<uint8_t>(io));

@@ -104,6 +104,11 @@ constexpr uint8_t kAnyFileAttributes =
 // FindFirst of `pattern`; its I/O result.
 uint16_t SearchResult(const char* pattern, uint8_t attributes, rt::SearchRec& found);
 uint16_t SearchResult(const char* pattern);  // kAnyFileAttributes
+// Whether the file is there. Missing only when the search says so: after a
+// search that failed otherwise (a drive not ready) the program ends with a
+// box that names it ("AUTOEXEC.BAT: "), as a new file could be written over
+// the one that is there.
+bool Found(const char* path, const char* name);
 
 // Back to the drive and directory of start-up; a failure is a run-time error.
 void ChangeBackToStartDirectory();

@@ -178,6 +178,11 @@ const Rule kRules[] = {
     {DosCall::kAny, DosCall::kCreate, 0, "C:\\AUTOEXEC.BAT", "Error closing new AUTOEXEC.BAT: {text} (3, {n})", kFileError},
     {DosCall::kCreate, DosCall::kCreate, 0, "C:\\CONFIG.SYS", "Error opening new CONFIG.SYS: {text} (4, {n})", kFileError},
     {DosCall::kAny, DosCall::kCreate, 0, "C:\\CONFIG.SYS", "Error closing new CONFIG.SYS: {text} (6, {n})", kFileError},
+    // The programs the calls start, looked for where the calls name them.
+    {DosCall::kFindFirst, DosCall::kFindFirst, 0, "C:\\6X86\\KORVANE.EXE", "Error while searching for korvane.exe: {text} ({n})", kFileError},
+    {DosCall::kFindFirst, DosCall::kFindFirst, 0, "C:\\6X86\\LUMIKET.EXE", "Error while searching for LUMIKET.exe: {text} ({n})", kFileError},
+    {DosCall::kFindFirst, DosCall::kFindFirst, 0, "C:\\DRIVERS\\6X86\\KORVANE.EXE", "Error while searching for korvane.exe: {text} ({n})", kFileError},
+    {DosCall::kFindFirst, DosCall::kFindFirst, 0, "C:\\DRIVERS\\6X86\\LUMIKET.EXE", "Error while searching for LUMIKET.exe: {text} ({n})", kFileError},
     // The install directory looked for and made.
     {DosCall::kFindFirst, DosCall::kFindFirst, 0, "C:\\DRIVERS*", "Error creating install path: {text} ({n})", 3},
     {DosCall::kMkDir, DosCall::kMkDir, 0, nullptr, "Error creating install path: {text} ({n})", 3},

@@ -279,7 +279,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Run run;
   run.program = fuzz::PackageProgram(installer::Main, "INSTALL.EXE", "");
   run.mountDrive = true;
-  run.drive = {{kBat, bytes}, {"C:\\CONFIG.SYS", "FILES=30\r\n"}, {"C:\\6X86\\INSTALL.EXE", "MZ"}};
+  run.drive = {{kBat, bytes},
+               {"C:\\CONFIG.SYS", "FILES=30\r\n"},
+               {"C:\\6X86\\INSTALL.EXE", "MZ"},
+               {"C:\\6X86\\KORVANE.EXE", "MZ"},
+               {"C:\\6X86\\LUMIKET.EXE", "MZ"}};
   run.user = [&user](sim::Machine& machine) { return user.Next(machine); };
   fuzz::Expect expect;
   expect.exitCodes = {installer::kExitDone, installer::kExitCancelled, installer::kExitFileError};

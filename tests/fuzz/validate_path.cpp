@@ -10,7 +10,8 @@
 // most 66 characters and the closing backslash, only the characters the
 // editor admits, on a drive from A to the last one; the validation refuses
 // it exactly when one of its names has more than 8 characters or two
-// backslashes meet (or it begins with one), showing "Path Error: " and the
+// backslashes meet (or it begins with one), or it holds more than the 63
+// characters DOS keeps of a directory, showing "Path Error: " and the
 // reason with its number, the refused character marked in light red on its
 // place in the field; a path it accepts goes on to the existence check, or
 // is refused as the directory the package is copied from.
@@ -51,7 +52,7 @@ bool Admitted(char c) {
 }
 
 struct Refusal {
-  int error;          // 0 none, 1 a long name, 2 a double backslash
+  int error;          // 0 none, 1 a long name, 2 a double backslash, 3 a path too long
   unsigned position;  // 1-based
 };
 
@@ -64,6 +65,8 @@ Refusal Expected(const std::string& path) {
     if (length == 0) return {2, static_cast<unsigned>(start + 1)};
     if (length > 8) return {1, static_cast<unsigned>(start + 9)};
   }
+  size_t directory = path.size() - (!path.empty() && path.back() == '\\' ? 1 : 0);
+  if (directory > 63) return {3, 64};
   return {0, 0};
 }
 
@@ -136,7 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (row.find(text) != std::string::npos) return true;
     return false;
   };
-  static const char* const kReasons[] = {"", "More than 8 characters in directory name (1)", "Double slash (2)"};
+  static const char* const kReasons[] = {"", "More than 8 characters in directory name (1)", "Double slash (2)",
+                                         "More than 63 characters in path (3)"};
   Refusal want = Expected(path);
   if (want.error) {
     std::string message = std::string(" Path Error: ") + kReasons[want.error];

@@ -624,6 +624,13 @@ const PathCheckCase kPathCheckCases[] = {
     // The first fault in the path is the one shown.
     {"VERYLONGNAME\\\\X\\", installer::PathError::kLongName, 9},
     {"A\\\\VERYLONGNAME\\", installer::PathError::kDoubleSlash, 3},
+    // DOS makes no directory of more than 63 characters below the root; the
+    // closing backslash does not count.
+    {"AAAAAAA\\BBBBBBB\\CCCCCCC\\DDDDDDD\\EEEEEEE\\FFFFFFF\\GGGGGGG\\HHHHHHH\\", installer::PathError::kNone, 0},
+    {"AAAAAAA\\BBBBBBB\\CCCCCCC\\DDDDDDD\\EEEEEEE\\FFFFFFF\\GGGGGGG\\HHHHHHHH\\", installer::PathError::kLongPath, 64},
+    {"AAAAAAA\\BBBBBBB\\CCCCCCC\\DDDDDDD\\EEEEEEE\\FFFFFFF\\GGGGGGG\\HHHHHHH\\II\\", installer::PathError::kLongPath, 64},
+    // A long name inside is shown first.
+    {"AAAAAAA\\BBBBBBB\\CCCCCCC\\DDDDDDD\\EEEEEEE\\FFFFFFF\\GGGGGGG\\HHHHHHHHH\\", installer::PathError::kLongName, 65},
 };
 
 class PathCheck : public ::testing::TestWithParam<PathCheckCase> {};
@@ -654,6 +661,10 @@ const RefusedCase kRefusedCases[] = {
     {"DoubleSlash", "Home Right Right Right Right Right Right Right Right \\", "\\6X86", "Path Error: Double slash (2)",
      "C:\\DRIVERS\\\\6x86\\", 18, "\\"},
     {"F5AtARoot", "F5", "\\", "Path Error: Double slash (2)", "C:\\\\", 10, "\\"},
+    // 65 characters and the closing backslash: the 64th is marked.
+    {"LongerThanDosKeeps", "End 'ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFG'", "\\6X86",
+     "Path Error: More than 63 characters in path (3)",
+     "C:\\DRIVERS\\6x86\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFG\\", 73, "F"},
 };
 
 class Refused : public Copying, public ::testing::WithParamInterface<RefusedCase> {};

@@ -13,7 +13,9 @@ namespace fs = std::filesystem;
 
 InstallerPc::InstallerPc() : machine_("6x86") {
   fs::create_directories(base_ / "C" / "6X86");
-  std::ofstream(base_ / "C" / "6X86" / "INSTALL.EXE", std::ios::binary) << "MZ placeholder";
+  // The programs the calls start, beside INSTALL.EXE as in the package.
+  for (const char* name : {"INSTALL.EXE", "KORVANE.EXE", "LUMIKET.EXE"})
+    std::ofstream(base_ / "C" / "6X86" / name, std::ios::binary) << "MZ placeholder";
   machine_.dos().Mount('C', base_ / "C");
 }
 
@@ -33,7 +35,7 @@ std::string InstallerPc::ReadFile(const std::string& dosPath) const {
 Files InstallerPc::DriveC() const { return DriveFiles(base_ / "C"); }
 
 InstallerPc::Outcome InstallerPc::Run(const std::string& keys, const std::string& tail,
-                                      const std::string& directory) {
+                                      const std::string& directory, const std::string& program) {
   Outcome o;
   sim::KeyScript script = sim::ParseKeyScript(keys);
   if (!script.error.empty()) throw std::invalid_argument(script.error);
@@ -50,11 +52,16 @@ InstallerPc::Outcome InstallerPc::Run(const std::string& keys, const std::string
   });
   sim::Program p;
   p.main = installer::Main;
-  p.path = "C:\\6X86\\INSTALL.EXE";
   p.commandTail = tail;
   bool withDrive = directory.size() >= 2 && directory[1] == ':';
   p.drive = withDrive ? directory[0] : 'C';
   p.directory = withDrive ? directory.substr(2) : directory;
+  p.path = program;
+  if (p.path.empty()) {
+    p.path = std::string(1, p.drive) + ":" + p.directory;
+    if (p.path.back() != '\\') p.path += '\\';
+    p.path += "INSTALL.EXE";
+  }
   sim::RunResult r = machine_.Run(p, [](const char*, std::size_t) { return true; });
   o.exitCode = r.exitCode;
   o.stopped = r.stopped;

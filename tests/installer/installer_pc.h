@@ -52,8 +52,11 @@ class InstallerPc {
     const Moment& At(size_t snapshot) const { return moments.at(snapshot - 1); }
   };
   // Runs INSTALL with the key script (and the command tail), started from
-  // `directory` of C: or from a directory of another drive ("A:\").
-  Outcome Run(const std::string& keys, const std::string& tail = "", const std::string& directory = "\\6X86");
+  // `directory` of C: or from a directory of another drive ("A:\"). INSTALL
+  // is `program`, or by default the INSTALL.EXE of that directory (the usual
+  // start, from the package's directory).
+  Outcome Run(const std::string& keys, const std::string& tail = "", const std::string& directory = "\\6X86",
+              const std::string& program = "");
 
  private:
   sim_test::TempDir dir_;  // removed after the machine

@@ -96,6 +96,7 @@ TEST_F(Restore, TheStartupDriveAndDirectoryComeBackAfterTheDriveProbe) {
 }
 
 TEST_F(Restore, StartedFromARootTheInstallPathIsTheRoot) {
+  pc.WriteFile("C:\\KORVANE.EXE", "MZ");
   InstallerPc::Outcome o = pc.Run("Enter Down Space Enter Enter Esc", "", "\\");
   EXPECT_EQ(o.exitCode, 1);
   EXPECT_EQ(Str(state.currentDirectory), "C:\\");

@@ -164,11 +164,13 @@ TEST_F(Rewriting, StartedFromTheRootOfAFloppyTheCallsStartThere) {
   std::filesystem::path a = pc.DriveFolder().parent_path() / "A";
   std::filesystem::create_directories(a);
   ASSERT_TRUE(pc.machine().dos().Mount('A', a));
+  for (const char* name : {"INSTALL.EXE", "KORVANE.EXE", "LUMIKET.EXE"}) pc.WriteFile(std::string("A:\\") + name, "MZ");
+  Files floppy = DriveFiles(a);
   InstallerPc::Outcome o = pc.Run("Enter Down Space Down Space Enter Enter Enter Enter Enter", "", "A:\\");
   EXPECT_EQ(o.exitCode, 0);
   EXPECT_EQ(pc.ReadFile("C:\\AUTOEXEC.BAT"), Dos({"@ECHO OFF", KM, "A:\\korvane.exe ", LM, "A:\\LUMIKET.exe "}));
   EXPECT_EQ(pc.ReadFile("C:\\AUTOEXEC.KRV"), Dos({"@ECHO OFF"}));
-  EXPECT_TRUE(std::filesystem::is_empty(a)) << "nothing written on A:";
+  EXPECT_EQ(DriveFiles(a), floppy) << "nothing written on A:";
   EXPECT_EQ(pc.machine().dos().CurrentDrive(), 'A');
   EXPECT_EQ(pc.machine().dos().CurrentDirectory('A'), "\\");
 }
@@ -284,6 +286,56 @@ std::string CallOf(size_t length) {
   while (dir.size() + 19 < length) dir += "ABCDEFGH\\";
   dir.resize(length - 19);
   return "C:\\" + dir + "\\korvane.exe -c";
+}
+
+// Every option and a directory as long as DOS makes: 142 characters.
+TEST_F(Rewriting, AnInstallWithEveryOptionToASixtyThreeCharacterDirectoryIsRefused) {
+  for (const char* name : {"KORVANE.TXT", "PALVERN.EXE", "PALVERN.TXT"}) pc.WriteFile(std::string("C:\\6X86\\") + name, name);
+  const std::string old = Dos({"@ECHO OFF", "PROMPT $P$G "});
+  pc.Autoexec(old);
+  const std::string dir = "AAAAAAA\\BBBBBBB\\CCCCCCC\\DDDDDDD\\EEEEEEE\\FFFFFFF\\GGGGGGG\\HHHHHHH";
+  ASSERT_EQ(dir.size(), 63u);
+  std::string everything, erase;
+  for (int i = 0; i < 22; ++i) everything += "Space Tab ";
+  for (int i = 0; i < 13; ++i) erase += " Backspace";
+  // Copy and both calls; the path typed over the default one; Yes to make
+  // it; the pauses of the copy and of the analysis; every box.
+  InstallerPc::Outcome o = pc.Run("Enter Space Down Space Down Space Enter End" + erase + " '" +
+                                  dir + "' Enter Enter Enter Enter Enter " + everything + "Enter Enter");
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_FALSE(o.stopped);
+  EXPECT_EQ(BoxRow(o.Last(), kKorvaneTooLong), std::string(" ") + kKorvaneTooLong + " ");
+  EXPECT_EQ(sim_test::Str(installer::state.installPath), "C:\\" + dir + "\\") << "made and copied to";
+  EXPECT_TRUE(std::filesystem::exists(pc.DriveFolder() / "AAAAAAA" / "BBBBBBB" / "CCCCCCC" / "DDDDDDD" / "EEEEEEE" /
+                                      "FFFFFFF" / "GGGGGGG" / "HHHHHHH" / "KORVANE.EXE"));
+  EXPECT_EQ(pc.ReadFile("C:\\AUTOEXEC.BAT"), old);
+  EXPECT_FALSE(Exists("AUTOEXEC.KRV")) << "refused before the backup";
+  ExpectNoScratchFile();
+}
+
+// Started from the package's directory: every option after a path of 52
+// characters makes 127, of 53 one too many.
+TEST_F(Rewriting, AnInstallWritesACallOfOneHundredTwentySevenButNotOfOneHundredTwentyEight) {
+  for (size_t dirLength : {48u, 49u}) {
+    InstallerPc fresh;
+    std::string dir = "\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFF";
+    dir.resize(dirLength + 1);
+    for (const char* name : {"INSTALL.EXE", "KORVANE.EXE", "LUMIKET.EXE"}) fresh.WriteFile("C:" + dir + "\\" + name, "MZ");
+    fresh.Autoexec(Dos({"@ECHO OFF"}));
+    std::string everything;
+    for (int i = 0; i < 22; ++i) everything += "Space Tab ";
+    InstallerPc::Outcome o = fresh.Run("Enter Down Space Enter Enter " + everything + "Enter Enter Enter", "", dir);
+    std::string call = "C:" + dir + "\\korvane.exe -c -x -F -s -S -M -l -m:0000,0000 -k:AUTO -j -n -d -A -v -p -f ";
+    if (dirLength == 48) {
+      ASSERT_EQ(call.size(), 127u);
+      EXPECT_EQ(o.exitCode, 0);
+      EXPECT_EQ(fresh.ReadFile("C:\\AUTOEXEC.BAT"), Dos({"@ECHO OFF", KM, call}));
+    } else {
+      EXPECT_EQ(o.exitCode, 1);
+      EXPECT_EQ(BoxRow(o.Last(), kKorvaneTooLong), std::string(" ") + kKorvaneTooLong + " ");
+      EXPECT_EQ(fresh.ReadFile("C:\\AUTOEXEC.BAT"), Dos({"@ECHO OFF"}));
+    }
+  }
 }
 
 TEST_F(Rewriting, AChangeToACallLineOfOneHundredTwentySevenIsWritten) {
