@@ -123,6 +123,13 @@ DosLocation Locate(const sim::DosFs& dos, const std::string& path, bool director
   throw UsageError{what + ": " + notFound};
 }
 
+// "korvane, palvern, lumiket, install".
+std::string ShortNames() {
+  std::string names;
+  for (const ProgramEntry& p : ProgramTable()) names += std::string(names.empty() ? "" : ", ") + p.shortName;
+  return names;
+}
+
 // The program file, its logic and the current directory it starts in.
 ProgramStart FindStart(const fs::path& root, const std::string& program, const std::string& cwd, bool havePackage,
                        bool exe) {
@@ -135,7 +142,11 @@ ProgramStart FindStart(const fs::path& root, const std::string& program, const s
     file = Locate(dos, path, false, path,
                   havePackage ? "program file not found" : "program file not found (no package files: " + DistPlaces() + ")");
   } else {
-    file = Locate(dos, program, false, program, "program file not found");
+    // A plain word is most likely a mistyped program name.
+    bool word = program.find_first_of(":\\/.") == std::string::npos;
+    file = Locate(dos, program, false, program,
+                  word ? "program file not found (the programs: " + ShortNames() + ", or a DOS path)"
+                       : "program file not found");
   }
   // A program given by its short name starts in C:\6X86, any other in C:\.
   char drive = file.drive;
@@ -158,6 +169,21 @@ void WriteChanges(const sim::CpuState& before, const sim::CpuState& after) {
   for (const std::string& line : Changes(before, after)) std::cerr << line << "\n";
 }
 
+// An argument after PROGRAM that is one of simpc's own options reaches the
+// program as given; a hint says so, since it is most likely misplaced.
+void HintAtOwnOptions(const CLI::App& command, const std::vector<std::string>& rest) {
+  for (size_t i = 1; i < rest.size(); ++i) {
+    const std::string& arg = rest[i];
+    std::string name = arg.substr(0, arg.find('='));
+    for (const CLI::Option* o : command.get_options())
+      if (name.size() > 2 && o->check_lname(name.substr(2)) && name.compare(0, 2, "--") == 0) {
+        std::cerr << "simpc: " << Printable(arg) << " comes after " << Printable(rest[0])
+                  << ", so it goes to the program; simpc's own options go before PROGRAM\n";
+        return;
+      }
+  }
+}
+
 int Run(const CLI::App& command, const RunArgs& a, const std::vector<std::string>& rest) {
   if (rest.empty()) throw UsageError{"run: PROGRAM is missing"};
   const std::string& program = rest[0];
@@ -170,6 +196,7 @@ int Run(const CLI::App& command, const RunArgs& a, const std::vector<std::string
     if (!script->error.empty()) throw UsageError{"--keys: " + script->error};
   }
   const std::string tail = CommandTail(std::vector<std::string>(rest.begin() + 1, rest.end()));
+  HintAtOwnOptions(command, rest);
   std::optional<PngSeries> png;
   if (!a.png.empty()) png = OpenPngSeries(a.png);
   const fs::path root = MachineRoot(command, a.machine);
@@ -199,6 +226,10 @@ int Run(const CLI::App& command, const RunArgs& a, const std::vector<std::string
     if (made) target.Save(state);  // a machine is never without its state file
     target.PrepareSave(state);
     held = made ? made->Commit() : std::move(folder);
+    // Said once, when the machine comes to be where no --machine named it.
+    if (made && held && command.count("--machine") == 0)
+      std::cerr << "simpc: made the default machine in " << root.string()
+                << " (--machine DIR or SIMPC_HOME choose another folder)\n";
   }
 
   sim::Machine m;
@@ -246,7 +277,9 @@ int Run(const CLI::App& command, const RunArgs& a, const std::vector<std::string
     return kUsageExit;
   }
   if (r.stopped) {
-    std::cerr << "simpc: " << Printable(r.stopReason) << "\n";
+    // Without a script the keys could have come from one.
+    bool noSource = !a.keys && r.stopReason.find("standard input is no terminal") != std::string::npos;
+    std::cerr << "simpc: " << Printable(r.stopReason) << (noSource ? " (--keys types a key script)" : "") << "\n";
     return kStoppedExit;
   }
   if (a.strict && !end.protocol.empty()) return kProtocolExit;
@@ -304,12 +337,39 @@ int Profiles() {
   return 0;
 }
 
-// What simpc itself wrote on standard output must have arrived.
+// What simpc itself wrote on standard output must have arrived. A reader
+// that has gone (simpc state | head -1) wanted no more: that ends quietly,
+// as other command-line tools do.
 int Finish(int code) {
   std::cout.flush();
   if (std::cout.good() && std::fflush(stdout) == 0 && !std::ferror(stdout)) return code;
-  std::cerr << "simpc: cannot write the output: " << std::strerror(errno) << "\n";
+  if (errno != EPIPE) std::cerr << "simpc: cannot write the output: " << std::strerror(errno) << "\n";
   return kUsageExit;
+}
+
+// The first word of a command line that the command `sub` does not take.
+std::string FirstExtra(const CLI::App& sub, int argc, char** argv) {
+  for (int i = 2; i < argc; ++i) {
+    std::string arg = argv[i], name = arg.substr(0, arg.find('='));
+    const CLI::Option* option = nullptr;
+    for (const CLI::Option* o : sub.get_options())
+      if (name.size() > 2 && name.compare(0, 2, "--") == 0 && o->check_lname(name.substr(2))) option = o;
+    if (!option && (arg == "-h" || arg == "--")) continue;
+    if (!option) return arg;
+    if (option->get_expected_min() > 0 && arg.find('=') == std::string::npos) ++i;  // its value follows
+  }
+  return "";
+}
+
+// " (its options: --machine DIR, --changes)", as the help names them.
+std::string OptionList(const CLI::App& sub) {
+  std::string list;
+  for (const CLI::Option* o : sub.get_options()) {
+    if (o->get_lnames().empty() || o->get_lnames()[0] == "help") continue;
+    list += (list.empty() ? "--" : ", --") + o->get_lnames()[0];
+    if (o->get_expected_min() > 0) list += " " + o->get_type_name();
+  }
+  return list.empty() ? "" : " (its options: " + list + ")";
 }
 
 // `run`'s usage line names what follows the options.
@@ -376,7 +436,10 @@ int Main(int argc, char** argv) {
   run->add_flag("--changes", ra.changes, kChangesHelp);
   run->prefix_command();
   run->footer(
-      "PROGRAM [ARG...] follow the options; ARGs reach the program as given.\n"
+      "PROGRAM [ARG...] follow the options; ARGs reach the program as given (an option\n"
+      "of simpc's after PROGRAM is the program's too). A program given by its short\n"
+      "name starts in C:\\6X86, where it is; one given by a DOS path starts in C:\\;\n"
+      "--cwd gives another current directory.\n"
       "The report stream (the program's standard output) is simpc's standard output;\n"
       "what the program put on the screen is written on standard error at the end of\n"
       "the run, unless --screens is given. Without --keys on a terminal the program\n"
@@ -428,6 +491,20 @@ int Main(int argc, char** argv) {
   } catch (const CLI::Success& e) {  // --help, --version
     return Finish(app.exit(e));
   } catch (const CLI::ParseError& e) {
+    // Spoken of the command it is about: "simpc boot: --keys is not an option of boot".
+    if (const CLI::App* sub = argc >= 2 ? app.get_subcommand_ptr(argv[1]).get() : nullptr) {
+      std::string extra = FirstExtra(*sub, argc, argv);
+      if (!extra.empty() && extra[0] == '-')
+        std::cerr << "simpc " << sub->get_name() << ": " << Printable(extra) << " is not an option of "
+                  << sub->get_name() << OptionList(*sub) << "\n";
+      else if (!extra.empty())
+        std::cerr << "simpc " << sub->get_name() << ": " << sub->get_name() << " takes no argument \""
+                  << Printable(extra) << "\"" << OptionList(*sub) << "\n";
+      else
+        std::cerr << "simpc " << sub->get_name() << ": " << Printable(e.what()) << "\n";
+      std::cerr << "Run \"simpc " << sub->get_name() << " --help\" for its usage.\n";
+      return kUsageExit;
+    }
     std::cerr << "simpc: " << Printable(e.what()) << "\nRun \"simpc --help\" for the commands.\n";
     return kUsageExit;
   }

@@ -140,7 +140,7 @@ void Machine::NoKeyWillCome() {
   }
   Snapshot("waiting for a key");
   if (keyboard_.LiveEnded()) Stop("the program waits for a key but the keyboard input has ended");
-  Stop("the program waits for a key but no key script was given");
+  Stop("the program waits for a key but standard input is no terminal");
 }
 
 void Machine::OutOfOperations() {

@@ -26,7 +26,8 @@ TEST_F(SimpcTest, DefaultMachineDefaultRun) {
   simpc_test::SimpcResult r = machine.Simpc({"run", "korvane"});
   EXPECT_EQ(r.out, Lines({"", kBanner, "", kProcessor, "", "Your processor is now optimized!"}));
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "simpc: made the default machine in " + machine.Dir().string() +
+                       " (--machine DIR or SIMPC_HOME choose another folder)\n");
 }
 
 // The main job: the default 6x86 traced, and the same machine again, where

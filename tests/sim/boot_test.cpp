@@ -224,8 +224,8 @@ TEST_F(SimpcTest, BootEndsWhereAProgramWaitsForAKey) {
   EXPECT_EQ(r.out.find("never"), std::string::npos);
   EXPECT_EQ(r.err,
             "\n    << Press any key for parameter descriptions >>\n"
-            "simpc: line 2: C:\\6X86\\KORVANE.EXE stopped: the program waits for a key but no key script was "
-            "given; the boot ends here\n");
+            "simpc: line 2: C:\\6X86\\KORVANE.EXE stopped: the program waits for a key but standard input is no "
+            "terminal; the boot ends here\n");
   ExpectPowerOnState(machine);
 }
 

@@ -131,7 +131,7 @@ TEST(Keys, WaitingAfterTheScriptStopsTheRunWithASnapshot) {
   } cases[] = {
       {true, "the program waits for a key but the key script has ended",
        "---- screen 2, waiting for a key after the end of the script"},
-      {false, "the program waits for a key but no key script was given", "---- screen 1, waiting for a key"},
+      {false, "the program waits for a key but standard input is no terminal", "---- screen 1, waiting for a key"},
   };
   for (const Case& c : cases) {
     Machine m;

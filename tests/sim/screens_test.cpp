@@ -39,7 +39,8 @@ TEST_F(SimpcTest, WaitingForAKeyThatCannotComeStopsWith125) {
     const char* err;
     const char* heading;  // of the last snapshot
   } cases[] = {
-      {{}, "simpc: the program waits for a key but no key script was given\n", "---- screen 1, waiting for a key"},
+      {{}, "simpc: the program waits for a key but standard input is no terminal (--keys types a key script)\n",
+       "---- screen 1, waiting for a key"},
       {{"--keys", ""}, "simpc: the program waits for a key but the key script has ended\n",
        "---- screen 1, waiting for a key after the end of the script"},
   };

@@ -78,11 +78,15 @@ TEST_F(SimpcTest, MissingPackageFilesComeBackButNoneIsOverwritten) {
   EXPECT_EQ(sim_test::ReadHost(machine.Host("C:\\6X86\\KORVANE.CFG")), "new in dist");
 }
 
+// The run that makes the default machine says where, once.
 TEST_F(SimpcTest, DefaultMachineIsSimpcHome) {
   SimpcResult r = machine.Simpc({"run", "lumiket", "-u"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "simpc: made the default machine in " + machine.Dir().string() +
+                       " (--machine DIR or SIMPC_HOME choose another folder)\n");
   EXPECT_TRUE(fs::exists(machine.StateFile()));
   EXPECT_TRUE(fs::exists(machine.Host("C:\\6X86\\LUMIKET.EXE")));
+  EXPECT_EQ(machine.Simpc({"run", "lumiket", "-u"}).err, "");
 }
 
 // "DIR/" names the folder DIR: the machine is made there, not inside it.
@@ -512,7 +516,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"frobnicate"}, "simpc: unknown command \"frobnicate\" (commands: run, boot, reset, state, profiles)\n"},
         BadCase{{"Boot"}, "simpc: unknown command \"Boot\" (commands: run, boot, reset, state, profiles)\n"},
         BadCase{{"boot", "--machine", ""}, "simpc: --machine: the folder name is empty\n"},
-        BadCase{{"boot", "--machine", "DIR", "korvane"}, "simpc: The following argument was not expected: korvane\n"},
+        BadCase{{"boot", "--machine", "DIR", "korvane"},
+                "simpc boot: boot takes no argument \"korvane\" (its options: --machine DIR, --changes)\n"
+                "Run \"simpc boot --help\" for its usage.\n"},
+        BadCase{{"boot", "--keys", "Enter"},
+                "simpc boot: --keys is not an option of boot (its options: --machine DIR, --changes)\n"},
+        BadCase{{"state", "--machine", "DIR", "--changes"},
+                "simpc state: --changes is not an option of state (its options: --machine DIR, --json)\n"},
         BadCase{{"run", "--machine", "DIR"}, "simpc: run: PROGRAM is missing"},
         BadCase{{"run", "--bogus", "lumiket"}, "simpc: run: unknown option --bogus"},
         BadCase{{"run", "--machine", "", "lumiket"}, "simpc: --machine: the folder name is empty\n"},
@@ -543,7 +553,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"run", "--machine", "DIR", "--set", "vbe.vendor=tab\there", "lumiket"},
                 "simpc: --set vbe.vendor=tab\\x09here: the vendor name takes printable ASCII characters only\n"},
         BadCase{{"run", "--machine", "DIR", "--set", "shift", "lumiket"}, "simpc: --set shift: expected NAME=VALUE\n"},
-        BadCase{{"run", "--machine", "DIR", "korvane2"}, "simpc: korvane2: program file not found\n"},
+        BadCase{{"run", "--machine", "DIR", "korvane2"}, "simpc: korvane2: program file not found (the programs: korvane, lumiket, palvern, install, or a DOS path)\n"},
         // Above the root is the root: C:\MACHINE.JSON, and the state file beside C/ is out of reach.
         BadCase{{"run", "--machine", "DIR", "C:\\..\\machine.json"},
                 "simpc: C:\\..\\machine.json: program file not found\n"},
@@ -552,7 +562,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "simpc: C:\\6X86\\LUMIKET.EXE*: \"LUMIKET.EXE*\" is not a DOS file name\n"},
         BadCase{{"run", "--machine", "DIR", "--cwd", "C:\\NOWHERE", "lumiket"},
                 "simpc: --cwd C:\\NOWHERE: directory not found\n"},
-        BadCase{{"run", "--machine", "DIR/deeper/still", "korvane2"}, "simpc: korvane2: program file not found\n"}),
+        BadCase{{"run", "--machine", "DIR/deeper/still", "korvane2"},
+                "simpc: korvane2: program file not found (the programs: korvane, lumiket, palvern, install, or a DOS path)\n"}),
     case_name::FromPrintTo{});
 
 TEST_F(SimpcTest, FailedRunOnAMachineChangesNothing) {
