@@ -12,8 +12,8 @@
 
 namespace cpuidtoggle {
 
-const hwlib::StartTexts kStartTexts = {
-    hwlib::StartOutput::Report,
+const platform::StartTexts kStartTexts = {
+    platform::StartOutput::Report,
     "\r\nCyrix/IBM/ST 6x86 (M1/M2) processor CPUID instruction enabler/disabler/toggler\r\n\r\n",
     hwlib::kNotDetectedM1M2,
 };

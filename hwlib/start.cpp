@@ -20,7 +20,7 @@ void ConsolePut(const char* s, unsigned n) { ConPut(s, n); }
 
 // One instance per output: a program carries only the one it names.
 template <void (*put)(const char*, unsigned)>
-void PutNotDetectedWith(const StartTexts& texts, uint8_t cpuClass, uint8_t dir0) {
+void PutNotDetectedWith(const platform::StartTexts& texts, uint8_t cpuClass, uint8_t dir0) {
   Text<64> line(texts.notDetected);
   AddDec(line, cpuClass);
   line.Add(',');
@@ -30,7 +30,7 @@ void PutNotDetectedWith(const StartTexts& texts, uint8_t cpuClass, uint8_t dir0)
 }
 
 template <void (*put)(const char*, unsigned)>
-void StartWith(const StartTexts& texts) {
+void StartWith(const platform::StartTexts& texts) {
   put(texts.head, Length(texts.head));
   int generation = platform::CpuGeneration();
   if (generation >= kGeneration386) return;
@@ -44,13 +44,13 @@ void StartWith(const StartTexts& texts) {
 }
 }  // namespace
 
-void StartOnReport(const StartTexts& texts) { StartWith<ReportPut>(texts); }
-void StartOnConsole(const StartTexts& texts) { StartWith<ConsolePut>(texts); }
+void StartOnReport(const platform::StartTexts& texts) { StartWith<ReportPut>(texts); }
+void StartOnConsole(const platform::StartTexts& texts) { StartWith<ConsolePut>(texts); }
 
-void PutNotDetectedOnReport(const StartTexts& texts, uint8_t cpuClass, uint8_t dir0) {
+void PutNotDetectedOnReport(const platform::StartTexts& texts, uint8_t cpuClass, uint8_t dir0) {
   PutNotDetectedWith<ReportPut>(texts, cpuClass, dir0);
 }
-void PutNotDetectedOnConsole(const StartTexts& texts, uint8_t cpuClass, uint8_t dir0) {
+void PutNotDetectedOnConsole(const platform::StartTexts& texts, uint8_t cpuClass, uint8_t dir0) {
   PutNotDetectedWith<ConsolePut>(texts, cpuClass, dir0);
 }
 

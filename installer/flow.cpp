@@ -15,8 +15,8 @@
 
 namespace installer {
 
-const hwlib::StartTexts kStartTexts = {
-    hwlib::StartOutput::Console,
+const platform::StartTexts kStartTexts = {
+    platform::StartOutput::Console,
     "\r\nkorvane INSTALL program v0.78\r\n",
     hwlib::kNotDetectedM1M2,
 };

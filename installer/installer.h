@@ -8,6 +8,6 @@ namespace installer {
 void Main();
 // Its banner on the screen, and the not-detected line the DOS start-up
 // writes below a 386, where nothing of it can run.
-extern const hwlib::StartTexts kStartTexts;
+extern const platform::StartTexts kStartTexts;
 
 }  // namespace installer

@@ -16,6 +16,6 @@ inline constexpr uint8_t kExitNotDetected = hwlib::kExitNotDetected;
 
 void Main();
 // Read by the DOS start-up as well.
-extern const hwlib::StartTexts kStartTexts;
+extern const platform::StartTexts kStartTexts;
 
 }  // namespace optimizer

@@ -16,8 +16,8 @@
 
 namespace optimizer {
 
-const hwlib::StartTexts kStartTexts = {
-    hwlib::StartOutput::Report,
+const platform::StartTexts kStartTexts = {
+    platform::StartOutput::Report,
     "\r\nCyrix/IBM/ST 6x86 (M1/M2) processor optimizer v0.78\r\n\r\n",
     hwlib::kNotDetectedM1M2,
 };

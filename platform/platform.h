@@ -203,6 +203,38 @@ inline uint16_t LoadSegment() { return static_cast<uint16_t>(PspSegment() + 0x10
 // CS:IP of a place in the program's code (a return address).
 FarPtr CodeAddressOf(const void* code);
 
+// What a program writes before it identifies the processor, and the opening
+// of its not-detected line. Every instruction of the DOS build may carry a
+// 386 operand or address prefix, so nothing compiled can run on an 8086 or a
+// 286: the DOS start-up writes these texts itself in 8086 code there and ends
+// with exit code 4. On a 386 the program writes them through its normal
+// output (hwlib/start.h). The DOS start-up reads this record in 8086 code:
+// keep the layout (checked where it is read).
+enum class StartOutput : uint8_t {
+  Report,   // standard output (korvane, lumiket)
+  Console,  // the screen at the cursor (palvern, INSTALL)
+};
+struct StartTexts {
+  StartOutput output;
+  const char* head;         // banner and empty lines, each line ended by CR LF
+  const char* notDetected;  // empty line, then the text before "class,dir0)"
+};
+
+// ---- Entry points of the run-time library ----------------------------------
+// The backend's start-up calls these, as a C start-up calls its library's
+// entry; the run-time library defines them. C names, so that a link can ask
+// for them by name (the simulator's library does).
+
+// The program run: takes the start-up data, runs `main`, and ends the
+// program as returning from the main block does (the exit procedures, then
+// exit code 0).
+extern "C" [[noreturn]] void ProgramEntry(void (*main)());
+// A trap at CS:IP `at`: a processor fault (vector kIntDivideError or
+// kIntInvalidOpcode) or a critical error DOS does not let fail
+// (kIntCriticalError, with DOS's error `code`). Ends the program through its
+// exit procedures with the run-time error of the trap.
+extern "C" [[noreturn]] void TrapEntry(uint8_t vector, uint8_t code, FarPtr at);
+
 // ---- DOS: files, drives, directories ----------------------------------------
 // One function per INT 21h service. Each returns what DOS leaves: 0 where the
 // carry flag comes back clear, else the error code in AX (one of the kDos

@@ -149,3 +149,14 @@ void RunErrorAt(uint8_t code, uint16_t segment, uint16_t offset) {
 }
 
 }  // namespace rt
+
+// The entry points platform.h declares for the backends' start-up.
+void platform::ProgramEntry(void (*main)()) {
+  rt::Start();
+  main();
+  rt::Halt(0);
+}
+
+void platform::TrapEntry(uint8_t vector, uint8_t code, FarPtr at) {
+  rt::RunErrorAt(rt::TrapError(vector, code), at.segment, at.offset);
+}

@@ -8,8 +8,8 @@
 
 namespace rt {
 
-// The start of a program run, called by the platform's start-up before the
-// main block: takes the command line and the program's path, sets up the
+// The start of a program run, before the main block (platform::ProgramEntry
+// calls it): takes the command line and the program's path, sets up the
 // console and empties the exit chain. Returning from the main block is
 // Halt(0).
 void Start();
@@ -55,7 +55,7 @@ void ClearErrorAddr();
 // Run-time error `code` at the caller's address.
 [[noreturn]] void RunError(uint8_t code);
 // The one entry of run-time errors: `code` at CS:IP as the processor gives
-// it (the fault handlers of the platform come here). The address is kept
+// it (the platform's traps come here through platform::TrapEntry). The address is kept
 // relative to the program's load segment, as the reports show it.
 [[noreturn]] void RunErrorAt(uint8_t code, uint16_t segment, uint16_t offset);
 // The run-time error of a trap of the platform: a processor fault (INT 0,

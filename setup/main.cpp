@@ -16,8 +16,8 @@ namespace setup {
 
 SetupState state;
 
-const hwlib::StartTexts kStartTexts = {
-    hwlib::StartOutput::Console,
+const platform::StartTexts kStartTexts = {
+    platform::StartOutput::Console,
     "\r\nCyrix/IBM/ST 6x86 (M1) Setup program v0.78\r\n",
     hwlib::kNotDetectedM1,
 };

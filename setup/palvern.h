@@ -8,7 +8,7 @@ namespace setup {
 void Main();
 // Its banner and not-detected line, on the screen; read by the DOS start-up
 // as well.
-extern const hwlib::StartTexts kStartTexts;
+extern const platform::StartTexts kStartTexts;
 
 inline constexpr char kNoParameters[] =
     "This program takes no parameters. See the file PALVERN.TXT for details.";

@@ -1,13 +1,10 @@
 // Start-up: the processor class, segments, bss, the FPU, the fault vectors,
-// the run-time library's start, then the program's Main; returning from it
-// is Halt(0).
+// then the run-time library's entry, which runs the program's Main.
 #include <cstddef>
 #include <cstdint>
 
-#include "hwlib/start.h"
 #include "platform/dos/backend.h"
 #include "platform/platform.h"
-#include "runtime/system.h"
 
 // DOS enters with DS = ES = PSP and SS:SP at the top of our data segment (from
 // the MZ header).
@@ -135,10 +132,10 @@ dos_start_class:
 )asm");
 
 // The layout the code above reads.
-static_assert(static_cast<int>(hwlib::StartOutput::Report) == 0 &&
-              static_cast<int>(hwlib::StartOutput::Console) == 1);
-static_assert(sizeof(hwlib::StartOutput) == 1 && offsetof(hwlib::StartTexts, output) == 0 &&
-              offsetof(hwlib::StartTexts, head) == 4 && offsetof(hwlib::StartTexts, notDetected) == 8);
+static_assert(static_cast<int>(platform::StartOutput::Report) == 0 &&
+              static_cast<int>(platform::StartOutput::Console) == 1);
+static_assert(sizeof(platform::StartOutput) == 1 && offsetof(platform::StartTexts, output) == 0 &&
+              offsetof(platform::StartTexts, head) == 4 && offsetof(platform::StartTexts, notDetected) == 8);
 
 using InitFunction = void (*)();
 extern "C" InitFunction __init_array_start[], __init_array_end[];
@@ -185,7 +182,5 @@ extern "C" [[noreturn]] DOS_ASM_LINKAGE void dos_start(uint16_t psp) {
   HookVectors();
   InitFpu();
   for (InitFunction* f = __init_array_start; f != __init_array_end; ++f) (*f)();
-  rt::Start();
-  RunProgram();
-  rt::Halt(0);
+  platform::ProgramEntry(RunProgram);
 }

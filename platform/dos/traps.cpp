@@ -13,7 +13,6 @@
 #include "platform/dos/backend.h"
 #include "platform/dos/x86.h"
 #include "platform/platform.h"
-#include "runtime/system.h"
 
 // The handlers start with any DS, ES and stack (a fault can come from inside
 // a BIOS call), so they load our data segment from the code segment and go on
@@ -66,7 +65,7 @@ void dos_trap_critical();
 
 // `trap`: the vector in the high byte, INT 24h's error code in the low one.
 [[noreturn]] DOS_ASM_LINKAGE void dos_trap(uint16_t trap, uint16_t segment, uint16_t offset) {
-  rt::RunErrorAt(rt::TrapError(static_cast<uint8_t>(trap >> 8), static_cast<uint8_t>(trap)), segment, offset);
+  platform::TrapEntry(static_cast<uint8_t>(trap >> 8), static_cast<uint8_t>(trap), {offset, segment});
 }
 }
 

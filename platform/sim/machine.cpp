@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "platform/sim/guesses.h"
-#include "runtime/system.h"
 
 namespace sim {
 
@@ -18,6 +17,9 @@ struct StopUnwind {
 };
 
 thread_local Machine* current = nullptr;
+// The main block of the run in progress, for the run-time library's entry.
+thread_local const std::function<void()>* mainBlock = nullptr;
+void RunMainBlock() { (*mainBlock)(); }
 Machine::RunObserver& runObserver() {
   static Machine::RunObserver observer;
   return observer;
@@ -183,20 +185,12 @@ void Machine::Exit(uint8_t code) {
   throw ExitUnwind{};
 }
 
-void Machine::RunError(uint8_t code) {
-  platform::FarPtr at = CodeAddress();
-  rt::RunErrorAt(code, at.segment, at.offset);
-}
-
 void Machine::Fault(uint8_t vector, const std::string& why) {
   if (vector == platform::kIntInvalidOpcode) checker_.Record(why);
   Trap(vector, 0);
 }
 
-void Machine::Trap(uint8_t vector, uint8_t code) {
-  platform::FarPtr at = CodeAddress();
-  rt::RunErrorAt(rt::TrapError(vector, code), at.segment, at.offset);
-}
+void Machine::Trap(uint8_t vector, uint8_t code) { platform::TrapEntry(vector, code, CodeAddress()); }
 
 void Machine::Stop(const std::string& reason) { throw StopUnwind{reason}; }
 
@@ -213,16 +207,23 @@ RunResult Machine::Run(const Program& program, StdoutSink out) {
   size_t entriesBefore = checker_.Entries().size();
 
   RunResult result;
-  try {
-    if (!program.emulated) rt::Start();
+  const std::function<void()> block = [&] {
     operations_ = 0;  // the stand-in for IP counts from the main block on
     program.main();
-    if (!program.emulated) rt::Halt(0);
+  };
+  const std::function<void()>* outerBlock = mainBlock;
+  mainBlock = &block;
+  try {
+    if (program.emulated)
+      block();  // the executable's own start-up runs in the emulator
+    else
+      platform::ProgramEntry(RunMainBlock);
   } catch (const ExitUnwind&) {
   } catch (const StopUnwind& s) {
     result.stopped = true;
     result.stopReason = s.reason;
   }
+  mainBlock = outerBlock;
   dos_.EndProgram();
   result.exitCode = process_.ExitCode();
   current = previous;

@@ -130,9 +130,6 @@ class Machine {
   // The code address the run is at: the operation count stands for IP.
   platform::FarPtr CodeAddress() const;
 
-  // A run-time error at the operation the run is at, through the run-time
-  // library's entry (tests: an error at a chosen moment).
-  [[noreturn]] void RunError(uint8_t code);
   // The program's trap of interrupt `vector` (INT 24h: with DOS's error
   // code) at the operation the run is at, through the run-time library.
   [[noreturn]] void Trap(uint8_t vector, uint8_t code);

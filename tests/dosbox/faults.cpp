@@ -18,8 +18,8 @@ extern "C" void dos_trap_opcode();
 
 namespace dostest {
 
-extern const hwlib::StartTexts kStartTexts;
-const hwlib::StartTexts kStartTexts = {hwlib::StartOutput::Report, "\r\nDOS test program: faults\r\n\r\n", hwlib::kNotDetectedM1M2};
+extern const platform::StartTexts kStartTexts;
+const platform::StartTexts kStartTexts = {platform::StartOutput::Report, "\r\nDOS test program: faults\r\n\r\n", hwlib::kNotDetectedM1M2};
 
 namespace {
 using hwlib::Put;

@@ -13,8 +13,8 @@
 
 namespace filestest {
 
-extern const hwlib::StartTexts kStartTexts;
-const hwlib::StartTexts kStartTexts = {hwlib::StartOutput::Report, "", hwlib::kNotDetectedM1M2};
+extern const platform::StartTexts kStartTexts;
+const platform::StartTexts kStartTexts = {platform::StartOutput::Report, "", hwlib::kNotDetectedM1M2};
 
 namespace {
 using hwlib::Put;

@@ -21,8 +21,8 @@
 
 namespace keytest {
 
-extern const hwlib::StartTexts kStartTexts;
-const hwlib::StartTexts kStartTexts = {hwlib::StartOutput::Report, "\r\nDOS test program: keys\r\n\r\n",
+extern const platform::StartTexts kStartTexts;
+const platform::StartTexts kStartTexts = {platform::StartOutput::Report, "\r\nDOS test program: keys\r\n\r\n",
                                        hwlib::kNotDetectedM1M2};
 
 namespace {

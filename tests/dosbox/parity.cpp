@@ -17,8 +17,8 @@
 namespace parity {
 
 // Below a 386 the DOS start-up writes these and ends.
-extern const hwlib::StartTexts kStartTexts;
-const hwlib::StartTexts kStartTexts = {hwlib::StartOutput::Report, "\r\nDOS test program: parity\r\n\r\n",
+extern const platform::StartTexts kStartTexts;
+const platform::StartTexts kStartTexts = {platform::StartOutput::Report, "\r\nDOS test program: parity\r\n\r\n",
                                        hwlib::kNotDetectedM1M2};
 
 namespace {

@@ -11,8 +11,8 @@
 
 namespace screendump {
 
-extern const hwlib::StartTexts kStartTexts;
-const hwlib::StartTexts kStartTexts = {hwlib::StartOutput::Console, "\r\nDOS test program: screen\r\n", hwlib::kNotDetectedM1};
+extern const platform::StartTexts kStartTexts;
+const platform::StartTexts kStartTexts = {platform::StartOutput::Console, "\r\nDOS test program: screen\r\n", hwlib::kNotDetectedM1};
 
 namespace {
 uint16_t VideoSegment() { return platform::FarRead8(0x40, 0x49) == 7 ? 0xB000 : 0xB800; }

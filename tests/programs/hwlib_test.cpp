@@ -267,8 +267,8 @@ TEST(Ident, NotDetectedLineNamesTheModelsAccepted) {
   m.Run([] {
     hwlib::ProcessorInfo info{};
     hwlib::Identify(info, hwlib::Accept::M1M2);
-    const hwlib::StartTexts m1m2{hwlib::StartOutput::Report, "", hwlib::kNotDetectedM1M2};
-    const hwlib::StartTexts m1{hwlib::StartOutput::Report, "", hwlib::kNotDetectedM1};
+    const platform::StartTexts m1m2{platform::StartOutput::Report, "", hwlib::kNotDetectedM1M2};
+    const platform::StartTexts m1{platform::StartOutput::Report, "", hwlib::kNotDetectedM1};
     hwlib::PutNotDetected(m1m2, info.cpuClass, info.dir0);
     hwlib::PutNotDetected(m1, info.cpuClass, info.dir0);
   }, &out);

@@ -9,12 +9,12 @@
 
 namespace {
 
-const hwlib::StartTexts kOnReport = {hwlib::StartOutput::Report, "\r\nBanner\r\n\r\n", hwlib::kNotDetectedM1M2};
-const hwlib::StartTexts kOnScreen = {hwlib::StartOutput::Console, "\r\nBanner\r\n", hwlib::kNotDetectedM1};
+const platform::StartTexts kOnReport = {platform::StartOutput::Report, "\r\nBanner\r\n\r\n", hwlib::kNotDetectedM1M2};
+const platform::StartTexts kOnScreen = {platform::StartOutput::Console, "\r\nBanner\r\n", hwlib::kNotDetectedM1};
 
 struct StartCase {
   const char* profile;
-  const hwlib::StartTexts* texts;
+  const platform::StartTexts* texts;
   std::string out;     // standard output
   std::string screen;  // screen rows 1-4, each ended by "\n"
   int exitCode;        // -1: StartProgram returns

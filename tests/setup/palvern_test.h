@@ -18,6 +18,7 @@
 #include "platform/sim/machine.h"
 #include "platform/sim/profiles.h"
 #include "platform/sim/vbe.h"
+#include "runtime/system.h"
 #include "setup/palvern.h"
 #include "tests/support/sim_pc.h"
 
@@ -188,7 +189,7 @@ class Pc : public sim_test::PcOf<Pc> {
       if (failCode_ && o.logAtKey.size() >= failKey_ && a.port == failPort_) {
         uint8_t code = failCode_;
         failCode_ = 0;
-        m_.RunError(code);
+        rt::RunErrorAt(code, m_.CodeAddress().segment, m_.CodeAddress().offset);
       }
     });
     sim_test::RunProgram(m_, {&setup::Main, path_, args, 'C', directory_}, o);

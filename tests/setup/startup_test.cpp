@@ -225,7 +225,7 @@ TEST_P(PalvernRunTimeError, ReportThenQuit) {
   sim::KeyScript script = sim::ParseKeyScript(c.keys);
   const size_t last = script.keys.size();
   Pc pc;
-  pc.AtKey(last, [](sim::Machine& m) { m.RunError(201); });
+  pc.AtKey(last, [](sim::Machine& m) { rt::RunErrorAt(201, m.CodeAddress().segment, m.CodeAddress().offset); });
   Outcome o = pc.Run(c.keys);
   EXPECT_FALSE(o.stopped) << o.stopReason;
   EXPECT_EQ(o.code, 201);
