@@ -237,7 +237,7 @@ int Run(const CLI::App& command, const RunArgs& a, const std::vector<std::string
   if (runOnly.shift) m.keyboard().SetShiftState(*runOnly.shift);
   if (runOnly.seed) m.clock().SetSeed(*runOnly.seed);
   m.video().Reset(rows);
-  if (script) m.keyboard().SetScript(std::move(script->keys));
+  if (script) m.keyboard().SetScript(std::move(script->keys), std::move(script->waits));
   // Opened only now: a command that failed leaves the file as it was.
   std::optional<OutputFile> screens;
   if (!a.screens.empty()) screens.emplace("--screens", a.screens);
@@ -421,8 +421,9 @@ int Main(int argc, char** argv) {
                 "the host build of its logic");
   run->add_option("--keys", ra.keys,
                   "key script: items separated by blanks: key names (" + sim::KeyNameList() +
-                      "), single characters (D, 7, ^) and quoted text (\"abc\" or 'abc'); a program that waits "
-                      "for a key after the script has ended is stopped (exit code 125)")
+                      "), single characters (D, 7, ^), quoted text (\"abc\" or 'abc') and wait:SECONDS (the next key "
+                      "comes that much later on the PC's clock); a program that waits for a key after the script "
+                      "has ended is stopped (exit code 125)")
       ->type_name("KEYS");
   run->add_option("--screens", ra.screens,
                   "write a snapshot of the screen (UTF-8, trailing blanks removed) each time the program waits "

@@ -31,8 +31,8 @@ uint8_t Bus::In(uint16_t port) {
   clock_.AdvanceMicroseconds(guess::kIoAccessMicroseconds, interrupts_);
   PortDevice* d = ports_[port];
   a.value = d ? d->In(port) : kOpenBus;
-  log_.push_back(a);
-  if (after_) after_(log_.back());
+  log_.Add(a);
+  if (after_) after_(a);
   return static_cast<uint8_t>(a.value);
 }
 
@@ -40,14 +40,14 @@ void Bus::Out(uint16_t port, uint8_t value) {
   Access a{AccessKind::Out, interrupts_, false, port, value};
   Before(a);
   clock_.AdvanceMicroseconds(guess::kIoAccessMicroseconds, interrupts_);
-  log_.push_back(a);
+  log_.Add(a);
   if (PortDevice* d = ports_[port]) d->Out(port, value);
-  if (after_) after_(log_.back());
+  if (after_) after_(a);
 }
 
 void Bus::Record(const Access& a) {
   Before(a);
-  log_.push_back(a);
+  log_.Add(a);
 }
 
 void Bus::SetInterruptFlag(bool enabled) {

@@ -1,5 +1,6 @@
-// The I/O bus: the port map from ports to devices, the log of every access
-// in order (ports, and the processor's CR0, TR and CPUID operations), and
+// The I/O bus: the port map from ports to devices, the log of the accesses
+// in order (ports, and the processor's CR0, TR and CPUID operations; the
+// recent ones of a long run), and
 // observers that see each access before it reaches its device. The bus
 // carries the processor's interrupt flag with each access.
 #pragma once
@@ -42,8 +43,10 @@ class Bus {
   bool InterruptsEnabled() const { return interrupts_; }
   void SetInterruptFlag(bool enabled);
 
-  const std::vector<Access>& Log() const { return log_; }
-  void ClearLog() { log_.clear(); }
+  const AccessLog& Log() const { return log_; }
+  void ClearLog() { log_.Clear(); }
+  // How many of the last accesses the log keeps (AccessLog::kDefaultCapacity).
+  void KeepInLog(size_t accesses) { log_.SetCapacity(accesses); }
 
  private:
   void Before(const Access& a);
@@ -51,7 +54,7 @@ class Bus {
   Clock& clock_;
   std::vector<PortDevice*> ports_;
   std::vector<BusObserver*> observers_;
-  std::vector<Access> log_;
+  AccessLog log_;
   std::function<void(const Access&)> after_;
   bool interrupts_ = true;
 };

@@ -16,6 +16,13 @@ std::string Bits4(int v) {
 std::string IndexText(int index) { return "index " + Hex2(index) + "h"; }
 }  // namespace
 
+void ProtocolChecker::Record(std::string entry) {
+  if (entries_.size() < kMaxEntries)
+    entries_.push_back(std::move(entry));
+  else if (entries_.size() == kMaxEntries)
+    entries_.push_back("more than " + std::to_string(kMaxEntries) + " entries: the rest are left out");
+}
+
 void ProtocolChecker::StartRun() {
   pending_ = -1;
   last_ = LastData{};

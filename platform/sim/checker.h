@@ -25,7 +25,10 @@ class ProtocolChecker : public BusObserver {
 
   void OnAccess(const Access& a) override;
   void OnInterruptFlag(bool enabled) override;
-  void Record(std::string entry) { entries_.push_back(std::move(entry)); }
+  // A program that breaks the protocol in a loop would fill the memory:
+  // after kMaxEntries one more entry says that the rest are left out.
+  static constexpr size_t kMaxEntries = 1000;
+  void Record(std::string entry);
 
   // At the end of a run that ended normally (not stopped, no run-time
   // error): MAPEN must be closed if the run wrote CCR3.

@@ -44,7 +44,7 @@ Picos InterruptLoad::Handler(Source s, Picos at) {
   else
     clocks = costs_.otherClocks + Random() % (costs_.otherSpread + 1ull);
   Picos length = Clocks(clocks);
-  log_.push_back({s, at, length});
+  Note({s, at, length});
   return length;
 }
 
@@ -74,7 +74,7 @@ Picos InterruptLoad::Run(Picos now, Picos work, bool interruptsEnabled) {
     if (next == smi) {
       Picos length = Clocks(smis_.front().second);
       smis_.erase(smis_.begin());
-      log_.push_back({kSmi, next, length});
+      Note({kSmi, next, length});
       end += length;
       continue;
     }
@@ -89,6 +89,11 @@ Picos InterruptLoad::Run(Picos now, Picos work, bool interruptsEnabled) {
       pending_[s] = true;  // a second request while one waits is lost
   }
   return end - now;
+}
+
+void InterruptLoad::Note(const Serviced& s) {
+  if (log_.size() == kLogCapacity) log_.pop_front();
+  log_.push_back(s);
 }
 
 }  // namespace sim

@@ -7,7 +7,9 @@
 // Everything is drawn from a seeded generator, so a run can be repeated.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "platform/sim/pit.h"
@@ -51,7 +53,9 @@ class InterruptLoad {
   // A system management interrupt at `at` whose handler takes `clocks`.
   void ScheduleSmi(Picos at, uint32_t clocks);
 
-  const std::vector<Serviced>& Log() const { return log_; }
+  // The handlers that ran, the last kLogCapacity of them.
+  static constexpr size_t kLogCapacity = 4096;
+  const std::deque<Serviced>& Log() const { return log_; }
   void ClearLog() { log_.clear(); }
 
  private:
@@ -59,6 +63,7 @@ class InterruptLoad {
   Picos Clocks(uint64_t clocks) const;
   Picos Handler(Source s, Picos at);
   Picos NextOtherGap();
+  void Note(const Serviced& s);
 
   uint64_t state_;
   double mhz_;
@@ -69,7 +74,7 @@ class InterruptLoad {
   Picos nextOther_;
   bool pending_[2] = {false, false};
   std::vector<std::pair<Picos, uint32_t>> smis_;  // sorted by time
-  std::vector<Serviced> log_;
+  std::deque<Serviced> log_;
 };
 
 }  // namespace sim

@@ -33,6 +33,28 @@ std::optional<uint16_t> KeyForUnicode(char32_t u) {
 }
 
 bool Blank(char c) { return c == ' ' || c == '\t'; }
+
+// Decimal seconds: digits, at most one point ("600", "0.5", "2.").
+std::optional<double> ParseSeconds(const std::string& text) {
+  double whole = 0, scale = 1;
+  bool point = false, digit = false;
+  for (char c : text) {
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c >= '0' && c <= '9') {
+      digit = true;
+      if (point)
+        whole += (c - '0') * (scale /= 10);
+      else
+        whole = whole * 10 + (c - '0');
+      if (whole > kMaxScriptWaitSeconds) return std::nullopt;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!digit || whole <= 0) return std::nullopt;
+  return whole;
+}
 }  // namespace
 
 std::optional<uint16_t> KeyForCharacter(uint8_t c) {
@@ -66,6 +88,7 @@ KeyScript ParseKeyScript(const std::string& script) {
   KeyScript r;
   auto fail = [&](std::string why) {
     r.keys.clear();
+    r.waits.clear();
     r.error = std::move(why);
     return r;
   };
@@ -105,6 +128,17 @@ KeyScript ParseKeyScript(const std::string& script) {
       r.keys.push_back(*key);
       continue;
     }
+    if (item.size() > 5 && SameIgnoringCase(item.substr(0, 5), "wait:")) {
+      std::optional<double> seconds = ParseSeconds(item.substr(5));
+      if (!seconds)
+        return fail("bad wait \"" + item + "\" (wait:SECONDS, more than 0 and at most " +
+                    std::to_string(static_cast<long>(kMaxScriptWaitSeconds)) + ", such as wait:600 or wait:0.5)");
+      if (!r.waits.empty() && r.waits.back().beforeKey == r.keys.size())
+        r.waits.back().seconds += *seconds;  // two in a row are one longer pause
+      else
+        r.waits.push_back({r.keys.size(), *seconds});
+      continue;
+    }
     size_t k = 0;
     std::optional<char32_t> u = NextUtf8(item, k);
     if (u && k == item.size()) {
@@ -124,15 +158,35 @@ bool Keyboard::Store(uint16_t key) {
   return true;
 }
 
-void Keyboard::SetScript(std::vector<uint16_t> keys) {
+void Keyboard::SetScript(std::vector<uint16_t> keys, std::vector<ScriptWait> waits) {
   script_ = std::move(keys);
-  next_ = 0;
+  waits_ = std::move(waits);
+  next_ = nextWait_ = 0;
+  pauseEnds_.reset();
   scripted_ = true;
   polledEmpty_ = false;
 }
 
-bool Keyboard::TypeNext() {
-  if (next_ >= script_.size()) return false;
+// The pause before key next_: it begins at the first look for that key and
+// holds the key back until the PC's clock reaches its end; a program that
+// blocks for the key meanwhile (`idle`) lets the time pass at once.
+bool Keyboard::Pausing(bool idle) {
+  if (nextWait_ >= waits_.size() || waits_[nextWait_].beforeKey != next_) return false;
+  if (now_) {
+    uint64_t now = now_();
+    if (!pauseEnds_) pauseEnds_ = now + static_cast<uint64_t>(waits_[nextWait_].seconds * 1e12);
+    if (now < *pauseEnds_) {
+      if (!idle) return true;
+      if (idleUntil_) idleUntil_(*pauseEnds_);
+    }
+  }
+  pauseEnds_.reset();
+  ++nextWait_;
+  return false;
+}
+
+bool Keyboard::TypeNext(bool idle) {
+  if (Pausing(idle) || next_ >= script_.size()) return false;
   if (beforeTyping_) beforeTyping_(next_ + 1);
   queue_.push_back(script_[next_++]);
   polledEmpty_ = false;
@@ -157,7 +211,7 @@ bool Keyboard::KeyWaiting() {
   if (!queue_.empty()) return true;
   if (TakeLive(false)) return true;
   // A program that polls is waiting: the scripted user types at the second look.
-  if (polledEmpty_ && TypeNext()) return true;
+  if (polledEmpty_ && TypeNext(false)) return true;
   polledEmpty_ = true;
   ++emptyPolls_;
   return false;
@@ -165,11 +219,12 @@ bool Keyboard::KeyWaiting() {
 
 bool Keyboard::WaitingInVain() const {
   if (live_ && !scripted_ && !liveEnded_) return false;  // a person may still press one
-  return queue_.empty() && next_ >= script_.size() && emptyPolls_ >= kPollsBeforeGivingUp;
+  return queue_.empty() && next_ >= script_.size() && nextWait_ >= waits_.size() &&
+         emptyPolls_ >= kPollsBeforeGivingUp;
 }
 
 std::optional<uint16_t> Keyboard::ReadKey() {
-  if (queue_.empty() && !TypeNext() && !TakeLive(true)) return std::nullopt;
+  if (queue_.empty() && !TypeNext(true) && !TakeLive(true)) return std::nullopt;
   uint16_t key = queue_.front();
   queue_.pop_front();
   polledEmpty_ = false;

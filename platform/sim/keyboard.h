@@ -57,13 +57,26 @@ std::optional<uint16_t> KeyForName(const std::string& name);
 // names left out), the function keys as a range: "F1-F10, Up, ..., Backspace".
 std::string KeyNameList();
 
+// A pause of the scripted user: key number `beforeKey` (0-based; the
+// number of keys, for after the last) comes `seconds` of the PC's time
+// after the program starts to look for it.
+struct ScriptWait {
+  size_t beforeKey;
+  double seconds;
+  bool operator==(const ScriptWait&) const = default;
+};
+
 // Items separated by blanks: key names, single characters that stand for
-// their own key, and quoted text ("abc" or 'abc') typed one character at a
-// time. On a bad script `error` says why and `keys` is empty.
+// their own key, quoted text ("abc" or 'abc') typed one character at a
+// time, and wait:SECONDS (a pause before the next key, or at the end
+// before the script counts as ended). On a bad script `error` says why and
+// `keys` and `waits` are empty.
 struct KeyScript {
   std::vector<uint16_t> keys;
+  std::vector<ScriptWait> waits;  // in order, one at most before each key
   std::string error;
 };
+inline constexpr double kMaxScriptWaitSeconds = 1e6;
 KeyScript ParseKeyScript(const std::string& script);
 
 class Keyboard {
@@ -84,7 +97,14 @@ class Keyboard {
   // waits for one: a key read finding nothing to read, or a key test that
   // already found nothing once since the last key. `beforeTyping` is told
   // the number (1-based) of the key about to be typed.
-  void SetScript(std::vector<uint16_t> keys);
+  void SetScript(std::vector<uint16_t> keys, std::vector<ScriptWait> waits = {});
+  // The PC's time in picoseconds, and how the keyboard lets it pass to a
+  // moment while the program blocks for a key during a pause of the
+  // script. Without a clock, pauses take no time.
+  void SetClock(std::function<uint64_t()> now, std::function<void(uint64_t)> idleUntil) {
+    now_ = std::move(now);
+    idleUntil_ = std::move(idleUntil);
+  }
   bool Scripted() const { return scripted_; }
   size_t ScriptPosition() const { return next_; }  // keys typed so far
   size_t ScriptLength() const { return script_.size(); }
@@ -109,7 +129,8 @@ class Keyboard {
   bool WaitingInVain() const;
 
  private:
-  bool TypeNext();
+  bool Pausing(bool idle);
+  bool TypeNext(bool idle);
   bool TakeLive(bool wait);
 
   Memory& memory_;
@@ -117,6 +138,11 @@ class Keyboard {
   bool scripted_ = false;
   std::vector<uint16_t> script_;
   size_t next_ = 0;
+  std::vector<ScriptWait> waits_;
+  size_t nextWait_ = 0;
+  std::optional<uint64_t> pauseEnds_;  // the pause before key next_ has begun
+  std::function<uint64_t()> now_;
+  std::function<void(uint64_t)> idleUntil_;
   bool polledEmpty_ = false;
   unsigned emptyPolls_ = 0;  // key tests that found nothing since the last key
   std::function<void(size_t)> beforeTyping_;

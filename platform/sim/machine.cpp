@@ -57,6 +57,11 @@ Machine::Machine(const Profile& profile)
   cpu_.OnFault([this](uint8_t vector, const std::string& why) { Fault(vector, why); });
   // The BIOS waits while the bell sounds.
   video_.OnBell([this] { port61_.BiosBeep([this] { AdvanceMicroseconds(guess::kBellMicroseconds); }); });
+  keyboard_.SetClock([this] { return clock_.Now(); },
+                     [this](Picos until) {
+                       Picos now = clock_.Now();
+                       if (until > now) AdvanceMicroseconds(static_cast<double>(until - now) / 1e6);
+                     });
   keyboard_.BeforeTyping([this](size_t n) {
     Snapshot("waiting for key " + std::to_string(n) + " of " + std::to_string(keyboard_.ScriptLength()));
   });

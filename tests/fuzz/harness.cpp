@@ -163,6 +163,7 @@ Outcome RunChecked(sim::Machine& m, const Run& run, const Expect& expect) {
   else
     m.keyboard().SetScript(run.keys);
   m.LimitOperations(kOperationLimit);
+  m.bus().KeepInLog(2 * kOperationLimit);  // the checks read the whole run
   m.checker().Clear();
   o.result = m.Run(run.program, [&o](const char* data, std::size_t n) {
     o.out.append(data, n);

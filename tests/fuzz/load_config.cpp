@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   fuzz::Require(window.Find(m), "korvane.cfg was not opened", o);
-  const std::vector<sim::Access>& log = m.bus().Log();
+  const sim::AccessLog& log = m.bus().Log();
   size_t arr = 0;
   for (size_t k = 1; k < log.size(); ++k) {
     if (!window.Opened(k) || window.Closed(k)) continue;

@@ -82,7 +82,7 @@ std::string CheckWrites(sim::Machine& m, const fuzz::cfg::FileWindow& window, co
   for (int i = 0; i < 256; ++i) last[i] = before.cfg[i];
   uint32_t cr0 = before.cr0, tr2 = 0, tr1 = before.tr1;
   size_t arr = 0;
-  const std::vector<sim::Access>& log = m.bus().Log();
+  const sim::AccessLog& log = m.bus().Log();
   auto hex = [](uint32_t x) {
     char b[12];
     std::snprintf(b, sizeof b, "%02Xh", x);

@@ -78,7 +78,8 @@ inline std::string Hex(uint32_t v, int digits) {
 // Register operations: "rd C1=82", "wr C1=92" (an index write with its one
 // data access), "rd cr0=00000010", "wr cr0=...", "wr tr1=...", "rd tr2=...",
 // "wr tr2=...", "cpuid", and "in PP"/"out PP=VV" for other ports.
-inline std::vector<std::string> Operations(const std::vector<sim::Access>& log, size_t from, size_t to) {
+template <class Log>  // a sim::AccessLog, or a copy of one
+std::vector<std::string> Operations(const Log& log, size_t from, size_t to) {
   std::vector<std::string> ops;
   for (size_t i = from; i < to && i < log.size(); ++i) {
     const sim::Access& a = log[i];

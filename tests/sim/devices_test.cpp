@@ -357,6 +357,18 @@ TEST(Jitter, TimerTicksEvery65536PitClocksWithHandlerCostsInRange) {
   EXPECT_NE(firsts[1], firsts[2]);
 }
 
+// Ten minutes of timer ticks and other interrupts: the log keeps the last
+// handlers only, the newest at its end.
+TEST(Jitter, LogOfALongRunKeepsTheLastHandlers) {
+  InterruptLoad load(1, 100.0);
+  Picos t = 0;
+  for (int s = 0; s < 600; ++s) t += load.Run(t, 1000 * kMs, true);
+  ASSERT_EQ(load.Log().size(), InterruptLoad::kLogCapacity);
+  EXPECT_GT(load.Log().front().at, 400000 * kMs);
+  EXPECT_LT(load.Log().back().at, t);
+  EXPECT_GT(load.Log().back().at, t - 100 * kMs);
+}
+
 TEST(Jitter, MaskedRequestsWaitOnePerSourceAndRunWhenEnabled) {
   InterruptCosts costs;
   costs.otherMeanMs = 1000000;
@@ -584,6 +596,33 @@ TEST(Keys, ScriptItems) {
     KeyScript r = ParseKeyScript(c.script);
     EXPECT_EQ(r.error, "") << c.script;
     EXPECT_EQ(r.keys, c.keys) << c.script;
+  }
+}
+
+TEST(Keys, WaitsPauseBeforeTheNextKeyOrAtTheEnd) {
+  struct Case {
+    const char* script;
+    std::vector<uint16_t> keys;
+    std::vector<ScriptWait> waits;
+  } cases[] = {
+      {"wait:600", {}, {{0, 600}}},
+      {"a WAIT:1.5 b wait:2 wait:0.5", {0x1E61, 0x3062}, {{1, 1.5}, {2, 2.5}}},
+      {"wait:2. Esc wait:1000000", {0x011B}, {{0, 2}, {1, 1000000}}},
+      {"\"wait:1\"", {0x1177, 0x1E61, 0x1769, 0x1474, 0x273A, 0x0231}, {}},
+  };
+  for (const Case& c : cases) {
+    KeyScript r = ParseKeyScript(c.script);
+    EXPECT_EQ(r.error, "") << c.script;
+    EXPECT_EQ(r.keys, c.keys) << c.script;
+    EXPECT_EQ(r.waits, c.waits) << c.script;
+  }
+  const char* bad[] = {"wait:0", "wait:0.0", "wait:-1", "wait:1e3", "wait:1.2.3", "wait:x", "wait:1000000.5", "wait:s"};
+  for (const char* b : bad) {
+    KeyScript r = ParseKeyScript(std::string("a ") + b);
+    EXPECT_EQ(r.error, "bad wait \"" + std::string(b) +
+                           "\" (wait:SECONDS, more than 0 and at most 1000000, such as wait:600 or wait:0.5)")
+        << b;
+    EXPECT_TRUE(r.keys.empty() && r.waits.empty()) << b;
   }
 }
 

@@ -2,12 +2,15 @@
 // standard output, arguments, BIOS data and devices that are absent.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "runtime/crt.h"
 #include "runtime/system.h"
 #include "platform/sim/machine.h"
+#include "tests/support/checked_runs.h"
 
 namespace {
 
@@ -199,6 +202,40 @@ TEST(Snapshots, BeepsSinceTheLastSnapshotAreNotedAfterTheScreen) {
         << i;
 }
 
+// A pause of the script holds the next key back on the PC's clock: a
+// program that polls keeps running meanwhile, one that blocks lets the time
+// pass at once; a pause at the end comes before the script counts as ended.
+TEST(Snapshots, ScriptPausesPassOnThePcsClock) {
+  Machine m;
+  sim::KeyScript script = sim::ParseKeyScript("wait:2 a wait:3 b wait:5");
+  ASSERT_EQ(script.error, "");
+  m.keyboard().SetScript(script.keys, script.waits);
+  double start = 0, polledFor = 0, blockedFor = 0, endedAfter = 0;
+  uint64_t spins = 0;
+  char keys[2] = {};
+  sim::RunResult r = m.Run([&] {
+    start = m.clock().Microseconds();
+    while (!rt::KeyPressed()) platform::Spin(1000), ++spins;
+    keys[0] = rt::ReadKey();
+    polledFor = m.clock().Microseconds() - start;
+    keys[1] = rt::ReadKey();
+    blockedFor = m.clock().Microseconds() - start - polledFor;
+    while (!rt::KeyPressed()) platform::Spin(1000);
+  });
+  endedAfter = m.clock().Microseconds() - start - polledFor - blockedFor;  // stopped in the loop
+  EXPECT_EQ(keys[0], 'a');
+  EXPECT_EQ(keys[1], 'b');
+  EXPECT_GE(polledFor, 2e6);
+  EXPECT_LT(polledFor, 2.01e6);
+  EXPECT_GT(spins, 10000u);  // the program ran while it waited
+  EXPECT_GE(blockedFor, 3e6 - 1);
+  EXPECT_LT(blockedFor, 3.01e6);
+  EXPECT_TRUE(r.stopped);
+  EXPECT_EQ(r.stopReason, "the program waits for a key but the key script has ended");
+  EXPECT_GE(endedAfter, 5e6);
+  EXPECT_LT(endedAfter, 5.1e6);
+}
+
 TEST(Bios, ShiftByteIsInTheBiosDataArea) {
   Machine m;
   m.keyboard().SetShiftState(0x02);
@@ -240,6 +277,54 @@ TEST(Bus, PortsNothingDecodesReadFFh) {
   EXPECT_EQ(values[0], 0xFF);
   EXPECT_EQ(values[1], 0xFF);
   EXPECT_EQ(values[2], 0xFF);
+}
+
+// The log keeps the last accesses with the positions of the whole run; a
+// position no longer kept is refused, not answered with another access.
+TEST(Bus, AccessLogKeepsTheLastAccessesAtTheirPositions) {
+  sim::AccessLog log(4);
+  for (uint32_t v = 0; v < 10; ++v) log.Add({sim::AccessKind::Out, false, false, 0x80, v});
+  EXPECT_EQ(log.size(), 10u);
+  EXPECT_EQ(log.First(), 6u);
+  EXPECT_EQ(log[6].value, 6u);
+  EXPECT_EQ(log.back().value, 9u);
+  EXPECT_THROW(log[5], std::out_of_range);
+  EXPECT_THROW(log[10], std::out_of_range);
+  EXPECT_EQ(sim::FormatAccesses(log), (std::vector<std::string>{"out 80 06", "out 80 07", "out 80 08", "out 80 09"}));
+  log.SetCapacity(2);
+  EXPECT_EQ(log.First(), 8u);
+  EXPECT_EQ(log[8].value, 8u);
+  log.SetCapacity(3);
+  log.Add({sim::AccessKind::In, true, false, 0x61, 0x20});
+  EXPECT_EQ(sim::FormatAccesses(log), (std::vector<std::string>{"out 80 08", "out 80 09", "in 61 20 IF"}));
+  log.Clear();
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(log.begin(), log.end());
+}
+
+// A long run keeps a bounded log; the checker watches the bus as the run
+// goes, so what it found at the start is still reported at the end.
+TEST(Bus, LongRunKeepsABoundedLogAndTheCheckerSeesItAll) {
+  sim_test::ProtocolViolationsExpected violations;
+  Machine m("6x86");
+  const size_t n = 3 * sim::AccessLog::kDefaultCapacity;
+  m.Run([&] {
+    platform::InPort(0x23);  // a data access without its index
+    for (size_t i = 0; i < n; ++i) platform::InPort(0x61);
+  });
+  EXPECT_EQ(m.bus().Log().size(), n + 1);
+  EXPECT_EQ(m.bus().Log().First(), n + 1 - sim::AccessLog::kDefaultCapacity);
+  EXPECT_EQ(sim::FormatAccess(m.bus().Log().back()).substr(0, 6), "in 61 ");
+  EXPECT_EQ(m.checker().Entries(), (std::vector<std::string>{"port 23h read without its own index write at 22h"}));
+
+  // One entry per access of a program that breaks the protocol for ever: bounded too.
+  m.checker().Clear();
+  m.Run([&] {
+    for (size_t i = 0; i < 2 * sim::ProtocolChecker::kMaxEntries; ++i) platform::InPort(0x23);
+  });
+  const std::vector<std::string>& e = m.checker().Entries();
+  ASSERT_EQ(e.size(), sim::ProtocolChecker::kMaxEntries + 1);
+  EXPECT_EQ(e.back(), "more than 1000 entries: the rest are left out");
 }
 
 TEST(State, SaveAndLoadRoundTrip) {

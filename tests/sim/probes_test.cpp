@@ -39,7 +39,7 @@ struct MeasuredRun {
 
 // The measured runs, from the accesses: the read-back of channel 2 after each
 // run and the counter read that follows it.
-std::vector<MeasuredRun> Runs(const std::vector<Access>& log) {
+std::vector<MeasuredRun> Runs(const AccessLog& log) {
   std::vector<MeasuredRun> runs;
   int index = -1;
   for (size_t i = 0; i < log.size(); ++i) {
@@ -66,7 +66,7 @@ std::vector<MeasuredRun> Runs(const std::vector<Access>& log) {
   return runs;
 }
 
-std::vector<double> RunMhz(const std::vector<Access>& log) {
+std::vector<double> RunMhz(const AccessLog& log) {
   std::vector<double> mhz;
   for (const MeasuredRun& r : Runs(log)) mhz.push_back(r.Mhz());
   return mhz;

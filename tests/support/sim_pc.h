@@ -68,7 +68,7 @@ inline void RunProgram(sim::Machine& m, const sim::Program& p, ProgramRun& run,
   run.stopped = r.stopped;
   run.stopReason = r.stopReason;
   run.protocol = m.checker().Entries();
-  run.log = m.bus().Log();
+  run.log.assign(m.bus().Log().begin(), m.bus().Log().end());
 }
 
 // A PC of a profile, set up before a run; the setters return the harness's
