@@ -22,6 +22,7 @@
 
 namespace {
 
+using simpc_test::FolderEntries;
 using simpc_test::SimpcResult;
 using simpc_test::SimpcTest;
 using simpc_test::Spawn;
@@ -30,14 +31,6 @@ using Args = std::vector<std::string>;
 
 // A run that would block is cut off: exit code 124 instead of simpc's own.
 const Spawn kBounded{.prefix = {"timeout", "5"}};
-
-std::vector<std::string> EntriesOf(const fs::path& dir) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // The message up to where a command adds its own advice after a ';'.
 std::string RefusalOf(const std::string& err) { return err.substr(0, err.find_first_of(";\n")); }
@@ -126,11 +119,11 @@ TEST_F(SimpcTest, TheNextRunRemovesTheFolderOfAKilledFirstRun) {
   DeadFirstRun(machine, "Zz0000");
   SimpcResult r = machine.Run({"lumiket"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(EntriesOf(machine.Base()), (Args{"dist", "machine"}));
+  EXPECT_EQ(FolderEntries(machine.Base()), (Args{"dist", "machine"}));
   // And so does any later command on the machine, a reading one too.
   DeadFirstRun(machine, "q1w2e3");
   EXPECT_EQ(machine.Simpc({"state"}).exitCode, 0);
-  EXPECT_EQ(EntriesOf(machine.Base()), (Args{"dist", "machine"}));
+  EXPECT_EQ(FolderEntries(machine.Base()), (Args{"dist", "machine"}));
 }
 
 // A folder some run holds locked is that run's, being made now; names that
@@ -147,7 +140,7 @@ TEST_F(SimpcTest, TheFolderOfALiveFirstRunAndOtherNamesStay) {
   SimpcResult r = machine.Run({"lumiket"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   close(fd);
-  EXPECT_EQ(EntriesOf(machine.Base()), (Args{".machine.new-L1v3R0", ".machine.new-abc", ".machine.new-abc_ef",
+  EXPECT_EQ(FolderEntries(machine.Base()), (Args{".machine.new-L1v3R0", ".machine.new-abc", ".machine.new-abc_ef",
                                                  ".machine.new-ghijkl", ".other.new-abcdef", "dist", "machine"}));
   EXPECT_EQ(sim_test::ReadHost(live / "C" / "6X86" / "LUMIKET.EXE"), "MZ");
 }
@@ -160,7 +153,7 @@ TEST_F(SimpcTest, AnyNextCommandRemovesATemporaryStateFileLeftBehind) {
     sim_test::WriteHost(machine.Dir() / "machine.json.tmp-12345-678", "{\"profile\":");
     SimpcResult r = machine.Simpc(args);
     EXPECT_EQ(r.exitCode, 0) << args[0] << ": " << r.err;
-    EXPECT_EQ(EntriesOf(machine.Dir()), (Args{"C", "machine.json"})) << args[0];
+    EXPECT_EQ(FolderEntries(machine.Dir()), (Args{"C", "machine.json"})) << args[0];
   }
 }
 

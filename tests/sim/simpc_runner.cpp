@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -22,6 +23,14 @@ namespace simpc_test {
 namespace fs = std::filesystem;
 
 const char* SimpcPath() { return SIMPC_PATH; }
+
+std::vector<std::string> FolderEntries(const fs::path& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 SimpcResult RunSimpc(const std::vector<std::string>& args, const Env& env, const Spawn& spawn) {
   std::vector<std::string> envStrings;

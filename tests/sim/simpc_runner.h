@@ -35,6 +35,9 @@ struct Spawn {
 SimpcResult RunSimpc(const std::vector<std::string>& args, const Env& env = {}, const Spawn& spawn = {});
 const char* SimpcPath();
 
+// The names in a host folder, sorted ({} when it cannot be read).
+std::vector<std::string> FolderEntries(const std::filesystem::path& dir);
+
 // A temporary folder with a machine folder in it that does not exist yet
 // (simpc makes it on first use) and a dist folder of placeholder package
 // files (KORVANE.EXE, PALVERN.EXE, LUMIKET.EXE, INSTALL.EXE) for it.

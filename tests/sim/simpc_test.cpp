@@ -21,6 +21,7 @@
 
 namespace {
 
+using simpc_test::FolderEntries;
 using simpc_test::SimpcResult;
 using simpc_test::SimpcTest;
 using simpc_test::Spawn;
@@ -35,14 +36,6 @@ const std::string kDisabled = std::string(kBanner) + kM1Line + "CPUID instructio
 
 
 // The names in a folder, sorted.
-std::vector<std::string> FolderEntries(const fs::path& dir) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n') + 1); }
 
 TEST_F(SimpcTest, FreshMachineRunsLumiketAndKeepsItsRegisters) {
