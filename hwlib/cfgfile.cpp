@@ -129,15 +129,55 @@ void AssignName(rt::TextFile& f, const char* dir, uint8_t dirLength) {
 
 // ---- writing ----
 
-// A read-only file is not replaced, though DOS would rename it: access
-// denied, as removing it gives. Else 0, or the search's own failure.
-uint16_t ReadOnly(const char* name) {
+// Every kind of entry a name can belong to; a volume label has no place
+// in a directory's names.
+constexpr uint8_t kAnyEntry = platform::kDosAttrAny & ~platform::kDosAttrVolume;
+
+// The search for one name: 0 with its attributes, a result NotThere takes,
+// or the search's own failure.
+uint16_t Lookup(const char* name, uint8_t& attr) {
   rt::SearchRec found;
-  rt::FindFirst(name, platform::kDosAttrReadOnly | platform::kDosAttrHidden | platform::kDosAttrSystem, found);
+  rt::FindFirst(name, kAnyEntry, found);
   uint16_t io = rt::IOResult();
+  attr = io ? 0 : found.attr;
+  return io;
+}
+
+// Only a file that is not read-only is replaced, though DOS would rename a
+// read-only file or a directory: for those access denied, as removing them
+// gives. Else 0 (`exists` says whether there is a file to replace), or the
+// search's own failure.
+uint16_t Replaceable(const char* name, bool& exists) {
+  uint8_t attr;
+  uint16_t io = Lookup(name, attr);
+  exists = io == 0;
   if (rt::NotThere(io)) return 0;
   if (io) return io;
-  return (found.attr & platform::kDosAttrReadOnly) ? platform::kDosAccessDenied : 0;
+  return (attr & (platform::kDosAttrDirectory | platform::kDosAttrReadOnly)) ? platform::kDosAccessDenied : 0;
+}
+
+// The names of a series: `first` ("korvane.new"), then the same with its
+// last character 1-9 ("korvane.ne1").
+constexpr char kSeriesEnd = '9';
+void NextInSeries(FileName& name, unsigned last) {
+  char c = name.text[last];
+  name.text[last] = c >= '1' && c < kSeriesEnd ? static_cast<char>(c + 1) : '1';
+}
+
+// The first name of a series that nothing has, so that no file or directory
+// of the user's is ever written over, moved or removed. Access denied when
+// all ten are taken.
+uint16_t FreeName(const char* dir, uint8_t dirLength, const char* first, FileName& name) {
+  name = NameIn(dir, dirLength, first);
+  unsigned last = dirLength + Length(first) - 1u;
+  for (;;) {
+    uint8_t attr;
+    uint16_t io = Lookup(name.text, attr);
+    if (rt::NotThere(io)) return 0;
+    if (io) return io;
+    if (name.text[last] == kSeriesEnd) return platform::kDosAccessDenied;
+    NextInSeries(name, last);
+  }
 }
 
 void WriteText(rt::TextFile& f, const char* s) { rt::WriteLn(f, s, Length(s)); }
@@ -291,13 +331,15 @@ struct Reader {
 // it is complete: a save that fails (a full or write-protected disk, a
 // read-only korvane.cfg) leaves the file korvane reads at boot as it was.
 // DOS renames only to a free name, so the old file steps aside first rather
-// than being removed: it can come back.
+// than being removed: it can come back. Both names are ones the save found
+// free, so the only entry of the user's it changes is korvane.cfg.
 uint16_t WriteConfigFile(const char* dir, uint8_t dirLength, const ConfigView& values,
                          const ConfigView& defaults) {
   const FileName target = NameIn(dir, dirLength, kConfigFileName);
-  const FileName written = NameIn(dir, dirLength, kNewConfigFileName);
-  const FileName kept = NameIn(dir, dirLength, kOldConfigFileName);
-  if (uint16_t r = ReadOnly(target.text)) return r;
+  bool replacing;
+  if (uint16_t r = Replaceable(target.text, replacing)) return r;
+  FileName written, kept;
+  if (uint16_t r = FreeName(dir, dirLength, kNewConfigFileName, written)) return r;
   rt::TextFile f;
   rt::Assign(f, written.text);
   rt::Rewrite(f);
@@ -305,25 +347,19 @@ uint16_t WriteConfigFile(const char* dir, uint8_t dirLength, const ConfigView& v
   for (const Row& r : kLayout) WriteRow(f, r, values, defaults);
   rt::Close(f);  // a failed write is still pending here
   uint16_t error = rt::IOResult();
-  if (!error) {
-    rt::Erase(kept.text);  // what a save cut short may have left
-    error = rt::IOResult();
-    if (error == platform::kDosFileNotFound) error = 0;
-  }
-  if (!error) {
+  if (!error && replacing) error = FreeName(dir, dirLength, kOldConfigFileName, kept);
+  if (!error && replacing) {
     rt::Rename(target.text, kept.text);
     error = rt::IOResult();
-    if (error == platform::kDosFileNotFound) error = 0;  // the first save
   }
   if (!error) {
     rt::Rename(written.text, target.text);
     error = rt::IOResult();
-    if (error) {
+    if (error && replacing) {
       // The error to report is the first one. Should the old file not come
       // back either, both stay whole under their own names.
       rt::Rename(kept.text, target.text);
-      uint16_t back = rt::IOResult();
-      if (back && back != platform::kDosFileNotFound) return error;
+      if (rt::IOResult()) return error;
     }
   }
   if (error) {
@@ -331,10 +367,27 @@ uint16_t WriteConfigFile(const char* dir, uint8_t dirLength, const ConfigView& v
     rt::IOResult();
     return error;
   }
-  // The save is done; a korvane.old that stays goes at the next one.
-  rt::Erase(kept.text);
-  rt::IOResult();
+  // The save is done; should the old file stay, it stays under its own name.
+  if (replacing) {
+    rt::Erase(kept.text);
+    rt::IOResult();
+  }
   return 0;
+}
+
+// A save stopped between its two renames leaves no korvane.cfg, the new
+// file under its series' name and the old one under its own. The last
+// file of the new file's series is the latest such save.
+Text<12> LeftoverOfASave(const char* dir, uint8_t dirLength) {
+  Text<12> found;
+  FileName name = NameIn(dir, dirLength, kNewConfigFileName);
+  unsigned last = dirLength + Length(kNewConfigFileName) - 1u;
+  for (;;) {
+    uint8_t attr;
+    if (Lookup(name.text, attr) == 0 && !(attr & platform::kDosAttrDirectory)) found.Assign(name.text + dirLength);
+    if (name.text[last] == kSeriesEnd) return found;
+    NextInSeries(name, last);
+  }
 }
 
 CfgReadResult ReadConfigFile(const char* dir, uint8_t dirLength, const ConfigFields& into, CfgSkipped skipped) {
@@ -342,6 +395,7 @@ CfgReadResult ReadConfigFile(const char* dir, uint8_t dirLength, const ConfigFie
   AssignName(rd.file, dir, dirLength);
   rt::Reset(rd.file);
   rd.result.ioError = rt::IOResult();
+  if (rd.result.ioError == platform::kDosFileNotFound) rd.result.leftover = LeftoverOfASave(dir, dirLength);
   if (rd.result.ioError) return rd.result;
   for (const Row& r : kLayout) {
     if (r.kind == Line::Trailer) break;  // nothing after "END." is read

@@ -12,8 +12,10 @@ namespace hwlib {
 
 inline constexpr char kConfigFileName[] = "korvane.cfg";
 // The writer's file until it is complete; then it becomes korvane.cfg.
+// When something has this name, the first free of korvane.ne1 to .ne9.
 inline constexpr char kNewConfigFileName[] = "korvane.new";
-// The file saved before, while the new one takes its name.
+// The file saved before, while the new one takes its name (or the first
+// free of korvane.ol1 to .ol9).
 inline constexpr char kOldConfigFileName[] = "korvane.old";
 inline constexpr uint16_t kConfigLines = 448;
 inline constexpr uint32_t kConfigStamp = 970314;
@@ -103,16 +105,16 @@ ConfigFields FieldsOf(V& v) {
 
 // Writes `dir` + korvane.cfg: the values, where a bit state is 3 or the
 // IORT 9 the entry of `defaults` instead, the ARR bytes and the values of
-// indexes 00h-FFh as the processor has them now. A read-only korvane.cfg is
-// not replaced (access denied). The lines go to korvane.new first, which
+// indexes 00h-FFh as the processor has them now. A korvane.cfg that is
+// read-only or no file (a directory) is not replaced and nothing is touched
+// (access denied). The lines go to the new file's free name first, which
 // replaces korvane.cfg once it is closed without an error: the old file
-// steps aside as korvane.old, the new one takes its name, korvane.old is
-// removed. On any failure korvane.cfg is the old file (put back should the
-// new one not take its place) and korvane.new is removed. Returns the first
-// I/O result that was not 0: of the search for korvane.cfg, the create, a
-// write (seen at the close), clearing korvane.old's name or a rename;
-// removing korvane.old once the new file is in place is not part of the
-// save.
+// steps aside under the old file's free name, the new one takes its name,
+// the old one is removed. On any failure korvane.cfg is the old file (put
+// back should the new one not take its place) and the new file is removed.
+// Returns the first I/O result that was not 0: of a search, the create, a
+// write (seen at the close) or a rename; removing the old file once the new
+// one is in place is not part of the save.
 uint16_t WriteConfigFile(const char* dir, uint8_t dirLength, const ConfigView& values,
                          const ConfigView& defaults);
 
@@ -124,6 +126,9 @@ struct CfgReadResult {
   uint8_t formatError;   // 0 or the load error number
   uint16_t ioError;      // 0 or the I/O result of the open, a read or the close
   bool arrWritten;       // an included region's ARR byte went to the processor
+  // With no korvane.cfg: the new file a save stopped between its renames
+  // left ("korvane.new"), or empty.
+  Text<12> leftover;
 };
 
 // Reads and checks `dir` + korvane.cfg up to "END.", storing each value as

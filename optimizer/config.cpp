@@ -61,6 +61,11 @@ void ReadConfig() {
     Put("Error while handling korvane.cfg: ");
     PutLn(hwlib::DosErrorWithNumber(r.ioError));
   }
+  if (r.leftover.Length()) {
+    Put("WARNING! ");
+    Put("A save cut short left ");
+    PutLn(r.leftover);
+  }
   run.configFailed = r.formatError || r.ioError;
 }
 

@@ -29,9 +29,11 @@ void ShowResultBox(uint8_t bottom, std::span<const Piece> pieces) {
 
 }  // namespace
 
-void ShowDosError(uint16_t error) {
-  hwlib::Text<64> s("DOS-error: ");
-  ShowErrorBox(s.Add(hwlib::DosErrorWithNumber(error)));
+void ShowDosError(uint16_t error, const hwlib::Text<12>& leftover) {
+  hwlib::Text<96> s("DOS-error: ");
+  s.Add(hwlib::DosErrorWithNumber(error));
+  if (leftover.Length()) s.Add(", a save cut short left ").Add(leftover);
+  ShowErrorBox(s);
 }
 
 void ShowLoadError(uint8_t error) {
@@ -53,7 +55,7 @@ void LoadConfig() {
   hwlib::CfgReadResult r =
       hwlib::ReadConfigFile("", 0, hwlib::FieldsOf(setValues), hwlib::CfgSkipped::Keep);
   if (r.formatError) ShowLoadError(r.formatError);
-  if (r.ioError) ShowDosError(r.ioError);
+  if (r.ioError) ShowDosError(r.ioError, r.leftover);
   if (!r.formatError && !r.ioError) ShowResultBox(14, kLoaded);
 }
 

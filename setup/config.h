@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "hwlib/text.h"
+
 namespace setup {
 
 // Writes korvane.cfg into palvern's own directory; a result window.
@@ -12,7 +14,9 @@ void SaveConfig();
 void LoadConfig();
 
 // The red windows: "DOS-error: " text " (" n ")", "Load Error: " message.
-void ShowDosError(uint16_t error);
+// Where korvane.cfg is missing and a save cut short left its new file,
+// the DOS error goes on with ", a save cut short left " and its name.
+void ShowDosError(uint16_t error, const hwlib::Text<12>& leftover = {});
 void ShowLoadError(uint8_t error);
 
 }  // namespace setup

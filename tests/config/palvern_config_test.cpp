@@ -2,6 +2,7 @@
 // values and ARR bytes a load takes, every load error and DOS error window.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,27 @@ void ExpectErrorBox(const Screen& s, const std::string& text) {
   EXPECT_EQ(s.AttrAt(40 - half, 10) >> 4, 4) << "window from column " << 40 - half;
   EXPECT_EQ(s.AttrAt(40 + r, 13) >> 4, 4) << "window to column " << 40 + r;
   EXPECT_EQ(s.AttrAt(40 + r + 1, 13) >> 4, 0) << "black right of the window";
+}
+
+const char kOldFile[] = "korvane Config file. Do not edit.\r\n970314\r\n";
+
+// The entries of C:\6X86 and their bytes ("<dir>" for a directory), the
+// files inside a directory under "DIR/NAME".
+std::map<std::string, std::string> Entries(const Drive& c) {
+  std::map<std::string, std::string> e;
+  fs::path root = c.Host("C:\\6X86");
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    e[fs::relative(entry.path(), root).generic_string()] =
+        entry.is_directory() ? "<dir>" : sim_test::ReadHost(entry.path());
+  return e;
+}
+
+// KORVANE.CFG is a whole file palvern wrote.
+void ExpectSaved(const Drive& c) {
+  std::string bytes = c.Read("C:\\6X86\\KORVANE.CFG");
+  EXPECT_EQ(bytes.substr(0, 35), "korvane Config file. Do not edit.\r\n");
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 448);
+  EXPECT_EQ(bytes.substr(bytes.size() - 7), "END2.\r\n");
 }
 
 // A set of set values with every kind of state: d on bits whose defaults are
@@ -135,26 +157,80 @@ TEST(PalvernSave, WritesTheFileIntoItsOwnDirectory) {
   EXPECT_EQ(setup::setValues.iortValue, setup::kIortDefault);
 }
 
-// F2 over an older, longer file replaces it completely; a korvane.old that
-// a save cut short left behind does not stand in the way.
+// F2 over an older, longer file replaces it completely.
 TEST(PalvernSave, ReplacesAnOlderFile) {
   Pc pc;
   Drive c(pc.machine());
   c.Write("C:\\6X86\\KORVANE.CFG", std::string(20000, 'x'));
-  c.Write("C:\\6X86\\KORVANE.OLD", "left behind");
   Outcome o = pc.Run("F2 Enter Esc");
   ASSERT_EQ(o.code, 0);
-  std::string bytes = c.Read("C:\\6X86\\KORVANE.CFG");
-  EXPECT_EQ(bytes.substr(0, 35), "korvane Config file. Do not edit.\r\n");
-  EXPECT_EQ(bytes.substr(bytes.size() - 7), "END2.\r\n");
-  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 448);
-  EXPECT_FALSE(c.Exists("C:\\6X86\\KORVANE.NEW"));
-  EXPECT_FALSE(c.Exists("C:\\6X86\\KORVANE.OLD"));
+  ExpectSaved(c);
+  EXPECT_EQ(Entries(c), (std::map<std::string, std::string>{{"KORVANE.CFG", c.Read("C:\\6X86\\KORVANE.CFG")}}));
+}
+
+// The user's own files and directories with the names the save would use
+// for its new file and for the old one are never written over, moved or
+// removed: the save takes the next free names (korvane.ne1, korvane.ol1)
+// and leaves nothing of its own.
+TEST(PalvernSave, TheUsersOwnNamesStayAsTheyAre) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files, dirs;
+  } cases[] = {
+      {"UsersOldFile", {"KORVANE.OLD"}, {}},
+      {"UsersNewFile", {"KORVANE.NEW"}, {}},
+      {"OldIsADirectory", {}, {"KORVANE.OLD"}},
+      {"NewIsADirectory", {}, {"KORVANE.NEW"}},
+      {"BothAndTheFirstNumbers", {"KORVANE.NEW", "KORVANE.OL1"}, {"KORVANE.OLD", "KORVANE.NE1"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Pc pc;
+    Drive c(pc.machine());
+    c.Write("C:\\6X86\\KORVANE.CFG", kOldFile);
+    for (const std::string& f : k.files) c.Write("C:\\6X86\\" + f, "the user's " + f);
+    for (const std::string& d : k.dirs) c.Write("C:\\6X86\\" + d + "\\INSIDE.TXT", "kept");
+    std::map<std::string, std::string> before = Entries(c);
+    Outcome o = pc.Run("F2 Enter Esc");
+    ASSERT_EQ(o.code, 0) << o.stopReason;
+    EXPECT_NE(o.Before(2).Find(11, "Set data written"), 0);
+    ExpectSaved(c);
+    std::map<std::string, std::string> after = Entries(c);
+    before["KORVANE.CFG"] = after["KORVANE.CFG"];
+    EXPECT_EQ(after, before);
+  }
+}
+
+// A KORVANE.CFG that is no file is not palvern's to replace: access denied,
+// and nothing on the drive changes.
+TEST(PalvernSave, ADirectoryNamedKorvaneCfgIsLeftAlone) {
+  Pc pc;
+  Drive c(pc.machine());
+  c.Write("C:\\6X86\\KORVANE.CFG\\NOTES.TXT", "mine");
+  std::map<std::string, std::string> before = Entries(c);
+  Outcome o = pc.Run("F2 Enter Esc");
+  ASSERT_EQ(o.code, 0) << o.stopReason;
+  ExpectErrorBox(o.Before(2), "DOS-error: File access denied (5)");
+  EXPECT_EQ(Entries(c), before);
+  EXPECT_TRUE(fs::is_directory(c.Host("C:\\6X86\\KORVANE.CFG")));
+}
+
+// With every name of the new file's series taken the save cannot begin.
+TEST(PalvernSave, NoFreeNameForTheNewFile) {
+  Pc pc;
+  Drive c(pc.machine());
+  c.Write("C:\\6X86\\KORVANE.CFG", kOldFile);
+  c.Write("C:\\6X86\\KORVANE.NEW", "taken");
+  for (char n = '1'; n <= '9'; ++n) c.Write(std::string("C:\\6X86\\KORVANE.NE") + n, "taken");
+  std::map<std::string, std::string> before = Entries(c);
+  Outcome o = pc.Run("F2 Enter Esc");
+  ASSERT_EQ(o.code, 0) << o.stopReason;
+  ExpectErrorBox(o.Before(2), "DOS-error: File access denied (5)");
+  EXPECT_EQ(Entries(c), before);
 }
 
 // A save that fails leaves the korvane.cfg saved before as it was (korvane
 // reads it at the next boot) and no half-written file beside it.
-const char kOldFile[] = "korvane Config file. Do not edit.\r\n970314\r\n";
 
 struct SaveFault {
   const char* name;
@@ -209,11 +285,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "DOS-error: Device write fault (160)"},
         SaveFault{"CloseFails", [](sim::Machine& m, Drive&) { m.dos().faults().FailCall(sim::DosCall::kClose, 1, 6); },
                   "DOS-error: Invalid file handle (6)"},
-        SaveFault{"NewFileInTheWay",
-                  [](sim::Machine&, Drive& c) { fs::create_directories(c.Host("C:\\6X86\\KORVANE.NEW")); },
-                  "DOS-error: File access denied (5)"},
-        SaveFault{"OldFileCannotGo", [](sim::Machine& m, Drive&) { m.dos().faults().FailCall(sim::DosCall::kDelete, 1, 5); },
-                  "DOS-error: File access denied (5)"},
+        SaveFault{"NoNameForTheOldFile",
+                  [](sim::Machine& m, Drive&) { m.dos().faults().FailCall(sim::DosCall::kFindFirst, 3, 15); },
+                  "DOS-error: Invalid drive number (15)"},
         SaveFault{"OldFileCannotStepAside", [](sim::Machine& m, Drive&) { m.dos().faults().FailCall(sim::DosCall::kRename, 1, 5); },
                   "DOS-error: File access denied (5)"},
         SaveFault{"NewFileCannotTakeTheName",
@@ -225,6 +299,106 @@ INSTANTIATE_TEST_SUITE_P(
                     m.dos().faults().FailCall(sim::DosCall::kRename, 3, 19);
                   },
                   "DOS-error: File access denied (5)", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Removing the old file is the save's last step; should it fail, the save
+// is done all the same and the old file stays under the name it was given.
+TEST(PalvernSave, TheOldFileThatCannotGoStaysUnderItsName) {
+  Pc pc;
+  Drive c(pc.machine());
+  c.Write("C:\\6X86\\KORVANE.CFG", kOldFile);
+  pc.machine().dos().faults().FailCall(sim::DosCall::kDelete, 1, 5);
+  Outcome o = pc.Run("F2 Enter Esc");
+  ASSERT_EQ(o.code, 0) << o.stopReason;
+  EXPECT_NE(o.Before(2).Find(11, "Set data written"), 0);
+  ExpectSaved(c);
+  EXPECT_EQ(Entries(c), (std::map<std::string, std::string>{{"KORVANE.CFG", c.Read("C:\\6X86\\KORVANE.CFG")},
+                                                            {"KORVANE.OLD", kOldFile}}));
+}
+
+// A save cut off at each of its steps (the power gone), then the next F3,
+// korvane -config and F2 on the same drive: each reads a whole korvane.cfg
+// or names the file the save left, and the next F2 saves in full without
+// touching what the cut save left. Whatever the step, the older file is
+// whole under some name.
+struct SaveCut {
+  const char* name;
+  sim::DosCall call;
+  unsigned nth;
+  const char* cfg;   // "older", "new" or "" (none)
+  const char* left;  // what the save left beside it
+};
+void PrintTo(const SaveCut& c, std::ostream* os) { *os << c.name; }
+
+class PalvernSaveCut : public ::testing::TestWithParam<SaveCut> {};
+
+TEST_P(PalvernSaveCut, TheNextRunsRecoverOrNameIt) {
+  const SaveCut& k = GetParam();
+  const std::string older = CfgBytes(SampleFile());
+  Pc pc;
+  Drive c(pc.machine());
+  c.Write("C:\\6X86\\KORVANE.CFG", older);
+  pc.machine().dos().faults().KillAt(k.call, k.nth);
+  Outcome cut = pc.Run("F2 Enter Esc");
+  ASSERT_TRUE(cut.stopped);
+  ASSERT_EQ(cut.stopReason, "the power went off");
+  pc.machine().dos().faults().Clear();
+
+  std::map<std::string, std::string> left = Entries(c);
+  std::string cfg = left.count("KORVANE.CFG") ? left["KORVANE.CFG"] : "";
+  const std::string want = k.cfg;
+  if (want == "older") {
+    EXPECT_EQ(cfg, older);
+  } else if (want == "new") {
+    EXPECT_EQ(cfg.substr(cfg.size() - 7), "END2.\r\n");
+  } else {
+    EXPECT_EQ(left.count("KORVANE.CFG"), 0u);
+  }
+  std::string names;
+  for (const auto& [name, bytes] : left)
+    if (name != "KORVANE.CFG") names += (names.empty() ? "" : " ") + name;
+  EXPECT_EQ(names, k.left);
+  bool olderKept = cfg == older;
+  for (const auto& [name, bytes] : left) olderKept |= bytes == older;
+  EXPECT_TRUE(olderKept);
+
+  // F3 in palvern's directory.
+  setup::InitSetValues();
+  Outcome load = pc.Run("F3 Enter Esc");
+  ASSERT_EQ(load.code, 0) << load.stopReason;
+  if (*k.cfg) {
+    EXPECT_NE(load.Before(2).Find(11, "Set data loaded"), 0);
+  } else {
+    ExpectErrorBox(load.Before(2), "DOS-error: File not found (2), a save cut short left korvane.new");
+  }
+
+  // korvane -config from the same directory.
+  Korvane boot = c.RunKorvane("-c");
+  if (*k.cfg) {
+    EXPECT_TRUE(boot.HasLine("Your processor is now set!")) << boot.out;
+  } else {
+    EXPECT_TRUE(boot.HasLine("WARNING! Error while handling korvane.cfg: File not found (2)")) << boot.out;
+    EXPECT_TRUE(boot.HasLine("WARNING! A save cut short left korvane.new")) << boot.out;
+  }
+  EXPECT_EQ(Entries(c), left) << "reading changes nothing";
+
+  // F2 saves in full; the cut save's files stay as they were.
+  Outcome save = pc.Run("F2 Enter Esc");
+  ASSERT_EQ(save.code, 0) << save.stopReason;
+  EXPECT_NE(save.Before(2).Find(11, "Set data written"), 0);
+  ExpectSaved(c);
+  std::map<std::string, std::string> after = Entries(c);
+  after.erase("KORVANE.CFG");
+  left.erase("KORVANE.CFG");
+  EXPECT_EQ(after, left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, PalvernSaveCut,
+    ::testing::Values(SaveCut{"WhileWriting", sim::DosCall::kWrite, 2, "older", "KORVANE.NEW"},
+                      SaveCut{"BeforeTheOlderStepsAside", sim::DosCall::kRename, 1, "older", "KORVANE.NEW"},
+                      SaveCut{"BetweenTheRenames", sim::DosCall::kRename, 2, "", "KORVANE.NEW KORVANE.OLD"},
+                      SaveCut{"BeforeTheOlderGoes", sim::DosCall::kDelete, 1, "new", "KORVANE.OLD"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- loading ----------------------------------------------------------------

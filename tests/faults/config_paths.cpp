@@ -59,7 +59,7 @@ enum class Key : uint8_t { kSave, kLoad };
 // The save's last step: the file saved before goes once the new one has
 // its name.
 bool RemovesTheOldFile(const Fault& f) {
-  return f.at.service == sim::DosCall::kDelete && f.at.file == "C:\\6X86\\KORVANE.OLD" && f.at.ordinal == 2;
+  return f.at.service == sim::DosCall::kDelete && f.at.file == "C:\\6X86\\KORVANE.OLD" && f.at.ordinal == 1;
 }
 
 Outcome RunPalvern(Key key, const Fault* fault, const Outcome* clean) {
