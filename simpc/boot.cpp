@@ -9,6 +9,7 @@
 #include "platform/sim/dos_startup.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/text.h"
+#include "simpc/errors.h"
 #include "simpc/machine_dir.h"
 #include "simpc/program_run.h"
 #include "simpc/programs.h"
@@ -22,7 +23,7 @@ constexpr const char* kAutoexec = "C:\\AUTOEXEC.BAT";
 
 void Note(const std::string& s) {
   std::fflush(stdout);
-  std::cerr << "simpc: " << s << "\n";
+  std::cerr << "simpc: " << Printable(s) << "\n";  // the batch file's bytes shown, never acted on
 }
 
 // What DOS shows: simpc's standard output, at once.
@@ -101,7 +102,7 @@ BootEnd Boot(LockedMachine& folder, const sim::CpuState& powerOn) {
                 << "): DOS starts without it, at its prompt\n";
   }
   front.End();
-  if (!command.StopNote().empty()) std::cerr << "simpc: " << command.StopNote() << "\n";
+  if (!command.StopNote().empty()) std::cerr << "simpc: " << Printable(command.StopNote()) << "\n";
   folder.CommitSave(m.Save());
   return end;
 }

@@ -215,3 +215,18 @@ TEST_F(SimpcTest, PrintableBytesOfAMessageStayAsTheyAre) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line of C:\AUTOEXEC.BAT named on standard error is shown, never acted
+// on: an escape sequence in it, or a byte of code page 437, is escaped.
+TEST_F(SimpcTest, ASkippedBatchLineIsShownEscaped) {
+  ASSERT_EQ(machine.Run({"lumiket"}).exitCode, 0);
+  machine.WriteFile("C:\\AUTOEXEC.BAT", "@echo off\r\nLH C:\\DOS\\\x1b[2JMOUSE.COM /\xc4\r\n");
+  SimpcResult r = machine.Simpc({"boot"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("simpc: line 2 skipped: LH C:\\DOS\\\\x1B[2JMOUSE.COM /\\xC4\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+}
+
+}  // namespace
