@@ -243,6 +243,10 @@ int Run(const CLI::App& command, const RunArgs& a, const std::vector<std::string
   if (!a.screens.empty()) screens.emplace("--screens", a.screens);
   // An output that cannot be written stops the run, which then ends with 2.
   std::string outputError;
+  // Snapshots and pictures show the screen as the PC has it, standard output
+  // written by CON among the rest; the text on standard error leaves it
+  // out, as standard output carries it already.
+  m.dos().SetStandardOutputIsConsole(screens || png);
   if (screens || png)
     m.OnKeyWait([&](const std::string& snapshot) {
       std::string error;

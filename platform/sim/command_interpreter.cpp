@@ -157,6 +157,9 @@ CommandInterpreter::End CommandInterpreter::RunBatch(const std::string& path) {
       return End::kLineLimit;
     }
     ++run;
+    // The command may run a program or write the batch: the file is read
+    // anew from here after it.
+    lines_->Release();
     Line(*line, number);
   }
   if (end_ == End::kProgramStopped) return *end_;

@@ -550,6 +550,7 @@ uint16_t DosFs::Write(uint16_t handle, const void* data, uint16_t count, uint16_
   if (uint16_t e = Faults(DosCall::kWrite, true, x->kind == Handle::Kind::kFile)) return Done(e, line);
   if (x->kind == Handle::Kind::kStdout) {
     done = (!stdout_ || !count || stdout_(static_cast<const char*>(data), count)) ? count : 0;
+    if (stdoutIsConsole_ && console_ && count) console_(static_cast<const char*>(data), count);
   } else if (x->kind == Handle::Kind::kConsole) {
     if (console_ && count) console_(static_cast<const char*>(data), count);
     done = count;

@@ -72,6 +72,11 @@ class DosFs {
   // Where handle 1 (standard output, perhaps redirected) writes; a sink that
   // fails stored nothing, which the program sees as a full disk.
   void SetStandardOutput(StdoutSink out) { stdout_ = std::move(out); }
+  // Standard output not redirected is CON: with this on, what the program
+  // writes there is on the screen too, as well as in the sink. Off, the
+  // sink alone has it (a front end that shows the sink beside the screen).
+  void SetStandardOutputIsConsole(bool on) { stdoutIsConsole_ = on; }
+  bool StandardOutputIsConsole() const { return stdoutIsConsole_; }
   // Where CON writes: handles 0 and 2, and a file named CON.
   void SetConsoleOutput(std::function<void(const char*, std::size_t)> out) { console_ = std::move(out); }
   char CurrentDrive() const { return static_cast<char>('A' + current_); }
@@ -182,6 +187,7 @@ class DosFs {
   DosFaultPlan faults_;
   Handlers handlers_;
   StdoutSink stdout_;
+  bool stdoutIsConsole_ = false;
   std::function<void(const char*, std::size_t)> console_;
   std::vector<std::string> log_;
   uint64_t logDropped_ = 0;

@@ -4,11 +4,17 @@ namespace sim {
 
 namespace {
 constexpr char kCtrlZ = '\x1A';  // the end of a DOS text file
-constexpr uint16_t kChunk = 4096;
 constexpr uint32_t kLastPosition = 0xFFFFFFFFu;  // DOS's file pointer is 32 bits
 }  // namespace
 
+void DosTextLines::Release() {
+  if (open_) dos_.Close(handle_);
+  open_ = false;
+  have_ = at_ = 0;
+}
+
 void DosTextLines::Rewind() {
+  Release();
   position_ = 0;
   afterCr_ = ended_ = false;
   error_ = 0;
@@ -17,50 +23,48 @@ void DosTextLines::Rewind() {
 
 std::optional<std::string> DosTextLines::Next() {
   if (ended_) return std::nullopt;
-  uint16_t handle = 0;
-  uint32_t at = 0;
-  if ((error_ = dos_.Open(path_.c_str(), platform::kDosOpenRead, handle)) == 0 &&
-      (error_ = dos_.Seek(handle, platform::kDosSeekStart, static_cast<int32_t>(position_), at)) != 0)
-    dos_.Close(handle);
-  if (error_) {
-    ended_ = true;
-    return std::nullopt;
+  if (!open_) {
+    uint32_t at = 0;
+    if ((error_ = dos_.Open(path_.c_str(), platform::kDosOpenRead, handle_)) == 0) {
+      open_ = true;
+      error_ = dos_.Seek(handle_, platform::kDosSeekStart, static_cast<int32_t>(position_), at);
+    }
   }
   std::string line;
-  bool begun = false, done = false;
-  char buffer[kChunk];
+  bool begun = false, done = error_ != 0;
+  ended_ = done;
   while (!done) {
-    uint16_t got = 0;
-    if ((error_ = dos_.Read(handle, buffer, kChunk, got)) != 0 || got == 0) {
+    if (at_ == have_) {
+      at_ = have_ = 0;
+      if ((error_ = dos_.Read(handle_, block_, kBlock, have_)) != 0 || have_ == 0) {
+        ended_ = true;
+        break;
+      }
+    }
+    char c = block_[at_++];
+    if (position_ == kLastPosition) {
       ended_ = true;
       break;
     }
-    for (uint16_t i = 0; i < got; ++i) {
-      char c = buffer[i];
-      if (position_ == kLastPosition) {
-        ended_ = done = true;
-        break;
-      }
-      ++position_;
-      if (afterCr_ && c == '\n') {
-        afterCr_ = false;
-        continue;
-      }
+    ++position_;
+    if (afterCr_ && c == '\n') {
       afterCr_ = false;
-      if (c == kCtrlZ) {
-        ended_ = done = true;
-        break;
-      }
-      if (c == '\r' || c == '\n') {
-        afterCr_ = c == '\r';
-        begun = done = true;
-        break;
-      }
-      if (line.size() < keep_) line += c;
-      begun = true;
+      continue;
     }
+    afterCr_ = false;
+    if (c == kCtrlZ) {
+      ended_ = true;
+      break;
+    }
+    if (c == '\r' || c == '\n') {
+      afterCr_ = c == '\r';
+      begun = done = true;
+      break;
+    }
+    if (line.size() < keep_) line += c;
+    begun = true;
   }
-  dos_.Close(handle);
+  if (ended_) Release();
   if (!begun) return std::nullopt;
   ++number_;
   return line;

@@ -2,6 +2,8 @@
 // from run to run, and the protocol checker's verdict.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 #include <fstream>
 #include <iterator>
@@ -121,7 +123,7 @@ TEST_F(SimpcTest, StrictOnEveryProfile) {
 }
 
 // The usage pages: a key script answers the pause, and the screen snapshot
-// taken while the program waits shows the prompt.
+// taken while the program waits shows the first page and the prompt.
 TEST_F(SimpcTest, UsagePauseAnsweredByTheKeyScript) {
   std::string screens = (machine.Dir().parent_path() / "screens.txt").string();
   simpc_test::SimpcResult r = machine.Run({"--keys", "Esc", "--screens", screens, "korvane", "-NOWB"});
@@ -129,7 +131,12 @@ TEST_F(SimpcTest, UsagePauseAnsweredByTheKeyScript) {
   EXPECT_EQ(r.exitCode, 1) << r.err;
   std::ifstream in(screens, std::ios::binary);
   std::string snapshot((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(snapshot, "---- screen 1, waiting for key 1 of 1\n\n" + std::string(kPrompt) + "\n" + std::string(23, '\n'));
+  // The first page (standard output, as CON writes it) above the prompt.
+  std::string rows = FirstPage("-NOWB");
+  for (size_t at; (at = rows.find("\r\n")) != std::string::npos;) rows.replace(at, 2, "\n");
+  rows += "\n" + std::string(kPrompt) + "\n";
+  rows += std::string(25 - static_cast<size_t>(std::count(rows.begin(), rows.end(), '\n')), '\n');
+  EXPECT_EQ(snapshot, "---- screen 1, waiting for key 1 of 1\n" + rows);
 }
 
 TEST_F(SimpcTest, UsagePauseWithoutKeys) {

@@ -20,17 +20,42 @@ namespace fs = std::filesystem;
 // korvane pauses its usage page for a key on a screen of fewer than 41 rows.
 constexpr const char* kPause = "    << Press any key for parameter descriptions >>";
 
+// The 25 rows of that pause: the first page, standard output as CON writes
+// it, above the prompt.
+std::string PauseRows(const std::string& option) {
+  return "\nCyrix/IBM/ST 6x86 (M1/M2) processor optimizer v0.78\n\nUnknown parameter on command line: " + option +
+         "\n\nThis program configures the 6x86 for high performance\nSee the file KORVANE.TXT for details. Usage:\n"
+         "KORVANE [-config][-x][-FLOP][-susphlt][-SADS][-MMXPLUS]\n"
+         "        [-linbuf][-manbuf:ADDR,SIZE][-killbuf[:ADDR|ARR]][-justbuf]\n"
+         "        [-nowb][-defbtb][-ARR0+1][-susphlt][-verbose][-peek][-force]\n"
+         "    start program without parameters for default optimization.\n\n" +
+         kPause + "\n" + std::string(12, '\n');
+}
+
 TEST_F(SimpcTest, KeyScriptAnswersAWaitAndEachWaitIsASnapshot) {
   fs::path screens = machine.Dir().parent_path() / "screens.txt";
   SimpcResult r = machine.Run({"--keys", "Enter", "--screens", screens.string(), "korvane", "-zz"});
   EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(sim_test::ReadHost(screens), "---- screen 1, waiting for key 1 of 1\n\n" + std::string(kPause) + "\n" +
-                                   std::string(23, '\n'));
+  EXPECT_EQ(sim_test::ReadHost(screens), "---- screen 1, waiting for key 1 of 1\n" + PauseRows("-zz"));
   // On 50 rows there is no pause, and the report is the same.
   SimpcResult tall = machine.Run({"--rows", "50", "korvane", "-zz"});
   EXPECT_EQ(tall.exitCode, 1) << tall.err;
   EXPECT_EQ(tall.out, r.out);
+}
+
+// Standard output is on the screen as CON writes it, and still byte for byte
+// on simpc's standard output, the same as without a snapshot.
+TEST_F(SimpcTest, StandardOutputIsOnTheScreenSnapshot) {
+  fs::path screens = machine.Dir().parent_path() / "usage.txt";
+  SimpcResult shot = machine.Run({"--keys", "Space", "--screens", screens.string(), "korvane", "-?"});
+  SimpcResult plain = machine.Run({"--keys", "Space", "korvane", "-?"});
+  EXPECT_EQ(shot.exitCode, 1);
+  EXPECT_EQ(shot.out, plain.out);
+  EXPECT_NE(shot.out.find("\r\nUnknown parameter on command line: -?\r\n"), std::string::npos);
+  EXPECT_EQ(sim_test::ReadHost(screens), "---- screen 1, waiting for key 1 of 1\n" + PauseRows("-?"));
+  // The text on standard error leaves standard output out: it is there already.
+  EXPECT_EQ(plain.err.find("Unknown parameter"), std::string::npos) << plain.err;
 }
 
 TEST_F(SimpcTest, WaitingForAKeyThatCannotComeStopsWith125) {
@@ -51,7 +76,7 @@ TEST_F(SimpcTest, WaitingForAKeyThatCannotComeStopsWith125) {
     SimpcResult r = machine.Run(args);
     EXPECT_EQ(r.exitCode, 125);
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(sim_test::ReadHost(screens), std::string(c.heading) + "\n\n" + kPause + "\n" + std::string(23, '\n'));
+    EXPECT_EQ(sim_test::ReadHost(screens), std::string(c.heading) + "\n" + PauseRows("-zz"));
   }
   EXPECT_NE(machine.Simpc({"run", "--help"}).out.find("\n  125  the program was stopped: it waits for a key"),
             std::string::npos);

@@ -39,8 +39,16 @@ wait_exit 1
 expected="$work/screens-expected.txt"
 {
   printf -- '---- screen 1, waiting for a key\n\n'
+  printf 'Cyrix/IBM/ST 6x86 (M1/M2) processor optimizer v0.78\n\n'
+  printf 'Unknown parameter on command line: -V\n\n'
+  printf 'This program configures the 6x86 for high performance\n'
+  printf 'See the file KORVANE.TXT for details. Usage:\n'
+  printf 'KORVANE [-config][-x][-FLOP][-susphlt][-SADS][-MMXPLUS]\n'
+  printf '        [-linbuf][-manbuf:ADDR,SIZE][-killbuf[:ADDR|ARR]][-justbuf]\n'
+  printf '        [-nowb][-defbtb][-ARR0+1][-susphlt][-verbose][-peek][-force]\n'
+  printf '    start program without parameters for default optimization.\n\n'
   printf '    << Press any key for parameter descriptions >>\n'
-  printf '\n%.0s' $(seq 23)
+  printf '\n%.0s' $(seq 12)
 } > "$expected"
 cmp "$shots" "$expected" || fail "--screens: $(cat -A "$shots")"
 [ -s "$pictures-1.png" ] || fail "--png wrote no picture"

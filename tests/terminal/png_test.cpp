@@ -212,10 +212,12 @@ TEST_F(SimpcPictures, OnePictureEachTimeTheProgramWaitsForAKey) {
   Image img = ReadPng(first);
   ASSERT_EQ(img.width, 640);
   ASSERT_EQ(img.height, 400);
-  // Row 2: "    << Press any key for parameter descriptions >>" in light grey on black.
-  EXPECT_EQ(Count(img, 4, 2, kBlack), 128);
-  EXPECT_GT(Count(img, 5, 2, kLightGrey), 10);
-  EXPECT_EQ(Count(img, 5, 2, kLightGrey) + Count(img, 5, 2, kBlack), 128);
+  // Row 13, below the first page of standard output: "    << Press any key
+  // for parameter descriptions >>" in light grey on black.
+  EXPECT_EQ(Count(img, 4, 13, kBlack), 128);
+  EXPECT_GT(Count(img, 5, 13, kLightGrey), 10);
+  EXPECT_EQ(Count(img, 5, 13, kLightGrey) + Count(img, 5, 13, kBlack), 128);
+  EXPECT_GT(Count(img, 1, 4, kLightGrey), 10);  // "Unknown parameter ..." on row 4
 
   r = machine.Run({"--keys", "", "--png", (machine.Dir().parent_path() / "stopped").string(), "korvane", "-V"});
   EXPECT_EQ(r.exitCode, 125);  // the script ended at the pause: the picture is still taken
