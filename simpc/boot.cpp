@@ -46,8 +46,9 @@ bool NamesLineProgram(const std::string& name) {
 }
 
 // The interpreter's view of simpc: the package programs run as simpc run
-// runs them, with the checker's entries on standard error.
-sim::CommandShell Shell(sim::Machine& m) {
+// runs them (with `exe`, their files on the emulated core), with the
+// checker's entries on standard error.
+sim::CommandShell Shell(sim::Machine& m, bool exe, const fs::path& root) {
   sim::CommandShell shell;
   shell.programAt = [](const std::string& path) {
     const ProgramEntry* entry = ProgramAt(path);
@@ -55,9 +56,17 @@ sim::CommandShell Shell(sim::Machine& m) {
     return entry->fullScreen ? sim::CommandShell::Program::kFullScreen : sim::CommandShell::Program::kLine;
   };
   shell.namesProgram = NamesLineProgram;
-  shell.run = [&m](const std::string& path, const std::string& tail, char drive, const std::string& directory,
-                   sim::StdoutSink out) {
-    ProgramEnd end = RunProgram(m, {ProgramAt(path), path, tail, drive, directory}, std::move(out));
+  shell.run = [&m, exe, root](const std::string& path, const std::string& tail, char drive,
+                              const std::string& directory, sim::StdoutSink out) {
+    ProgramStart start{ProgramAt(path), path, tail, drive, directory};
+    if (exe) {
+      sim::DosFs files;  // DOS's loader reads the file, not the program
+      MountDrives(files, root);
+      start.emulated = true;
+      start.executable = ReadExecutable(files, path);
+    }
+    ProgramEnd end = RunProgram(m, start, std::move(out));
+    WriteEmuLog(end.emu);
     WriteProtocol(end.protocol);
     return end.result;
   };
@@ -79,7 +88,7 @@ BootEnd EndOf(sim::CommandInterpreter::End end) {
 
 }  // namespace
 
-BootEnd Boot(LockedMachine& folder, const sim::CpuState& powerOn) {
+BootEnd Boot(LockedMachine& folder, const sim::CpuState& powerOn, bool exe) {
   folder.PrepareSave(powerOn);
   sim::Machine m;
   m.Load(powerOn);
@@ -88,7 +97,7 @@ BootEnd Boot(LockedMachine& folder, const sim::CpuState& powerOn) {
   // waits for a key and at the end, if a program wrote on it.
   TerminalFrontEnd front(m, {.liveKeys = true, .fullScreenProgram = false, .screenText = true});
 
-  sim::CommandInterpreter command(m.dos(), Shell(m));
+  sim::CommandInterpreter command(m.dos(), Shell(m, exe, folder.Root()));
   command.SetVariable("CONFIG", sim::StartupMenuChoice(m.dos()));
   BootEnd end = EndOf(command.RunBatch(kAutoexec));
   if (end == BootEnd::kNoAutoexec) {

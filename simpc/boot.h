@@ -28,7 +28,8 @@ inline constexpr int kBootLineLimit = sim::CommandInterpreter::kLineLimit;
 // The boot of the locked machine from `powerOn`; the machine's state is
 // saved once, when the boot ends (however it ends). The transcript, what
 // DOS and the programs write on standard output, is simpc's standard output.
-BootEnd Boot(LockedMachine& folder, const sim::CpuState& powerOn);
+// With `exe` the calls run the files they name on the emulated core.
+BootEnd Boot(LockedMachine& folder, const sim::CpuState& powerOn, bool exe = false);
 
 // The exit codes and rules, for simpc boot --help.
 std::string BootHelp();

@@ -314,9 +314,9 @@ int Reset(const CLI::App& command, const std::string& machine, const std::string
 }
 
 // With --changes, what the boot changed from the power-on state.
-int Boot(const CLI::App& command, const std::string& machine, bool changes) {
+int Boot(const CLI::App& command, const std::string& machine, bool changes, bool exe) {
   auto [folder, powerOn] = ForPowerOn(MachineRoot(command, machine), nullptr);
-  int end = static_cast<int>(simpc::Boot(*folder, powerOn));
+  int end = static_cast<int>(simpc::Boot(*folder, powerOn, exe));
   if (changes) WriteChanges(powerOn, folder->LoadState());
   return end;
 }
@@ -454,11 +454,14 @@ int Main(int argc, char** argv) {
       std::string(kExitCodes) + "\n\n--set " + SettingsHelp() + "\n\n" + kEnvironment);
 
   std::string bootMachine;
-  bool bootChanges = false;
+  bool bootChanges = false, bootExe = false;
   CLI::App* boot = app.add_subcommand("boot", "power-on reset, then the package calls in C:\\AUTOEXEC.BAT");
   boot->add_option("--machine", bootMachine, kMachineHelp)->type_name("DIR");
   boot->add_flag("--changes", bootChanges, "after the boot, write on standard error each register field the boot "
                                            "changed from the power-on state, as NAME.FIELD OLD -> NEW");
+  boot->add_flag("--exe", bootExe,
+                 "run each call's file itself (an installed copy as it is) on the emulated x86 core instead of "
+                 "the host build of its logic");
   boot->footer(BootHelp());
 
   std::string resetMachine, resetCpu;
@@ -516,7 +519,7 @@ int Main(int argc, char** argv) {
 
   try {
     if (*run) return Run(*run, ra, run->remaining());
-    if (*boot) return Finish(Boot(*boot, bootMachine, bootChanges));
+    if (*boot) return Finish(Boot(*boot, bootMachine, bootChanges, bootExe));
     if (*reset) return Reset(*reset, resetMachine, resetCpu);
     if (*state) return Finish(State(*state, stateMachine, json));
     if (*profiles) return Finish(Profiles());

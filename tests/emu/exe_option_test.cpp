@@ -46,3 +46,38 @@ TEST_F(SimpcTest, ExeRefusesAFileThatIsNoMzExecutable) {
 }
 
 }  // namespace
+
+namespace {
+
+// C:\AUTOEXEC.BAT calls the package installed in C:\DRIVERS\6X86.
+void Installed(const simpc_test::TempMachine& m) {
+  for (const char* f : {"KORVANE.EXE", "LUMIKET.EXE"}) m.WriteFile(std::string("C:\\DRIVERS\\6X86\\") + f, Dist(f));
+  m.WriteFile("C:\\AUTOEXEC.BAT",
+              "@ECHO OFF\r\nC:\\DRIVERS\\6X86\\korvane.exe -v\r\nC:\\DRIVERS\\6X86\\LUMIKET.exe -s\r\n");
+}
+
+TEST_F(SimpcTest, BootExeRunsTheCallsByTheirFiles) {
+  simpc_test::TempMachine other;
+  for (const simpc_test::TempMachine* m : {&machine, &other}) {
+    ASSERT_EQ(m->Run({"lumiket"}).exitCode, 0);  // a machine folder with its state
+    Installed(*m);
+  }
+  simpc_test::SimpcResult host = machine.Simpc({"boot", "--machine", machine.Dir().string()});
+  simpc_test::SimpcResult emulated = other.Simpc({"boot", "--exe", "--machine", other.Dir().string()});
+  EXPECT_EQ(host.exitCode, 0);
+  EXPECT_NE(host.out.find("CPUID instruction enabled"), std::string::npos);
+  EXPECT_EQ(emulated.out, host.out);
+  EXPECT_EQ(emulated.err, host.err);
+  EXPECT_EQ(emulated.exitCode, host.exitCode);
+  EXPECT_EQ(other.StateJson(), machine.StateJson());
+
+  // What runs is the installed copy: one DOS cannot load is refused.
+  other.WriteFile("C:\\DRIVERS\\6X86\\LUMIKET.EXE", "not an executable");
+  simpc_test::SimpcResult bad = other.Simpc({"boot", "--exe", "--machine", other.Dir().string()});
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_NE(bad.err.find("simpc: C:\\DRIVERS\\6X86\\LUMIKET.EXE: DOS cannot load it (not an MZ executable)\n"),
+            std::string::npos)
+      << bad.err;
+}
+
+}  // namespace

@@ -510,10 +510,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"Boot"}, "simpc: unknown command \"Boot\" (commands: run, boot, reset, state, profiles)\n"},
         BadCase{{"boot", "--machine", ""}, "simpc: --machine: the folder name is empty\n"},
         BadCase{{"boot", "--machine", "DIR", "korvane"},
-                "simpc boot: boot takes no argument \"korvane\" (its options: --machine DIR, --changes)\n"
+                "simpc boot: boot takes no argument \"korvane\" (its options: --machine DIR, --changes, --exe)\n"
                 "Run \"simpc boot --help\" for its usage.\n"},
         BadCase{{"boot", "--keys", "Enter"},
-                "simpc boot: --keys is not an option of boot (its options: --machine DIR, --changes)\n"},
+                "simpc boot: --keys is not an option of boot (its options: --machine DIR, --changes, --exe)\n"},
         BadCase{{"state", "--machine", "DIR", "--changes"},
                 "simpc state: --changes is not an option of state (its options: --machine DIR, --json)\n"},
         BadCase{{"run", "--machine", "DIR"}, "simpc: run: PROGRAM is missing"},
