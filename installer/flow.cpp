@@ -400,6 +400,7 @@ void ChangeParametersFlow() {
 void Main() {
   StartUp();
   InstallErrorReport();
+  RecoverInterruptedRun();
   state.action = ActionMenu();
   switch (state.action) {
     case Action::Install: InstallFlow(); break;

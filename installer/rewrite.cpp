@@ -6,6 +6,7 @@
 #include "installer/params.h"
 #include "installer/state.h"
 #include "installer/ui.h"
+#include "runtime/crt.h"
 #include "runtime/file.h"
 
 namespace installer {
@@ -17,6 +18,11 @@ using namespace colour;
 constexpr const char kBackupPath[] = "C:\\AUTOEXEC.KRV";
 // The new file while it is written; it becomes C:\AUTOEXEC.BAT when complete.
 constexpr const char kNewPath[] = "C:\\AUTOEXEC.$$$";
+// A copy while it is made; it takes the place of the backup, or of
+// C:\AUTOEXEC.BAT when one is put back, only once it is complete.
+constexpr const char kCopyPath[] = "C:\\AUTOEXEC.KR$";
+// The step of a backup that failed taking the place of the older one.
+constexpr uint8_t kReplaceBackupStep = 7;
 
 rt::TextFile newAutoexec;
 int16_t insertAt[kProgramCount];  // 0: not inserted
@@ -39,15 +45,31 @@ void WriteFailed(uint16_t code) {
 
 // The old file is gone and could not be put back: the user must know where
 // it is.
-void Lost(uint16_t code) {
-  Text<80> m("AUTOEXEC.BAT lost! Copy C:\\AUTOEXEC.KRV back: ");
-  m.Add(hwlib::DosErrorWithNumber(code));
+void Lost(const char* from, uint16_t code) {
+  Text<80> m("AUTOEXEC.BAT lost! Copy ");
+  m.Add(from).Add(" back: ").Add(hwlib::DosErrorWithNumber(code));
   ErrorBox(m, BoxPrompt::Exit, BoxRows::Upper, kExitFileError);
 }
 
-void DropNewFile() {
-  rt::Erase(kNewPath);
+// A scratch file removed; that it may not be there is no failure.
+void Drop(const char* path) {
+  rt::Erase(path);
   rt::IOResult();
+}
+void DropNewFile() { Drop(kNewPath); }
+
+// `from` copied to the scratch name and renamed into place as `to` (which
+// is not there): `to` is never a part of `from`. 0, or the failed step's
+// error.
+uint16_t CopyIntoPlace(const char* from, const char* to) {
+  CopyOutcome o = CopyBytes(from, kCopyPath, false);
+  uint16_t io = o.code;
+  if (o.step == CopyStep::kDone) {
+    rt::Rename(kCopyPath, to);
+    io = rt::IOResult();
+  }
+  if (io) Drop(kCopyPath);
+  return io;
 }
 
 void BeginNewAutoexec() {
@@ -71,12 +93,15 @@ void FinishNewAutoexec() {
   rt::Rename(kNewPath, kAutoexecPath);
   if (uint16_t io = rt::IOResult()) {
     // Between the two: the old file back in its place from the backup.
-    CopyOutcome restored = CopyBytes(kBackupPath, kAutoexecPath, false);
+    uint16_t restored = CopyIntoPlace(kBackupPath, kAutoexecPath);
     DropNewFile();
-    if (restored.step == CopyStep::kDone) WriteFailed(io);
-    Lost(restored.code);
+    if (restored) Lost(kBackupPath, restored);
+    WriteFailed(io);
   }
 }
+
+const char* const kPutBackWords[] = {"put it back.", "quit.       "};
+const Choice kPutBack = {kPutBackWords, 2, "PQ", nullptr, 30, 0};
 
 Line CallText(const ProgramEntry& p) {
   Line call;
@@ -174,8 +199,26 @@ void RequireRoomForOptions() { RequireReadableFile(0, 0); }
 void BackupAutoexec() {
   Say(kLightCyan, "Backing up AUTOEXEC.BAT as AUTOEXEC.KRV ...");
   RequireCopyBuffer();
-  CopyOutcome o = CopyBytes(kAutoexecPath, kBackupPath, false);
-  if (o.step != CopyStep::kDone) BackupFailed(o);
+  // The older backup stays until the new one is complete.
+  CopyOutcome o = CopyBytes(kAutoexecPath, kCopyPath, false);
+  if (o.step != CopyStep::kDone) {
+    Drop(kCopyPath);
+    BackupFailed(o);
+  }
+  rt::Erase(kBackupPath);
+  uint16_t io = rt::IOResult();
+  if (rt::NotThere(io)) io = 0;
+  if (!io) {
+    rt::Rename(kCopyPath, kBackupPath);
+    io = rt::IOResult();
+  }
+  if (io) {
+    Drop(kCopyPath);
+    Text<80> m("Error replacing AUTOEXEC.KRV: ");
+    m.Add(hwlib::DosErrorText(io)).Add(" (").Add(hwlib::IntToText(kReplaceBackupStep)).Add(", ");
+    m.Add(hwlib::IntToText(io)).Add(')');
+    ErrorBox(m, BoxPrompt::Exit, BoxRows::Upper, kExitFileError);
+  }
   Say(kYellow, " OK");
   NewLine();
 }
@@ -239,6 +282,40 @@ void WriteUpdatedParameters() {
   for (int16_t i = 1; i <= state.lineCount; ++i) EmitLine(LineAsRead(i));
   FinishNewAutoexec();
   UpdatedSuccessfully();
+}
+
+void RecoverInterruptedRun() {
+  if (Found(kAutoexecPath, "AUTOEXEC.BAT: ")) return;
+  // Missing after a run that stopped between removing the old file and
+  // renaming the new one: the old one is the backup (or, without one, the
+  // new one is whole beside it). A new AUTOEXEC.BAT now would be backed up
+  // over the only copy.
+  const char* from = Found(kBackupPath, "AUTOEXEC.KRV: ") ? kBackupPath
+                     : Found(kNewPath, "AUTOEXEC.$$$: ") ? kNewPath
+                                                         : nullptr;
+  if (!from) return;
+  ClearWorkArea();
+  Heading(5, " AN EARLIER RUN OF INSTALL WAS INTERRUPTED!");
+  rt::GotoXY(1, 4);
+  Say(kLightRed, " AUTOEXEC.BAT file not found in C:\\ !");
+  NewLine();
+  Text<78> where(from == kBackupPath ? " The one before the interrupted change is " : " The changed one is ");
+  Say(kLightCyan, where.Add(from).Add('.'));
+  NewLine();
+  Say(kLightCyan, " Before anything else, let's ");
+  uint8_t answer = ChoicePrompt(kPutBack);
+  NewLine();
+  NewLine();
+  if (answer == 1) Terminate(kExitCancelled);
+  Text<60> doing(" Putting ");
+  Say(kLightCyan, doing.Add(from).Add(" back as AUTOEXEC.BAT ..."));
+  if (uint16_t io = CopyIntoPlace(from, kAutoexecPath)) Lost(from, io);
+  DropNewFile();
+  Say(kYellow, " OK");
+  NewLine();
+  NewLine();
+  SayOnBlue(kYellow, "  Press any key to continue.  ");
+  WaitForKey();
 }
 
 void BackupAndRewrite() {

@@ -18,8 +18,14 @@ void RequireRoomForCalls();
 // written.
 void RequireRoomForOptions();
 
+// At start, before anything else: C:\AUTOEXEC.BAT missing beside the backup
+// (or the new file) of a run that was stopped while it replaced it. The user
+// may put that back, or quit with everything as it is.
+void RecoverInterruptedRun();
+
 // C:\AUTOEXEC.BAT copied byte for byte to C:\AUTOEXEC.KRV, or the program
-// ends with C:\AUTOEXEC.BAT untouched.
+// ends with C:\AUTOEXEC.BAT untouched. The copy is made under another name
+// and takes the place of the older backup only when it is complete.
 void BackupAutoexec();
 
 // The new C:\AUTOEXEC.BAT of each action, with its closing message. The new

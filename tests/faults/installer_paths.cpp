@@ -101,8 +101,10 @@ std::string FilesInvariant(const Setup& s, const Files& clean, const Files& afte
   if (sys != Get(s.before, "CONFIG.SYS") && !(s.makesStartupFiles && sys == kMadeConfig) && !cut(sys, kMadeConfig))
     problem("CONFIG.SYS is " + Show(sys));
   // A run-time error ends INSTALL where it is, as DOS's abort would.
-  if (after.count("AUTOEXEC.$$$") && kind != Kind::kCriticalNoFail) problem("AUTOEXEC.$$$ left");
-  static const std::set<std::string> kChecked = {"AUTOEXEC.BAT", "AUTOEXEC.KRV", "CONFIG.SYS", "AUTOEXEC.$$$"};
+  for (const char* scratch : {"AUTOEXEC.$$$", "AUTOEXEC.KR$"})
+    if (after.count(scratch) && kind != Kind::kCriticalNoFail) problem(std::string(scratch) + " left");
+  static const std::set<std::string> kChecked = {"AUTOEXEC.BAT", "AUTOEXEC.KRV", "CONFIG.SYS", "AUTOEXEC.$$$",
+                                                 "AUTOEXEC.KR$"};
   for (const auto& [name, bytes] : after) {
     if (kChecked.count(name)) continue;
     std::optional<std::string> was = Get(s.before, name), full = Get(clean, name);
@@ -172,6 +174,9 @@ const Rule kRules[] = {
     // A search that fails does not say a file or directory is missing.
     {DosCall::kFindFirst, DosCall::kFindFirst, 0, "C:\\AUTOEXEC.BAT", "Error while searching for AUTOEXEC.BAT: {text} ({n})", kFileError},
     {DosCall::kFindFirst, DosCall::kFindFirst, 0, "C:\\CONFIG.SYS", "Error while searching for CONFIG.SYS: {text} ({n})", kFileError},
+    // Without AUTOEXEC.BAT at start: what a stopped run would have left.
+    {DosCall::kFindFirst, DosCall::kFindFirst, 0, "C:\\AUTOEXEC.KRV", "Error while searching for AUTOEXEC.KRV: {text} ({n})", kFileError},
+    {DosCall::kFindFirst, DosCall::kFindFirst, 0, "C:\\AUTOEXEC.$$$", "Error while searching for AUTOEXEC.$$$: {text} ({n})", kFileError},
     // The start-up files made on request. Their line waits in the text
     // buffer until the close, where a write error shows.
     {DosCall::kCreate, DosCall::kCreate, 0, "C:\\AUTOEXEC.BAT", "Error opening new AUTOEXEC.BAT: {text} (1, {n})", kFileError},
@@ -198,9 +203,12 @@ const Rule kRules[] = {
     {DosCall::kOpen, DosCall::kOpen, 2, "C:\\AUTOEXEC.BAT", "Error opening AUTOEXEC.BAT: {text} (1, {n})", kFileError},
     {DosCall::kRead, DosCall::kOpen, 2, "C:\\AUTOEXEC.BAT", "Error reading AUTOEXEC.BAT: {text} (3, {n})", kFileError},
     {DosCall::kClose, DosCall::kOpen, 2, "C:\\AUTOEXEC.BAT", "Error closing AUTOEXEC.BAT: {text} (5, {n})", kFileError},
-    {DosCall::kCreate, DosCall::kCreate, 0, "C:\\AUTOEXEC.KRV", "Error opening AUTOEXEC.KRV: {text} (2, {n})", kFileError},
-    {DosCall::kWrite, DosCall::kCreate, 0, "C:\\AUTOEXEC.KRV", "Error writing AUTOEXEC.KRV: {text} (4, {n})", kFileError},
-    {DosCall::kClose, DosCall::kCreate, 0, "C:\\AUTOEXEC.KRV", "Error closing AUTOEXEC.KRV: {text} (6, {n})", kFileError},
+    // The backup made under another name, then put in the older one's place.
+    {DosCall::kCreate, DosCall::kCreate, 0, "C:\\AUTOEXEC.KR$", "Error opening AUTOEXEC.KRV: {text} (2, {n})", kFileError},
+    {DosCall::kWrite, DosCall::kCreate, 0, "C:\\AUTOEXEC.KR$", "Error writing AUTOEXEC.KRV: {text} (4, {n})", kFileError},
+    {DosCall::kClose, DosCall::kCreate, 0, "C:\\AUTOEXEC.KR$", "Error closing AUTOEXEC.KRV: {text} (6, {n})", kFileError},
+    {DosCall::kDelete, DosCall::kDelete, 0, "C:\\AUTOEXEC.KRV", "Error replacing AUTOEXEC.KRV: {text} (7, {n})", kFileError},
+    {DosCall::kRename, DosCall::kRename, 0, "C:\\AUTOEXEC.KR$", "Error replacing AUTOEXEC.KRV: {text} (7, {n})", kFileError},
     // The new AUTOEXEC.BAT written beside the old one, which it then replaces.
     {DosCall::kAny, DosCall::kCreate, 0, "C:\\AUTOEXEC.$$$", "Error while writing updated AUTOEXEC.BAT: {text} ({n})", kFileError},
     {DosCall::kDelete, DosCall::kDelete, 0, "C:\\AUTOEXEC.BAT", "Error while writing updated AUTOEXEC.BAT: {text} ({n})", kFileError},

@@ -290,9 +290,10 @@ TEST_F(Copying, AFileWhereADirectoryShouldBeCannotBeCreated) {
 
 TEST_F(Copying, AFailedCreationOfADirectoryThatIsThereAnywayIsIgnored) {
   std::filesystem::create_directories(pc.DriveFolder() / "DRIVERS" / "6X86");
-  // The existence check and the test of the last component miss it.
-  pc.machine().dos().faults().FailCall(sim::DosCall::kFindFirst, 3, 18);
-  pc.machine().dos().faults().FailCall(sim::DosCall::kFindFirst, 5, 18);
+  // The existence check and the test of the last component miss it (the
+  // first search is the one for C:\AUTOEXEC.BAT at start).
+  pc.machine().dos().faults().FailCall(sim::DosCall::kFindFirst, 4, 18);
+  pc.machine().dos().faults().FailCall(sim::DosCall::kFindFirst, 6, 18);
   InstallerPc::Outcome o = pc.Run(kToEditor + "F6 Enter Enter Enter Enter");
   EXPECT_EQ(o.exitCode, 0);
   std::vector<std::string> t = CopyTranscript(o.screens);

@@ -48,7 +48,10 @@ class Rewriting : public ::testing::Test {
  protected:
   InstallerPc pc;
   bool Exists(const std::string& name) const { return std::filesystem::exists(pc.DriveFolder() / name); }
-  void ExpectNoScratchFile() const { EXPECT_FALSE(Exists("AUTOEXEC.$$$")) << "no new file left beside the old"; }
+  void ExpectNoScratchFile() const {
+    EXPECT_FALSE(Exists("AUTOEXEC.$$$")) << "no new file left beside the old";
+    EXPECT_FALSE(Exists("AUTOEXEC.KR$")) << "no copy left half made";
+  }
 };
 
 // ---- install ------------------------------------------------------------------
@@ -399,7 +402,8 @@ void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string kOld = Dos({"@ECHO OFF", "VER"});
 const std::string kNewFile = Dos({"@ECHO OFF", KM, KC, "VER"});
-const char kBackupAnchor[] = "3Ch C:\\AUTOEXEC.KRV";
+// The backup is made under another name, then renamed.
+const char kBackupAnchor[] = "3Ch C:\\AUTOEXEC.KR$";
 const char kNewAnchor[] = "3Ch C:\\AUTOEXEC.$$$";
 
 using sim::DosCall;
@@ -442,17 +446,29 @@ const FailCase kFailCases[] = {
     {"ClosingTheNewFile",
      [](sim::DosFs& d, const auto& log) { d.faults().FailCall(DosCall::kClose, Nth(log, {"3Eh", kNewAnchor}), 6); },
      "Error while writing updated AUTOEXEC.BAT: Invalid file handle (6)", 2, After::kOld, Backup::kOld},
-    {"DeletingTheOldFile",
+    // The older backup gives way to the new one.
+    {"DeletingTheOlderBackup",
      [](sim::DosFs& d, const auto&) { d.faults().CriticalError(DosCall::kDelete, 1, sim::kCritWriteProtect); },
+     "Error replacing AUTOEXEC.KRV: Disk is write-protected (7, 150)", 2, After::kOld, Backup::kAbsent},
+    {"RenamingTheBackup", [](sim::DosFs& d, const auto&) { d.faults().FailCall(DosCall::kRename, 1, 5); },
+     "Error replacing AUTOEXEC.KRV: File access denied (7, 5)", 2, After::kOld, Backup::kAbsent},
+    {"DeletingTheOldFile",
+     [](sim::DosFs& d, const auto&) { d.faults().CriticalError(DosCall::kDelete, 2, sim::kCritWriteProtect); },
      "Error while writing updated AUTOEXEC.BAT: Disk is write-protected (150)", 2, After::kOld, Backup::kOld},
     // Between deleting the old file and renaming the new one: the old one
     // comes back from the backup.
-    {"RenamingTheNewFile", [](sim::DosFs& d, const auto&) { d.faults().FailCall(DosCall::kRename, 1, 5); },
+    {"RenamingTheNewFile", [](sim::DosFs& d, const auto&) { d.faults().FailCall(DosCall::kRename, 2, 5); },
      "Error while writing updated AUTOEXEC.BAT: File access denied (5)", 2, After::kOld, Backup::kOld},
     {"RenamingAndPuttingBackTheOld",
      [](sim::DosFs& d, const auto&) {
-       d.faults().FailCall(DosCall::kRename, 1, 5);
+       d.faults().FailCall(DosCall::kRename, 2, 5);
        d.faults().FailCall(DosCall::kCreate, 3, 5);
+     },
+     "AUTOEXEC.BAT lost! Copy C:\\AUTOEXEC.KRV back: File access denied (5)", 2, After::kMissing, Backup::kOld},
+    {"RenamingAndRenamingBackTheOld",
+     [](sim::DosFs& d, const auto&) {
+       d.faults().FailCall(DosCall::kRename, 2, 5);
+       d.faults().FailCall(DosCall::kRename, 3, 5);
      },
      "AUTOEXEC.BAT lost! Copy C:\\AUTOEXEC.KRV back: File access denied (5)", 2, After::kMissing, Backup::kOld},
 };
