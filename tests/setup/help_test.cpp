@@ -6,23 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim/screen.h"
 #include "setup/help.h"
+#include "tests/support/host_files.h"
 #include "tests/setup/palvern_test.h"
 
 namespace palvern_test {
 namespace {
 
-using Rows = std::vector<std::string>;
-
 const char* const kScreenHelpBar = "# F1: General Help  A: About  Any other: Return";
 const char* const kGeneralHelpBar = "# F1: Next Screen   A: About  Any other: Return";
 const char* const kFinalNotesBar = "#                   A: About  Any other: Return";
 const char* const kKeyBar = "# F1: Help  \x18\x19: Next screen sets  D: Set reg Defaults";
-
-void ExpectRows(const Screen& s, int first, const Rows& rows, const std::string& what) {
-  for (size_t i = 0; i < rows.size(); ++i)
-    EXPECT_EQ(s.Content(first + static_cast<int>(i)), rows[i]) << what << " row " << first + i;
-}
 
 // A help page: title yellow on black at column 6 of row 7, the rest of the
 // content area blue.
@@ -132,142 +127,106 @@ const PageCase kPages[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, PalvernScreenHelp, ::testing::ValuesIn(kPages),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Pages as the user sees them, row by row, with the colours of names,
-// warnings and notes.
-TEST(PalvernHelpPages, MainScreenPage) {
-  Pc pc;
-  Outcome o = pc.Run("F1 Esc Esc");
-  const Screen& s = o.Before(2);
-  ExpectRows(s, 9,
-             {" The Main Screen shows the relevant info of your system.",
-              " DIR0: Identifies the Cyrix CPU: Values 20h-27h and 30h-37h identify a 6x86.",
-              " DIR1: Holds the stepping and revision of the CPU. Step 2 identifies a 6x86L.",
-              "       If you get a message saying: This CPU is unusual in some way.",
-              " it means that this program has not met a CPU with the same ID values before.", "",
-              " The Main Screen also reports where the Linear Frame Buffer (LFB) of your",
-              " video card is located and how much video memory there is. A VESA VBE",
-              " version lower than 2.0 probably means that there is no LFB.", "", ""},
-             "main");
-  EXPECT_EQ(s.AttrAt(3, 9), Attr(14, 1));
-  EXPECT_EQ(s.AttrAt(3, 10), Attr(11, 1));   // "DIR0: "
-  EXPECT_EQ(s.AttrAt(9, 10), Attr(14, 1));
-  EXPECT_EQ(s.AttrAt(38, 12), Attr(12, 1));  // "This CPU is unusual ..."
-  EXPECT_EQ(s.AttrAt(69, 12), Attr(12, 1));
-  EXPECT_EQ(s.AttrAt(3, 13), Attr(14, 1));   // the next line starts yellow again
+// Pages as the user sees them: each page's golden file in help/ holds its
+// title in double quotes, its body rows 9-19 (columns 2-79) and under "--"
+// the colour of every character that is not blank: y yellow, c light cyan,
+// r light red, g light green; empty rows at the end are left out. The
+// whole content area is blue. A page reached from two
+// screens (the ARRs) is the same file for both.
+struct GoldenPage {
+  const char* name;
+  const char* file;
+  const char* keys;  // to the page
+};
+void PrintTo(const GoldenPage& c, std::ostream* os) { *os << c.name; }
+
+std::string HelpPagesDir() { return HELP_PAGES_DIR; }
+
+char ColourLetter(uint8_t attr) {
+  switch (attr & 15) {
+    case 14: return 'y';
+    case 11: return 'c';
+    case 12: return 'r';
+    case 10: return 'g';
+    default: return '?';
+  }
 }
 
-TEST(PalvernHelpPages, Ccr3Page) {
-  Pc pc;
-  Outcome o = pc.Run("Down Down Left Left Left F1 Esc Esc");
-  const Screen& s = o.Before(7);
-  ExpectRows(s, 9,
-             {" MAPEN_n: These are the only bits this utility will not let you toggle.", "",
-              " LINBRST: If set, the 6x86 uses a linear address sequence for burst cycles;",
-              "          if clear, the Pentium-compatible \"1+4\" toggle burst sequence.",
-              "          Chipset and L2 cache must support it before it is enabled.",
-              "              If you toggle this bit, your system will probably crash.", ""},
-             "ccr3");
-  EXPECT_EQ(s.AttrAt(3, 9), Attr(11, 1));
-  EXPECT_EQ(s.AttrAt(12, 9), Attr(14, 1));
-  EXPECT_EQ(s.AttrAt(3, 11), Attr(11, 1));
-  EXPECT_EQ(s.AttrAt(17, 14), Attr(12, 1));
+// The page in its golden file's form.
+std::string PageText(const Screen& s) {
+  std::string text, colours;
+  // The title in double quotes: the cells on black from column 6.
+  text = "\"";
+  for (int x = 6; x <= 79 && s.AttrAt(x, 7) >> 4 == 0; ++x) text += static_cast<char>(s.At(x, 7).ch);
+  text += "\"\n";
+  for (int y = 9; y <= 19; ++y) {
+    std::string row, mask;
+    for (int x = 2; x <= 79; ++x) {
+      uint8_t ch = s.At(x, y).ch;
+      sim::AppendUtf8(row, sim::Cp437ToUnicode(ch));
+      mask += ch == ' ' ? ' ' : ColourLetter(s.AttrAt(x, y));
+    }
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    while (!mask.empty() && mask.back() == ' ') mask.pop_back();
+    text += row + "\n";
+    colours += mask + "\n";
+  }
+  // Without the empty rows at the end of either part.
+  auto trimmed = [](std::string part) {
+    while (part.size() >= 2 && part.substr(part.size() - 2) == "\n\n") part.pop_back();
+    return part;
+  };
+  return trimmed(text) + "--\n" + trimmed(colours);
 }
 
-// The DIR3 page draws its table with windows of their own.
-TEST(PalvernHelpPages, Dir3PageTable) {
+class PalvernHelpGolden : public ::testing::TestWithParam<GoldenPage> {};
+
+TEST_P(PalvernHelpGolden, PageAsItsFile) {
+  const GoldenPage& c = GetParam();
   Pc pc;
-  Outcome o = pc.Run("Up Right F1 Esc Esc");
-  const Screen& s = o.Before(4);
-  ExpectRows(s, 9,
-             {" This register defines what a level 1 (EAX input value 1) CPUID instruction",
-              " returns in EAX bits 15-8 (AH).",
-              "     The Level 1 CPUID instruction EAX return value is defined as:",
-              "     bits 31-14: Undefined", "          13-12: CPU Type", "          11-8 : CPU Family Class",
-              "           7-4 : CPU Model", "           3-0 : CPU Stepping",
-              " So this register defines the Type (bits 5-4) and Family Class (bits 3-0).",
-              " It is probably not a good idea to go and change this register.", ""},
-             "dir3");
-  EXPECT_EQ(s.AttrAt(7, 12), Attr(11, 1));
-  EXPECT_EQ(s.AttrAt(17, 16), Attr(11, 1));
-  EXPECT_EQ(s.AttrAt(19, 12), Attr(14, 1));
-  EXPECT_EQ(s.AttrAt(19, 16), Attr(14, 1));
-  EXPECT_EQ(s.AttrAt(3, 17), Attr(14, 1));
-  EXPECT_EQ(s.AttrAt(3, 18), Attr(12, 1));
+  Outcome o = pc.Run(std::string(c.keys) + " Esc Esc");
+  ASSERT_EQ(o.code, 0) << o.stopReason;
+  const Screen& s = o.Before(o.atKey.size() - 1);
+  std::string want = sim_test::ReadHost(HelpPagesDir() + "/" + c.file);
+  std::string got = PageText(s);
+  EXPECT_EQ(got, want) << "the page as the program shows it:\n" << got;
+  // The title yellow on black, every other cell of the content area blue.
+  int titleEnd = 6 + static_cast<int>(want.find('\n')) - 2;
+  for (int y = 6; y <= 19; ++y) {
+    for (int x = 2; x <= 79; ++x) {
+      if (y == 7 && x >= 6 && x < titleEnd) {
+        ASSERT_EQ(s.AttrAt(x, y), Attr(14, 0)) << c.file << " title column " << x;
+      } else {
+        ASSERT_EQ(s.AttrAt(x, y) >> 4, 1) << c.file << " column " << x << " row " << y;
+      }
+    }
+  }
 }
 
-TEST(PalvernHelpPages, GeneralPages) {
-  Pc pc;
-  Outcome o = pc.Run("F1 F1 F1 F1 F1 Esc Esc");
-  ASSERT_EQ(o.code, 0);
-  const Screen& p1 = o.Before(3);
-  ExpectRows(p1, 9,
-             {" Most 6x86 registers can be viewed and changed with this program. The debug",
-              " and test registers are left out, as programming them from a utility like",
-              " this one is of no use. The same holds for some of the undocumented",
-              " registers shown here; they are included mostly \"because they are there\".", "",
-              " Most registers are displayed bit for bit, for example:",
-              "   bit 7: 1 x USE_SUSP; SUSP# and SUSPA# pins enable",
-              "       \xB3  \xB3 \xC0\xC4 Set value, the value that Write tries to move to the reg.",
-              "       \xB3  \xC0\xC4 Current value, the actual value in the register",
-              "       \xC0\xC4 Use the bit number to toggle the Set value", ""},
-             "page 1");
-  EXPECT_EQ(p1.AttrAt(4, 15), Attr(10, 1));   // "bit 7: "
-  EXPECT_EQ(p1.AttrAt(12, 15), Attr(11, 1));  // "1 x "
-  EXPECT_EQ(p1.AttrAt(16, 15), Attr(14, 1));  // the label
-  EXPECT_EQ(p1.AttrAt(9, 16), Attr(14, 1));   // the lines
-  EXPECT_EQ(p1.AttrAt(18, 16), Attr(11, 1));  // "Set value"
-  EXPECT_EQ(p1.AttrAt(28, 16), Attr(14, 1));
-  EXPECT_EQ(p1.AttrAt(46, 16), Attr(11, 1));  // "Write "
-  EXPECT_EQ(p1.AttrAt(52, 16), Attr(14, 1));
-
-  const Screen& p2 = o.Before(4);
-  ExpectPage(p2, " General Help on palvern, Screen 2/3 ", "page 2");
-  ExpectRows(p2, 9,
-             {" Command key explanation:",
-              "   F2: Saves the whole setup to the config file, korvane.cfg, F3: Loads them",
-              "   \x18\x19: Move between the 5 screen sets (Main Screen, BTB, CCRs...)",
-              "   \x1B\x1A: Move within the screen sets (only CCRs, ARR/RCRs and undocumented)",
-              "  Esc: Exit program, sometimes Cancel operation",
-              "  \xDA D: All 'Set values' set to korvane defaults (d)",
-              "  \xC3 X: All 'Set values' set to 'No change' = Leave the bit alone (x)",
-              "  \xC3 M: Move the 'Current value' of the regs to 'Set values'",
-              "  \xC3 W: Writes (tries to write) the 'Set Values' to the registers",
-              "  \xC0\xC4\xC4\xC4\xC4\xC4 applies only to the current screen, unless you are at the Main",
-              "         Screen, when all registers are affected."},
-             "page 2");
-  EXPECT_EQ(p2.AttrAt(5, 10), Attr(11, 1));   // "F2: "
-  EXPECT_EQ(p2.AttrAt(9, 10), Attr(14, 1));
-  EXPECT_EQ(p2.AttrAt(51, 10), Attr(11, 1));  // "korvane.cfg"
-  EXPECT_EQ(p2.AttrAt(64, 10), Attr(11, 1));  // "F3: "
-  EXPECT_EQ(p2.AttrAt(68, 10), Attr(14, 1));
-  EXPECT_EQ(p2.AttrAt(51, 14), Attr(11, 1));  // "d"
-  EXPECT_EQ(p2.AttrAt(4, 18), Attr(11, 1));   // the bracket
-  EXPECT_EQ(p2.AttrAt(11, 18), Attr(10, 1));  // the scope note
-  EXPECT_EQ(p2.AttrAt(11, 19), Attr(10, 1));
-
-  const Screen& p3 = o.Before(5);
-  ExpectPage(p3, " General Help on palvern, Screen 3/3 ", "page 3");
-  ExpectRows(p3, 9,
-             {" Clarifying Notes on File Operation:", "",
-              " When saving/loading, palvern uses the directory it is located in for file",
-              " operations. So korvane.cfg will be saved there.", "",
-              " Save saves the Set Value fields, it's not necessary to Write before saving.", "",
-              " When loading the config file, the contents will be moved to the Set Values,",
-              " with the exception of possible included ARR Address/Size configs, which will",
-              " be written directly to the regs. RCRs will _not_ be written.", ""},
-             "page 3");
-  EXPECT_EQ(p3.AttrAt(18, 12), Attr(11, 1));
-  EXPECT_EQ(p3.AttrAt(3, 14), Attr(11, 1));
-
-  const Screen& notes = o.Before(6);
-  ExpectPage(notes, " Final notes on palvern ", "notes");
-  ExpectRows(notes, 9,
-             {" The bits and registers that are referred to as \"undocumented\" naturally have",
-              " documentation, but the documents are Cyrix confidential information :-(", "",
-              " You use this program entirely at your own risk.",
-              " The trademarks named in this program belong to their respective owners.", ""},
-             "notes");
-}
+const GoldenPage kGoldenPages[] = {
+    {"Main", "main.txt", "F1"},
+    {"CdNwBtb", "cd-nw-btb.txt", "Down F1"},
+    {"Ccr0", "ccr0.txt", "Down Down F1"},
+    {"Ccr1", "ccr1.txt", "Down Down Right F1"},
+    {"Ccr2", "ccr2.txt", "Down Down Right Right F1"},
+    {"Ccr3", "ccr3.txt", "Down Down Left Left Left F1"},
+    {"Ccr4", "ccr4.txt", "Down Down Left Left F1"},
+    {"Ccr5", "ccr5.txt", "Down Down Left F1"},
+    {"Arr0", "arrs.txt", "Down Down Down F1"},
+    {"Arr7", "arrs.txt", "Up Up Left F1"},
+    {"Dbr0", "dbr0.txt", "Up F1"},
+    {"Dir3", "dir3.txt", "Up Right F1"},
+    {"Index34", "index34.txt", "Up Right Right F1"},
+    {"Index38", "index38.txt", "Up Left Left Left F1"},
+    {"DorDbr", "opcode-patch.txt", "Up Left Left F1"},
+    {"Counter", "counters.txt", "Up Left F1"},
+    {"General1", "general-1.txt", "F1 F1"},
+    {"General2", "general-2.txt", "F1 F1 F1"},
+    {"General3", "general-3.txt", "F1 F1 F1 F1"},
+    {"FinalNotes", "final-notes.txt", "F1 F1 F1 F1 F1"},
+};
+INSTANTIATE_TEST_SUITE_P(Pages, PalvernHelpGolden, ::testing::ValuesIn(kGoldenPages),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // F1 six times from CCR3: screen help, general pages 1-3, the final notes,
 // and back to CCR3 with the normal key bar; the program goes on.
