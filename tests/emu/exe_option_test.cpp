@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/sim/simpc_runner.h"
+#include "tests/support/checked_runs.h"
 
 namespace {
 
@@ -78,6 +79,68 @@ TEST_F(SimpcTest, BootExeRunsTheCallsByTheirFiles) {
   EXPECT_NE(bad.err.find("simpc: C:\\DRIVERS\\6X86\\LUMIKET.EXE: DOS cannot load it (not an MZ executable)\n"),
             std::string::npos)
       << bad.err;
+}
+
+}  // namespace
+
+namespace {
+
+// simpc with the package of dist/ itself on a new machine of its own.
+class ExeOnPackage : public ::testing::Test {
+ protected:
+  simpc_test::SimpcResult Exe(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"run", "--machine", (dir.Path() / "pc").string(), "--exe"};
+    all.insert(all.end(), args.begin(), args.end());
+    return simpc_test::RunSimpc(all, {{"SIMPC_DIST", DIST_DIR}});
+  }
+  std::string Screens(const std::vector<std::string>& args) {
+    std::string file = (dir.Path() / "screens.txt").string();
+    std::vector<std::string> all = {"--screens", file};
+    all.insert(all.end(), args.begin(), args.end());
+    EXPECT_EQ(Exe(all).exitCode, 0);
+    return sim_test::ReadHost(file);
+  }
+  sim_test::TempDir dir;
+};
+
+TEST_F(ExeOnPackage, BelowA386TheRealStartUpEndsWithExitCodeFour) {
+  simpc_test::SimpcResult r = Exe({"--cpu", "286", "lumiket"});
+  EXPECT_EQ(r.exitCode, 4);
+  EXPECT_TRUE(r.out.ends_with("CPU not detected! (2,0)\r\n")) << r.out;
+  r = Exe({"--cpu", "8086", "korvane", "-f"});
+  EXPECT_EQ(r.exitCode, 4);
+  EXPECT_TRUE(r.out.ends_with("CPU not detected! (1,0)\r\n")) << r.out;
+}
+
+TEST_F(ExeOnPackage, ForcedOnA486TheTr1WriteEndsInTheRunTimeErrorReport) {
+  sim_test::ProtocolViolationsExpected expected;
+  simpc_test::SimpcResult r = Exe({"--cpu", "i486", "korvane", "-f"});
+  EXPECT_EQ(r.exitCode, 216);
+  EXPECT_NE(r.err.find("Runtime error: General Protection fault (216)\nError address in hex: 0000:"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("simpc: protocol: write TR1 (00000028h) faults: the processor has no TR1/TR2\n"),
+            std::string::npos);
+}
+
+TEST_F(ExeOnPackage, PalvernsMainScreenShowsTheProfilesClock) {
+  EXPECT_NE(Screens({"--keys", "Esc", "palvern"}).find("CPU Info: 6x86, 133 MHz,"), std::string::npos);
+  EXPECT_NE(Screens({"--set", "mhz=150", "--keys", "Esc", "palvern"}).find("CPU Info: 6x86, 150 MHz,"),
+            std::string::npos);
+}
+
+// The protocol checker finds nothing in the shipped bytes on any profile.
+TEST_F(ExeOnPackage, StrictFindsNothingOnEveryProfile) {
+  for (const char* cpu : {"6x86", "6x86l", "6x86-early", "6x86mx", "mii", "i486", "i386", "286", "8086"})
+    for (const std::vector<std::string>& program :
+         {std::vector<std::string>{"korvane", "-v"}, {"korvane", "-c"}, {"lumiket"}, {"lumiket", "-s"},
+          {"--keys", "D W Enter F2 Enter Esc", "palvern"}}) {
+      std::vector<std::string> args = {"--strict", "--cpu", cpu};
+      args.insert(args.end(), program.begin(), program.end());
+      simpc_test::SimpcResult r = Exe(args);
+      EXPECT_NE(r.exitCode, 124) << cpu << " " << program.back();
+      EXPECT_EQ(r.err.find("simpc: protocol:"), std::string::npos) << cpu << " " << program.back() << r.err;
+    }
 }
 
 }  // namespace

@@ -89,20 +89,24 @@ void Dos21(Core& c) {
     case 0x3E:
       Answer(c, d.Close(c.Get16(BX)));
       break;
-    case 0x3F: {
-      std::vector<uint8_t> buffer(c.Get16(CX));
-      uint16_t e = d.Read(c.Get16(BX), buffer.data(), c.Get16(CX), done);
-      if (!e) {
-        c.WriteBlock(c.Get16(DS), c.Get16(DX), buffer.data(), done);
-        c.SetAX(done);
-      }
-      Answer(c, e);
-      break;
-    }
+    case 0x3F:
     case 0x40: {
-      std::vector<uint8_t> buffer(c.Get16(CX));
-      c.ReadBlock(c.Get16(DS), c.Get16(DX), buffer.data(), buffer.size());
-      uint16_t e = d.Write(c.Get16(BX), buffer.data(), c.Get16(CX), done);
+      // DOS moves the bytes from or to DS:DX while it serves the call (after
+      // a Ctrl-Break handler, say); only a buffer that wraps round its
+      // segment goes through a copy.
+      uint16_t n = c.Get16(CX), ds = c.Get16(DS), dx = c.Get16(DX);
+      uint32_t at = Memory::Linear(ds, dx);
+      bool direct = dx + uint32_t{n} <= 0x10000 && at + n <= Memory::kSize;
+      std::vector<uint8_t> copy(direct ? 0 : n);
+      uint8_t* buffer = direct ? c.memory().Bytes().data() + at : copy.data();
+      uint16_t e;
+      if (c.AH() == 0x3F) {
+        e = d.Read(c.Get16(BX), buffer, n, done);
+        if (!e && !direct) c.WriteBlock(ds, dx, copy.data(), done);
+      } else {
+        if (!direct) c.ReadBlock(ds, dx, copy.data(), n);
+        e = d.Write(c.Get16(BX), buffer, n, done);
+      }
       if (!e) c.SetAX(done);
       Answer(c, e);
       break;
@@ -227,7 +231,7 @@ void InstallDosHandlers(Core& core) {
     uint16_t sp = core.Get16(UC_X86_REG_SP);
     core.CallHandler(platform::kIntCtrlBreak, kBreakReturn);
     bool goOn = true;
-    if (core.Get16(UC_X86_REG_SP) != sp) goOn = !(core.Pop16() & kCarry);
+    if (core.Get16(UC_X86_REG_SP) != sp) goOn = !(core.Get(UC_X86_REG_EFLAGS) & kCarry);  // FLAGS left on the stack
     saved.Restore(core);
     return goOn;
   };
