@@ -392,7 +392,9 @@ constexpr const char* kExitCodes =
     "       cannot use or save, an output it cannot write\n"
     "  124  --strict, and the protocol checker found something\n"
     "  125  the program was stopped: it waits for a key but the key script has\n"
-    "       ended (or, without --keys, standard input is no terminal)";
+    "       ended (or, without --keys, standard input is no terminal), or Ctrl-C\n"
+    "       was typed while it read the terminal's keys (a second Ctrl-C ends simpc\n"
+    "       at once, with the signal)";
 
 constexpr const char* kEnvironment =
     "SIMPC_HOME  the default machine folder (else ~/.simpc/default)\n"

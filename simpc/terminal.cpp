@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cerrno>
+#include <utility>
 
 #include "platform/sim/keyboard.h"
 
@@ -91,6 +93,7 @@ TerminalKeys::~TerminalKeys() { Restore(); }
 bool TerminalKeys::Fill(int timeoutMs) {
   pollfd p{STDIN_FILENO, POLLIN, 0};
   int n = poll(&p, 1, timeoutMs);
+  if (n < 0 && errno == EINTR) signalled_ = true;
   if (n <= 0) return true;  // nothing yet (or interrupted): not the end
   char buf[64];
   ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
@@ -118,6 +121,7 @@ std::optional<uint16_t> TerminalKeys::Next(bool wait, int patienceMs) {
     }
     if (ended_) return std::nullopt;
     if (!Fill(wait ? -1 : patienceMs) && pending_.empty()) return std::nullopt;
+    if (std::exchange(signalled_, false) && pending_.empty()) return std::nullopt;  // the caller looks why
     if (!wait && pending_.empty()) return std::nullopt;
     patienceMs = 0;  // what was typed meanwhile is decoded without waiting again
   }

@@ -21,7 +21,7 @@ struct TerminalKey {
 TerminalKey DecodeTerminalKey(std::string_view bytes, bool moreMayCome);
 
 // The terminal on standard input in raw mode (no echo, no line editing;
-// Ctrl-C still ends simpc) for as long as this object lives.
+// Ctrl-C stays a signal) for as long as this object lives.
 class TerminalKeys {
  public:
   static bool Available();  // standard input is a terminal
@@ -31,13 +31,15 @@ class TerminalKeys {
   TerminalKeys& operator=(const TerminalKeys&) = delete;
 
   // The next key; with wait false only one that is already there or comes
-  // within patienceMs. nullopt when waiting means the input has ended.
+  // within patienceMs. nullopt when waiting means the input has ended, or
+  // a signal that was caught (Ctrl-C) ended the wait.
   std::optional<uint16_t> Next(bool wait, int patienceMs = 0);
 
  private:
   bool Fill(int timeoutMs);  // false at the end of the input
   std::string pending_;
   bool ended_ = false;
+  bool signalled_ = false;
 };
 
 }  // namespace simpc

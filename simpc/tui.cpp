@@ -96,6 +96,9 @@ struct Restorer {
 };
 Restorer restorer;
 
+// Set by the first Ctrl-C while the front end catches it.
+volatile std::sig_atomic_t interrupted = 0;
+
 constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGILL};
 
 void RestoreNow() {
@@ -293,7 +296,7 @@ std::optional<uint16_t> TerminalView::NextKey(bool wait, int patienceMs) {
     errno = 0;
     int r = wget_wch(stdscr, &ch);
     if (r == ERR) {
-      if (wait && errno == EINTR) continue;
+      if (wait && errno == EINTR && !interrupted) continue;
       return std::nullopt;  // none now, or (waiting) the input has ended
     }
     wtimeout(stdscr, wait ? -1 : 0);  // after a resize or a byte that is no key: no second wait
@@ -311,6 +314,35 @@ std::optional<uint16_t> TerminalView::NextKey(bool wait, int patienceMs) {
 // ---- one run ---------------------------------------------------------------
 
 namespace {
+// While the program reads keys from the terminal, the first Ctrl-C stops the
+// run at its next look for a key, so that it ends as the other endings do
+// (the terminal given back, the last screen as text, the state saved); a
+// second one ends simpc at once, through the handler that was there before.
+struct sigaction beforeCatch {};
+bool catching = false;
+
+extern "C" void CatchInterrupt(int sig) {
+  if (!interrupted) {
+    interrupted = 1;
+    return;
+  }
+  sigaction(sig, &beforeCatch, nullptr);
+  std::raise(sig);  // delivered when this handler returns
+}
+
+void CatchInterrupts() {
+  if (catching) return;
+  struct sigaction sa {};
+  sa.sa_handler = CatchInterrupt;
+  sigemptyset(&sa.sa_mask);
+  catching = sigaction(SIGINT, &sa, &beforeCatch) == 0;
+}
+
+void StopCatching() {
+  if (catching) sigaction(SIGINT, &beforeCatch, nullptr);
+  catching = false;
+}
+
 // A program that looks for a key again and again, none there, is waiting
 // for one; looked at as fast as the host can, it would take a whole CPU.
 // So a look that follows an empty one within kBusyLookWindow waits up to
@@ -328,6 +360,7 @@ TerminalFrontEnd::TerminalFrontEnd(sim::Machine& m, Options options) : m_(m), o_
 }
 
 TerminalFrontEnd::~TerminalFrontEnd() {
+  StopCatching();
   m_.keyboard().SetLiveKeys(nullptr);
   view_.reset();
   keys_.reset();
@@ -339,11 +372,14 @@ std::optional<uint16_t> TerminalFrontEnd::LiveKey(bool wait) {
   using Clock = std::chrono::steady_clock;
   if (wait) {
     emptyLook_.reset();
-    return TakeKey(true, 0);
+    std::optional<uint16_t> key = TakeKey(true, 0);
+    if (interrupted) m_.Stop(kInterruptedReason);
+    return key;
   }
   Clock::time_point start = Clock::now();
   bool busy = emptyLook_ && start - *emptyLook_ < kBusyLookWindow;
   std::optional<uint16_t> key = TakeKey(false, busy ? kLookPatienceMs : 0);
+  if (interrupted) m_.Stop(kInterruptedReason);
   Clock::time_point end = Clock::now();
   if (busy) m_.AdvanceMicroseconds(std::chrono::duration<double, std::micro>(end - start).count());
   if (key)
@@ -362,13 +398,14 @@ std::optional<uint16_t> TerminalFrontEnd::TakeKey(bool wait, int patienceMs) {
     else
       viewAllowed_ = false;  // the line view, then
   }
+  // The terminal goes raw only for a program that asks for keys.
+  if (!view_ && !keys_) keys_ = std::make_unique<TerminalKeys>();
+  CatchInterrupts();  // after the terminal's own handlers, which it falls back on
   if (view_) {
     view_->Show(CaptureScreen(m_));
     if (wait && keyWait_) keyWait_();
     return view_->NextKey(wait, patienceMs);
   }
-  // The terminal goes raw only for a program that asks for keys.
-  if (!keys_) keys_ = std::make_unique<TerminalKeys>();
   if (wait) {
     std::fflush(stdout);
     ShowScreenText();
@@ -401,6 +438,7 @@ void TerminalFrontEnd::ShowScreenText() {
 void TerminalFrontEnd::End() {
   if (ended_) return;
   ended_ = true;
+  StopCatching();
   view_.reset();
   keys_.reset();
   if (!held_.empty()) {

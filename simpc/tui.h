@@ -68,6 +68,10 @@ class TerminalView {
   bool tooSmall_ = false;
 };
 
+// Why the machine stopped a program at Ctrl-C typed while it read the
+// terminal's keys.
+inline constexpr char kInterruptedReason[] = "interrupted by Ctrl-C";
+
 // How one run meets the terminal: which view, where keys come from, the
 // report stream. Made before the run, ended after it.
 class TerminalFrontEnd {

@@ -396,7 +396,9 @@ TEST_F(SimpcTest, HelpShowsTheCommandsTheirUsageAndExitCodes) {
                          "       cannot use or save, an output it cannot write\n"
                          "  124  --strict, and the protocol checker found something\n"
                          "  125  the program was stopped: it waits for a key but the key script has\n"
-                         "       ended (or, without --keys, standard input is no terminal)\n"),
+                         "       ended (or, without --keys, standard input is no terminal), or Ctrl-C\n"
+                         "       was typed while it read the terminal's keys (a second Ctrl-C ends simpc\n"
+                         "       at once, with the signal)\n"),
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("\nSIMPC_DIST  "), std::string::npos);

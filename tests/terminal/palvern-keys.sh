@@ -95,5 +95,5 @@ end_case
 start_case ctrl_c 100 30 "$simpc" run palvern
 wait_for " Relevant System Information (Also called Main Screen) "
 send C-c
-wait_exit 130
+wait_exit 125
 end_case

@@ -66,7 +66,7 @@ end_case
 start_case ctrl_c 100 30 "$demo"
 wait_for "Last key: none"
 send C-c
-wait_exit 130
+wait_exit 125  # stopped as at the end of a key script
 end_case
 
 start_case sigterm 100 30 "$demo"
