@@ -287,17 +287,18 @@ NewMachine::NewMachine(const fs::path& root) : root_(root) {
     if (!mkdtemp(name.data())) throw UsageError{root.string() + ": cannot make the machine folder: " + Why(errno)};
     chmod(name.c_str(), FolderMode());  // as mkdir would have made it, not mkdtemp's 0700
     int fd = OpenFolder(name);
-    if (fd < 0 || flock(fd, LOCK_EX) != 0) {
+    bool gone = fd < 0 && errno == ENOENT;
+    if (!gone && (fd < 0 || flock(fd, LOCK_EX) != 0)) {
       int err = errno;
       if (fd >= 0) close(fd);
       rmdir(name.c_str());
       throw UsageError{root.string() + ": cannot make the machine folder: " + Why(err)};
     }
-    if (SameFile(fd, name)) {
+    if (!gone && SameFile(fd, name)) {
       folder_.reset(new LockedMachine(name, fd));
       return;
     }
-    close(fd);
+    if (fd >= 0) close(fd);
     if (attempt == 5) throw UsageError{root.string() + ": the machine folder keeps changing; try again"};
   }
 }
