@@ -154,6 +154,7 @@ CommandInterpreter::End CommandInterpreter::RunBatch(const std::string& path) {
     if (run == kLineLimit) {
       shell_.note("the boot stops at line " + std::to_string(number) + ": " + std::to_string(kLineLimit) +
                   " lines of " + batch_ + " have run (a GOTO loop?)");
+      lines_->Release();
       return End::kLineLimit;
     }
     ++run;

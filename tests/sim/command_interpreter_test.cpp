@@ -205,6 +205,7 @@ TEST_F(Interpreter, ALoopStopsAtTheLineLimit) {
     return s;
   }());
   EXPECT_LE(dos.Log().size(), sim::DosFs::kLogLimit);
+  EXPECT_EQ(dos.OpenFiles(), 0) << "the batch file is closed where the boot stops";
 }
 
 // ---- CONFIG from the start-up menu ----
