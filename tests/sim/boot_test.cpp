@@ -337,6 +337,69 @@ TEST(BootPackage, InstalledCallsCarryOutPalvernsConfigAndTurnCpuidOn) {
 
 // A transcript that cannot be written is a failure; the boot's state is
 // saved all the same.
+// A machine folder copied with hard links shares its files with the copy:
+// a hard link to a file outside at every name INSTALL and palvern write
+// (AUTOEXEC.BAT, its backup and new file, CONFIG.SYS, the files of the
+// install directory, korvane.cfg and the names of its save) leaves that
+// file as it was through an install, a save and an uninstall.
+TEST(BootPackage, HardLinksAtTheNamesWrittenLeaveTheFilesOutsideAlone) {
+  TempMachine machine;
+  sim_test::TempDir outside;
+  const simpc_test::Env env = {{"SIMPC_DIST", PACKAGE_DIST}};
+  auto simpc = [&](std::vector<std::string> args) {
+    args.insert(args.begin() + 1, {"--machine", machine.Dir().string()});
+    return RunSimpc(args, env);
+  };
+  ASSERT_EQ(simpc({"run", "lumiket"}).exitCode, 0);
+  machine.WriteFile("C:\\AUTOEXEC.BAT", "@ECHO OFF\r\nPROMPT $P$G\r\n");
+  machine.WriteFile("C:\\CONFIG.SYS", "FILES=30\r\n");
+  fs::create_directories(machine.Host("C:\\DRIVERS\\6X86"));
+  std::vector<std::pair<fs::path, std::string>> planted;
+  auto plant = [&](const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      fs::path host = machine.Host(name);
+      fs::path target = outside.Path() / ("file" + std::to_string(planted.size()));
+      std::string bytes = fs::exists(host) ? sim_test::ReadHost(host) : "outside " + name + "\r\n";
+      sim_test::WriteHost(target, bytes);
+      fs::remove(host);
+      fs::create_hard_link(target, host);
+      planted.emplace_back(target, bytes);
+    }
+  };
+
+  // The install: AUTOEXEC.BAT through its backup and new file, CONFIG.SYS,
+  // and the copies into the install directory.
+  const std::vector<std::string> copies = {"KORVANE.EXE", "KORVANE.TXT", "PALVERN.EXE", "PALVERN.TXT",
+                                           "LUMIKET.EXE", "INSTALL.EXE"};
+  plant({"C:\\AUTOEXEC.BAT", "C:\\AUTOEXEC.KRV", "C:\\AUTOEXEC.$$$", "C:\\CONFIG.SYS"});
+  for (const std::string& name : copies) plant({"C:\\DRIVERS\\6X86\\" + name});
+  // The install directory is there: one more key, after its check.
+  SimpcResult r = simpc({"run", "--keys",
+                         "Enter Space Down Space Down Space Enter F6 Enter Enter Enter Enter Enter Enter Space Left "
+                         "Space Enter Enter Enter",
+                         "install"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(sim_test::ReadHost(machine.Host("C:\\AUTOEXEC.BAT")).find("C:\\DRIVERS\\6X86\\korvane.exe"), std::string::npos)
+      << sim_test::ReadHost(machine.Host("C:\\AUTOEXEC.BAT"));
+  for (const std::string& name : copies)
+    EXPECT_EQ(sim_test::ReadHost(machine.Host("C:\\DRIVERS\\6X86\\" + name)),
+              sim_test::ReadHost(fs::path(PACKAGE_DIST) / name));
+
+  // palvern's save: korvane.cfg and the names of its new and old file.
+  plant({"C:\\DRIVERS\\6X86\\KORVANE.CFG", "C:\\DRIVERS\\6X86\\KORVANE.NEW", "C:\\DRIVERS\\6X86\\KORVANE.OLD"});
+  r = simpc({"run", "--keys", "D Enter F2 Enter Esc", "C:\\DRIVERS\\6X86\\PALVERN.EXE"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(sim_test::ReadHost(machine.Host("C:\\DRIVERS\\6X86\\KORVANE.CFG")).find("END."), std::string::npos);
+
+  // The uninstall writes AUTOEXEC.BAT again, through the same two names.
+  plant({"C:\\AUTOEXEC.BAT", "C:\\AUTOEXEC.KRV"});
+  r = simpc({"run", "--keys", "U Enter Space Down Space Enter Enter Enter", "install"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(sim_test::ReadHost(machine.Host("C:\\AUTOEXEC.BAT")), "@ECHO OFF\r\nPROMPT $P$G\r\n");
+
+  for (const auto& [target, bytes] : planted) EXPECT_EQ(sim_test::ReadHost(target), bytes) << target;
+}
+
 TEST_F(SimpcTest, BootOutputThatCannotBeWrittenIsAnErrorExit) {
   MakeUsedMachine(machine);
   machine.WriteFile("C:\\AUTOEXEC.BAT", "@echo off\r\necho hello\r\n");
