@@ -433,7 +433,8 @@ int Main(int argc, char** argv) {
       ->type_name("KEYS");
   run->add_option("--screens", ra.screens,
                   "write a snapshot of the screen (UTF-8, trailing blanks removed) each time the program waits "
-                  "for a key, each after a line that starts with \"----\"")
+                  "for a key, each after a line that starts with \"----\"; a line \"(beep)\" (or \"(N beeps)\") "
+                  "after one says that the PC beeped since the snapshot before")
       ->type_name("FILE");
   run->add_option("--png", ra.png,
                   "write a picture of the screen each time the program waits for a key: FILE-1.png, "
@@ -452,7 +453,8 @@ int Main(int argc, char** argv) {
       "the run, unless --screens is given. Without --keys on a terminal the program\n"
       "reads the keys typed there; palvern and INSTALL then draw the screen full-size\n"
       "in colour on the terminal of standard error from their first key on, until\n"
-      "they end. Runs on one machine wait for each other.\n\n" +
+      "they end. The PC's beep rings the bell of a terminal on standard error.\n"
+      "Runs on one machine wait for each other.\n\n" +
       std::string(kExitCodes) + "\n\n--set " + SettingsHelp() + "\n\n" + kEnvironment);
 
   std::string bootMachine;

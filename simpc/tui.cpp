@@ -288,6 +288,11 @@ void TerminalView::Redraw() {
   shown_ = s;
 }
 
+void TerminalView::Bell() {
+  set_term(impl_->screen);
+  beep();
+}
+
 std::optional<uint16_t> TerminalView::NextKey(bool wait, int patienceMs) {
   set_term(impl_->screen);
   wtimeout(stdscr, wait ? -1 : patienceMs);
@@ -354,6 +359,7 @@ constexpr int kLookPatienceMs = 10;
 }  // namespace
 
 TerminalFrontEnd::TerminalFrontEnd(sim::Machine& m, Options options) : m_(m), o_(options) {
+  if (isatty(STDERR_FILENO) == 1) m_.speaker().OnSound([this] { Ring(); });
   if (!o_.liveKeys || !TerminalKeys::Available()) return;
   viewAllowed_ = o_.fullScreenProgram && isatty(STDERR_FILENO) == 1;
   m_.keyboard().SetLiveKeys([this](bool wait) { return LiveKey(wait); });
@@ -361,11 +367,22 @@ TerminalFrontEnd::TerminalFrontEnd(sim::Machine& m, Options options) : m_(m), o_
 
 TerminalFrontEnd::~TerminalFrontEnd() {
   StopCatching();
+  m_.speaker().OnSound(nullptr);
   m_.keyboard().SetLiveKeys(nullptr);
   view_.reset();
   keys_.reset();
   if (!held_.empty()) std::fwrite(held_.data(), 1, held_.size(), stdout);
   std::fflush(stdout);
+}
+
+void TerminalFrontEnd::Ring() {
+  if (ended_) return;
+  if (view_) {
+    view_->Bell();
+    return;
+  }
+  std::fputc('\a', stderr);
+  std::fflush(stderr);
 }
 
 std::optional<uint16_t> TerminalFrontEnd::LiveKey(bool wait) {

@@ -7,6 +7,9 @@
 // The view stays until the program ends; then the terminal is as it was and
 // the last screen follows as text on standard error.
 //
+// The PC's beep (the BIOS bell, or a tone a program plays) rings the bell
+// of the terminal on standard error, in either view.
+//
 // Every other run keeps the line view: the screen as text on standard error
 // when a person at the terminal is asked for a key and at the end, and the
 // report stream on standard output, as a line program (korvane, lumiket)
@@ -55,6 +58,8 @@ class TerminalView {
   // patienceMs. nullopt while waiting means the input has ended.
   std::optional<uint16_t> NextKey(bool wait, int patienceMs = 0);
   bool TooSmall() const { return tooSmall_; }
+  // The terminal's bell (or its flash, where it has no bell).
+  void Bell();
 
  private:
   TerminalView() = default;
@@ -95,6 +100,7 @@ class TerminalFrontEnd {
   void End();
 
  private:
+  void Ring();
   std::optional<uint16_t> LiveKey(bool wait);
   std::optional<uint16_t> TakeKey(bool wait, int patienceMs);
   void ShowScreenText();

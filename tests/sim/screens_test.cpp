@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -56,6 +58,30 @@ TEST_F(SimpcTest, StandardOutputIsOnTheScreenSnapshot) {
   EXPECT_EQ(sim_test::ReadHost(screens), "---- screen 1, waiting for key 1 of 1\n" + PauseRows("-?"));
   // The text on standard error leaves standard output out: it is there already.
   EXPECT_EQ(plain.err.find("Unknown parameter"), std::string::npos) << plain.err;
+}
+
+// INSTALL's path editor refuses a drive letter above LASTDRIVE with its
+// beep; the snapshot at the next wait notes it after the screen.
+TEST_F(SimpcTest, ABeepIsNotedAfterTheSnapshotOfTheNextWait) {
+  machine.WriteFile("C:\\AUTOEXEC.BAT", "@echo off\r\n");
+  machine.WriteFile("C:\\CONFIG.SYS", "FILES=30\r\n");
+  fs::path screens = machine.Dir().parent_path() / "screens.txt";
+  SimpcResult r = machine.Run({"--keys", "Enter Space Enter Home Z Esc", "--screens", screens.string(), "install"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  std::vector<std::string> shots;
+  std::istringstream in(sim_test::ReadHost(screens));
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("---- screen ", 0) == 0) shots.emplace_back();
+    ASSERT_FALSE(shots.empty()) << line;
+    shots.back() += line + "\n";
+  }
+  ASSERT_EQ(shots.size(), 6u);
+  for (size_t i = 0; i < shots.size(); ++i) {
+    bool beeped = i == 5;  // the wait for Esc, after Z
+    EXPECT_EQ(shots[i].size() > 7 && shots[i].substr(shots[i].size() - 7) == "(beep)\n", beeped) << shots[i];
+    EXPECT_EQ(shots[i].find("(beep"), beeped ? shots[i].size() - 7 : std::string::npos) << i;
+  }
+  EXPECT_NE(shots[5].find("\n\u2551     C:\\DRIVERS\\6x86\\ "), std::string::npos) << "the drive stays C:";
 }
 
 TEST_F(SimpcTest, WaitingForAKeyThatCannotComeStopsWith125) {
