@@ -54,10 +54,19 @@ std::map<std::string, std::string> Files(const fs::path& drive) {
   return files;
 }
 
+// The performance counter's count and define register.
+constexpr int kCounter = 0x18, kCounterDefine = 0x10;
+constexpr uint8_t kCountCoreClocks = 0xF2;
+
 std::string State(const sim::CpuState& s) {
   std::string t = s.profile + " " + std::to_string(s.mhz) + " cfg";
   char buf[16];
-  for (uint8_t v : s.cfg) std::snprintf(buf, sizeof buf, " %02X", v), t += buf;
+  for (int i = 0; i < 256; ++i) {
+    if (i >= kCounter && i < kCounter + 4)
+      t += " ..";
+    else
+      std::snprintf(buf, sizeof buf, " %02X", s.cfg[i]), t += buf;
+  }
   std::snprintf(buf, sizeof buf, " cr0 %08X", s.cr0), t += buf;
   std::snprintf(buf, sizeof buf, " tr1 %08X", s.tr1), t += buf;
   for (uint32_t w : s.tr2) std::snprintf(buf, sizeof buf, " %08X", w), t += buf;
@@ -121,6 +130,8 @@ ScenarioResult RunScenario(const Scenario& s, Engine engine) {
   }
   result.files = Files(c);
   result.state = State(state);
+  result.counting = state.cfg[kCounterDefine] == kCountCoreClocks;
+  for (int i = 0; i < 4; ++i) result.counter |= uint32_t{state.cfg[kCounter + i]} << (8 * i);
   return result;
 }
 
@@ -141,6 +152,24 @@ bool ErrorAddressLine(const std::string& a, const std::string& b) {
   return x == y;
 }
 
+// palvern's counter screen: the count of core clocks the performance
+// counter has reached when the screen is drawn, "0000 085Ah". A running
+// count must have run in both engines (above 0); where they differ it is
+// only by the instructions that have passed.
+bool CounterLine(const std::string& a, const std::string& b) {
+  const std::string head = "(Counter count): ";
+  size_t at = a.find(head);
+  if (at == std::string::npos || b.find(head) != at || a.size() != b.size()) return false;
+  at += head.size();
+  auto count = [&](const std::string& s) {
+    unsigned high = 0, low = 0;
+    return std::sscanf(s.c_str() + at, "%4x %4xh", &high, &low) == 2 ? (uint64_t{high} << 16 | low) : 0;
+  };
+  std::string x = a, y = b;
+  x.replace(at, 10, 10, '.'), y.replace(at, 10, 10, '.');
+  return x == y && count(a) > 0 && count(b) > 0;
+}
+
 std::vector<std::string> Lines(const std::string& s) {
   std::vector<std::string> lines;
   size_t at = 0;
@@ -157,7 +186,7 @@ std::string CompareText(const std::string& what, const std::string& a, const std
   std::vector<std::string> x = Lines(a), y = Lines(b);
   for (size_t i = 0; i < std::max(x.size(), y.size()); ++i) {
     std::string l = i < x.size() ? x[i] : "(none)", r = i < y.size() ? y[i] : "(none)";
-    if (l == r || ErrorAddressLine(l, r)) continue;
+    if (l == r || ErrorAddressLine(l, r) || CounterLine(l, r)) continue;
     return what + ", line " + std::to_string(i + 1) + ": host \"" + l + "\", emulated \"" + r + "\"";
   }
   return "";
@@ -243,6 +272,11 @@ std::string FirstDifference(const ScenarioResult& host, const ScenarioResult& em
   for (const auto& [path, bytes] : emulated.files)
     if (!host.files.count(path)) return "file C:\\" + path + ": only after the emulated engine";
   if (host.state != emulated.state) return "processor state: host " + host.state + ", emulated " + emulated.state;
+  // A counter left counting has counted in both; one stopped holds the same count.
+  if (host.counting != emulated.counting) return "the performance counter counts in one engine only";
+  if (host.counting ? (host.counter == 0 || emulated.counter == 0) : host.counter != emulated.counter)
+    return "performance counter: host " + std::to_string(host.counter) + ", emulated " +
+           std::to_string(emulated.counter);
   return "";
 }
 

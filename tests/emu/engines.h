@@ -55,7 +55,9 @@ struct StepResult {
 struct ScenarioResult {
   std::vector<StepResult> steps;
   std::map<std::string, std::string> files;  // C: after the last step, by path
-  std::string state;                         // the processor and BIOS state
+  std::string state;                         // the processor and BIOS state but the counter
+  bool counting = false;                     // the performance counter counts core clocks
+  uint32_t counter = 0;                      // its count (indexes 18h-1Bh)
 };
 
 ScenarioResult RunScenario(const Scenario& s, Engine engine);

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <optional>
 
 #include "tests/support/checked_runs.h"
+#include "tests/support/host_files.h"
 
 #include "tests/emu/engines.h"
 
@@ -118,6 +120,26 @@ std::vector<Scenario> Table() {
                0,
                false,
                {{"C:\\AUTOEXEC.BAT", "@ECHO OFF\r\nPATH C:\\DOS\r\nKORVANE -v\r\n"}}});
+  // INSTALL on each AUTOEXEC.BAT of the installer's fixtures: install,
+  // change, uninstall.
+  for (const auto& e : std::filesystem::directory_iterator(FIXTURES_DIR)) {
+    std::string bat = sim_test::ReadHost(e.path());
+    for (const char* keys : {kInstallKeys, "Enter Enter Enter Enter Enter Enter Enter Enter Enter",
+                             "u Enter Space Down Space Enter Enter Enter Enter"})
+      t.push_back({Name("6x86 install " + e.path().stem().string() + " " + keys).substr(0, 60),
+                   "6x86",
+                   {{"INSTALL.EXE", "", keys}},
+                   0,
+                   sim::DosCall::kAny,
+                   0,
+                   0,
+                   0,
+                   false,
+                   {{"C:\\AUTOEXEC.BAT", bat}}});
+  }
+  // palvern's counter screen, running: its count is the one field of a
+  // screen that depends on time (engines.cpp).
+  t.push_back({"6x86_palvern_counter_running", "6x86", {{"PALVERN.EXE", "", "Up Left S F 2 Enter Space Space Esc"}}});
   t.push_back({"6x86_install_options", "6x86", {{"INSTALL.EXE", " x", ""}, {"INSTALL.EXE", " -install now", ""}}});
 
   // The fault walk's critical error: korvane reading korvane.cfg, "fail"
