@@ -244,12 +244,9 @@ void DrawScreenFrame() {
   rt::GotoXY(1, kKeysTop);
   rt::TextColor(kLightGreen);
   Repeat('#', 27);
-  rt::TextColor(kLightCyan);
-  ConPut("===\x11");
-  rt::TextColor(kLightGreen);
-  ConPut(" AVAILABLE KEYS ");
-  rt::TextColor(kLightCyan);
-  ConPut("\x10===");
+  Say(kLightCyan, "===\x11");
+  Say(kLightGreen, " AVAILABLE KEYS ");
+  Say(kLightCyan, "\x10===");
   rt::TextColor(kLightGreen);
   Repeat('#', 29);
   for (uint8_t y = kKeysTop + 1; y < kLastRow; ++y) {

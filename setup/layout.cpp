@@ -17,8 +17,7 @@ void ContentWindow() { rt::Window(kContentLeft, kContentTop, kContentRight, kCon
 void TitleAt(uint8_t y, const char* title, uint16_t length) {
   GotoScreen(kTitleX, y);
   rt::TextBackground(kBlue);
-  rt::TextColor(kYellow);
-  rt::Write(title, length);
+  Say(kYellow, title, length);
   rt::TextBackground(kBlack);
 }
 }  // namespace
@@ -90,7 +89,7 @@ void ShowErrorBox(const char* text, uint16_t n) {
   rt::ClrScr();
   rt::GotoXY(1, 2);
   Say(kYellow, " ");
-  rt::Write(text, n);
+  ConPut(text, n);
   rt::GotoXY(static_cast<uint8_t>(r > 11 ? r - 11 : 1), 3);
   Say(kLightCyan, "(Press a key to return)");
   hwlib::ReadCommandKey();
@@ -118,8 +117,7 @@ bool EditHexField(const HexField& f, char* text) {
     GotoScreen(f.x, f.y);
     for (uint8_t i = 0; i < f.width; ++i) ShowChar(' ');
     GotoScreen(f.x, f.y);
-    rt::TextColor(kYellow);
-    rt::Write(text, f.length);
+    Say(kYellow, text, f.length);
     Say(kLightCyan, "h");
     GotoScreen(static_cast<uint8_t>(f.x + f.cursor - 1), f.y);
     key = hwlib::ReadCommandKey();
