@@ -401,6 +401,25 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveCut{"BeforeTheOlderGoes", sim::DosCall::kDelete, 1, "new", "KORVANE.OLD"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Beside a korvane.new of the user's the cut save's new file is korvane.ne1,
+// and that is the name F3 and korvane -config give.
+TEST(PalvernSave, ACutSaveIsNamedByTheNameItTook) {
+  Pc pc;
+  Drive c(pc.machine());
+  c.Write("C:\\6X86\\KORVANE.CFG", CfgBytes(SampleFile()));
+  c.Write("C:\\6X86\\KORVANE.NEW", "mine");
+  pc.machine().dos().faults().KillAt(sim::DosCall::kRename, 2);
+  ASSERT_EQ(pc.Run("F2 Enter Esc").stopReason, "the power went off");
+  pc.machine().dos().faults().Clear();
+  EXPECT_EQ(c.Read("C:\\6X86\\KORVANE.NEW"), "mine");
+  EXPECT_EQ(c.Read("C:\\6X86\\KORVANE.OLD"), CfgBytes(SampleFile()));
+  Outcome load = pc.Run("F3 Enter Esc");
+  ASSERT_EQ(load.code, 0) << load.stopReason;
+  ExpectErrorBox(load.Before(2), "DOS-error: File not found (2), a save cut short left korvane.ne1");
+  Korvane boot = c.RunKorvane("-c");
+  EXPECT_TRUE(boot.HasLine("WARNING! A save cut short left korvane.ne1")) << boot.out;
+}
+
 // ---- loading ----------------------------------------------------------------
 
 // F3 reads korvane.cfg of the current directory: every value into the set
