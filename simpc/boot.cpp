@@ -135,7 +135,8 @@ std::string BootHelp() {
          "  4    DOS ended the batch early: a GOTO found no label (\"Label not found\")\n"
          "  5    stopped after ") + std::to_string(kBootLineLimit) + " lines: the batch loops\n"
          "  125  a program waits for a key but none can come (standard input is no\n"
-         "       terminal); the boot ends there";
+         "       terminal), or Ctrl-C was typed while it read the terminal's keys;\n"
+         "       the boot ends there";
 }
 
 }  // namespace simpc

@@ -263,7 +263,8 @@ TEST_F(SimpcTest, BootHelpGivesItsRulesAndExitCodes) {
                        "  4    DOS ended the batch early: a GOTO found no label (\"Label not found\")\n"
                        "  5    stopped after 1000 lines: the batch loops\n"
                        "  125  a program waits for a key but none can come (standard input is no\n"
-                       "       terminal); the boot ends there\n"),
+                       "       terminal), or Ctrl-C was typed while it read the terminal's keys;\n"
+                       "       the boot ends there\n"),
             std::string::npos)
       << r.out;
 }
