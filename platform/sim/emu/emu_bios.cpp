@@ -55,6 +55,9 @@ void Keyboard(Core& c) {
     case 0x01:
       c.SetReturnFlag(kZero, !m.KeyWaiting());
       break;
+    case 0x05:  // store a key word (CX) in the buffer; AL 1 when it is full
+      c.SetAL(m.keyboard().Store(c.Get16(UC_X86_REG_CX)) ? 0 : 1);
+      break;
     default:
       c.Log(Unknown(0x16, c.AH()) + ", nothing changed");
   }

@@ -21,6 +21,8 @@ constexpr uint32_t kTscFeature = 1u << 4;
 struct ModelFault {
   uint8_t vector;
 };
+// The code hook saw the run pass its limit.
+struct PastLimit {};
 
 const int kReg32[8] = {UC_X86_REG_EAX, UC_X86_REG_ECX, UC_X86_REG_EDX, UC_X86_REG_EBX,
                        UC_X86_REG_ESP, UC_X86_REG_EBP, UC_X86_REG_ESI, UC_X86_REG_EDI};
@@ -220,7 +222,7 @@ void Core::Code(uint32_t address) {
     return;
   }
   if (counted_ >= kInstructionLimit) {
-    error_ = std::make_exception_ptr(std::runtime_error("limit"));
+    error_ = std::make_exception_ptr(PastLimit{});
     uc_emu_stop(uc_);
     return;
   }
@@ -329,10 +331,8 @@ void Core::Rethrow() {
   error_ = nullptr;
   try {
     std::rethrow_exception(e);
-  } catch (const std::runtime_error& r) {
-    if (std::string(r.what()) == "limit")
-      m_.Stop("the program ran past its limit of " + std::to_string(kInstructionLimit) + " instructions");
-    throw;
+  } catch (const PastLimit&) {
+    m_.Stop("the program ran past its limit of " + std::to_string(kInstructionLimit) + " instructions");
   }
 }
 

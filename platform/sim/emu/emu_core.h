@@ -79,7 +79,6 @@ class Core {
   platform::FarPtr dta{0x80, 0};
 
  private:
-  struct Pending;
   static void OnCode(uc_engine* uc, uint64_t address, uint32_t size, void* self);
   static void OnInterrupt(uc_engine* uc, uint32_t n, void* self);
   static uint32_t OnIn(uc_engine* uc, uint32_t port, int size, void* self);
@@ -109,8 +108,9 @@ class Core {
   uc_hook hooks_[5] = {};
   FaultHandler savedFault_;
   uint64_t counted_ = 0, accounted_ = 0;
-  // What the code hook found: the instruction to fix up after, the stop.
-  enum class After : uint8_t { kNone, kFlags, kPushf, kDiv, kRdtscDone } after_ = After::kNone;
+  // What the code hook found: the instruction to fix up after it, the
+  // instruction the core stopped before and why.
+  enum class After : uint8_t { kNone, kFlags, kPushf, kDiv } after_ = After::kNone;
   uint32_t lastDiv_ = 0xFFFFFFFF;  // the DIV a divide error comes from
   uint32_t stopAddress_ = 0, resumeAt_ = 0xFFFFFFFF;
   enum class Stop : uint8_t { kNone, kStub, kEmulate } stop_ = Stop::kNone;

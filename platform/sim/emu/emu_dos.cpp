@@ -15,7 +15,7 @@ namespace {
 constexpr uint16_t kPspSavedVectors = 0x0A;
 
 using R = int;
-constexpr R AX = UC_X86_REG_AX, BX = UC_X86_REG_BX, CX = UC_X86_REG_CX, DX = UC_X86_REG_DX, SI = UC_X86_REG_SI,
+constexpr R BX = UC_X86_REG_BX, CX = UC_X86_REG_CX, DX = UC_X86_REG_DX, SI = UC_X86_REG_SI,
             DI = UC_X86_REG_DI, DS = UC_X86_REG_DS, ES = UC_X86_REG_ES;
 
 // Carry clear, or set with the error in AX.
