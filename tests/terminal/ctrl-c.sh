@@ -30,3 +30,17 @@ wait_exit 125
 wait_for "simpc: interrupted by Ctrl-C"
 grep -qF "Cyrix/IBM/ST 6x86 (M1/M2) processor optimizer" "$work/out.txt" || fail "the report was lost"
 end_case
+
+# Killed outright, a run leaves its temporary state file; the next command
+# on the machine, a reading one too, removes it.
+start_case killed 100 40 "$simpc" run palvern
+wait_for "AVAILABLE KEYS"
+temporaries() { find "$SIMPC_HOME" -maxdepth 1 -name 'machine.json.tmp-*' | wc -l; }
+[ "$(temporaries)" = 1 ] || fail "$(temporaries) temporary state files while the run is on"
+kill -KILL "$(cat "$work/$case.pid")"
+wait_in_file "$work/$case.rc" 137
+[ "$(temporaries)" = 1 ] || fail "the killed run left $(temporaries) temporary state files"
+"$simpc" state > /dev/null
+[ "$(ls -A "$SIMPC_HOME" | tr '\n' ' ')" = "C machine.json " ] ||
+  fail "left after the next command: $(ls -A "$SIMPC_HOME")"
+end_case
