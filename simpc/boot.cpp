@@ -123,6 +123,8 @@ std::string BootHelp() {
          "directory and then in PATH), with their directory as their own; ECHO, REM,\n"
          "labels (::), GOTO, PATH and SET PATH=, variables (%NAME%) and > or >> work as\n"
          "in DOS. Any other line is named on standard error (\"skipped\") and not run.\n"
+         "A DOS 6 start-up menu in C:\\CONFIG.SYS sets CONFIG to its menudefault item\n"
+         "(else its first menuitem), as DOS starts when nobody chooses.\n"
          "Standard output is what DOS shows: the command echo with the prompt while\n"
          "ECHO is on, the programs' reports byte for byte, DOS's messages, and the\n"
          "prompt DOS waits at when the batch is over. The machine's state is saved once,\n"
