@@ -177,7 +177,9 @@ TEST(EmulatedCore, DosHonoursTheCriticalErrorHandlersAnswer) {
     });
     EXPECT_EQ(r.out, c.out) << int(c.answer);
     EXPECT_EQ(r.stopReason, c.stop) << int(c.answer);
-    if (c.exitCode >= 0) EXPECT_EQ(r.exitCode, c.exitCode) << int(c.answer);
+    if (c.exitCode >= 0) {
+      EXPECT_EQ(r.exitCode, c.exitCode) << int(c.answer);
+    }
   }
 }
 
@@ -190,6 +192,21 @@ TEST(EmulatedCore, NoMzExecutableIsLoaded) {
   f = Mz({0xCD, 0x20});
   f.resize(100);
   EXPECT_EQ(sim::emu::CheckExecutable(f, 0x0A20), "the MZ header does not match the file");
+}
+
+}  // namespace
+
+namespace {
+
+// FFFF:0010h is 0000:0000h with the A20 gate closed: the byte written at
+// the one is read at the other.
+TEST(EmulatedCore, AddressesWrapAtOneMegabyte) {
+  // mov ax, FFFFh; mov es, ax; mov byte [es:10h], 5Ah; xor ax, ax; mov ds, ax; mov al, [0]
+  CodeRun r = RunCode("6x86", Then({0xB8, 0xFF, 0xFF, 0x8E, 0xC0, 0x26, 0xC6, 0x06, 0x10, 0x00, 0x5A, 0x31, 0xC0,
+                                    0x8E, 0xD8, 0xA0, 0x00, 0x00},
+                                   kExit));
+  EXPECT_EQ(r.stopReason, "");
+  EXPECT_EQ(r.exitCode, 0x5A);
 }
 
 }  // namespace

@@ -50,6 +50,8 @@ Core::Core(Machine& m, Report& report) : m_(m), report_(report) {
   if (uc_open(UC_ARCH_X86, UC_MODE_16, &uc_) != UC_ERR_OK) throw std::runtime_error("the x86 core does not start");
   std::span<uint8_t> bytes = m_.memory().Bytes();
   uc_mem_map_ptr(uc_, 0, bytes.size(), UC_PROT_ALL, bytes.data());
+  // With the A20 gate closed, FFFF:0010h and up are the first 64 KB again.
+  uc_mem_map_ptr(uc_, bytes.size(), 0x10000, UC_PROT_ALL, bytes.data());
   uc_hook_add(uc_, &hooks_[0], UC_HOOK_CODE, reinterpret_cast<void*>(OnCode), this, 1, 0);
   uc_hook_add(uc_, &hooks_[1], UC_HOOK_INTR, reinterpret_cast<void*>(OnInterrupt), this, 1, 0);
   uc_hook_add(uc_, &hooks_[2], UC_HOOK_INSN, reinterpret_cast<void*>(OnIn), this, 1, 0, UC_X86_INS_IN);
@@ -168,6 +170,12 @@ void Core::SyncFlags() {
   m_.cpu().WriteEflags(native);
   uint32_t want = NativeFlags(m_.cpu().ReadEflags());
   if (want != native) Set(UC_X86_REG_EFLAGS, want);
+}
+
+void Core::SetInterrupts(bool on) {
+  uint32_t f = Get(UC_X86_REG_EFLAGS);
+  Set(UC_X86_REG_EFLAGS, on ? f | platform::kInterruptFlag : f & ~platform::kInterruptFlag);
+  SyncFlags();
 }
 
 void Core::Fixup() {
@@ -362,7 +370,11 @@ void Core::RunUntil(uint32_t until) {
       case Stop::kStub:
         if (at == until) return;
         if (at >= kRomBase + kVectorStubs + 0x100) Problem("returned to DOS where no call of it waits");
+        // The BIOS and DOS enable interrupts while they work, as the caller had them.
+        SetInterrupts((memory().FarPeek16(Get16(UC_X86_REG_SS), static_cast<uint16_t>(Get16(UC_X86_REG_SP) + 4)) &
+                       platform::kInterruptFlag) != 0);
         Serve(static_cast<uint8_t>(at - kRomBase - kVectorStubs));
+        SetInterrupts(false);
         resumeAt_ = (uint32_t{Get16(UC_X86_REG_CS)} << 4) + Get16(UC_X86_REG_IP);
         break;
       case Stop::kEmulate:

@@ -92,6 +92,7 @@ class Core {
   void Interrupt(uint8_t n, uint16_t ip);
   // The processor model's FLAGS rules applied to what the core holds.
   void SyncFlags();
+  void SetInterrupts(bool on);
   uint32_t NativeFlags(uint32_t modelFlags) const;
   uint16_t PushedFlags() const;
   // The instruction at CS:IP that the core stopped before: emulated on the
