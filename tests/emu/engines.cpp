@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <regex>
 
 #include "cpuidtoggle/lumiket.h"
 #include "installer/installer.h"
@@ -95,8 +96,7 @@ ScenarioResult RunScenario(const Scenario& s, Engine engine) {
     if (!step.keys.empty()) m.keyboard().SetScript(sim::ParseKeyScript(step.keys).keys);
     StepResult r;
     m.OnKeyWait([&r](const std::string& snapshot) { r.screens.push_back(snapshot); });
-    if (i + 1 == s.steps.size() && s.criticalNth)
-      m.dos().faults().CriticalError(s.criticalCall, s.criticalNth, s.criticalCode, s.criticalAllowed);
+    if (i + 1 == s.steps.size() && s.faults) s.faults(m.dos().faults());
 
     sim::Program p;
     p.path = DosPath(step.program);
@@ -144,12 +144,9 @@ namespace {
 // and reports its count of platform operations in its place; the emulated
 // engine reports the faulting instruction as DOS would.
 bool ErrorAddressLine(const std::string& a, const std::string& b) {
-  const std::string head = "Error address in hex: ";
-  size_t at = a.find(head);
-  if (at == std::string::npos || b.find(head) != at || a.size() != b.size()) return false;
-  std::string x = a, y = b;
-  x.replace(at + head.size(), 9, 9, '.'), y.replace(at + head.size(), 9, 9, '.');
-  return x == y;
+  static const std::regex address(R"((Error address in hex: |Runtime error \d+ at )[0-9A-F]{4}:[0-9A-F]{4})");
+  std::string x = std::regex_replace(a, address, "$1....:...."), y = std::regex_replace(b, address, "$1....:....");
+  return x != a && x == y;
 }
 
 // palvern's counter screen: the count of core clocks the performance

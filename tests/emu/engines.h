@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -28,11 +29,8 @@ struct Scenario {
   std::string profile;
   std::vector<Step> steps;
   unsigned mhz = 0;  // --set mhz=
-  // A critical error in the last step: on the nth call of that service,
-  // with the answers DOS allows (none: no critical error).
-  sim::DosCall criticalCall = sim::DosCall::kAny;
-  unsigned criticalNth = 0;
-  uint8_t criticalCode = 0, criticalAllowed = 0;
+  // The faults DOS meets in the last step (the fault walk's).
+  std::function<void(sim::DosFaultPlan&)> faults = {};
   // The protocol checker records entries in it (a forced run on a processor
   // without the registers): both engines must record the same.
   bool violations = false;

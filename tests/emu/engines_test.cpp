@@ -114,10 +114,7 @@ std::vector<Scenario> Table() {
                "6x86",
                {{"INSTALL.EXE", "", kInstallKeys}},
                0,
-               sim::DosCall::kAny,
-               0,
-               0,
-               0,
+               {},
                false,
                {{"C:\\AUTOEXEC.BAT", "@ECHO OFF\r\nPATH C:\\DOS\r\nKORVANE -v\r\n"}}});
   // INSTALL on each AUTOEXEC.BAT of the installer's fixtures: install,
@@ -130,10 +127,7 @@ std::vector<Scenario> Table() {
                    "6x86",
                    {{"INSTALL.EXE", "", keys}},
                    0,
-                   sim::DosCall::kAny,
-                   0,
-                   0,
-                   0,
+                   {},
                    false,
                    {{"C:\\AUTOEXEC.BAT", bat}}});
   }
@@ -142,19 +136,35 @@ std::vector<Scenario> Table() {
   t.push_back({"6x86_palvern_counter_running", "6x86", {{"PALVERN.EXE", "", "Up Left S F 2 Enter Space Space Esc"}}});
   t.push_back({"6x86_install_options", "6x86", {{"INSTALL.EXE", " x", ""}, {"INSTALL.EXE", " -install now", ""}}});
 
-  // The fault walk's critical error: korvane reading korvane.cfg, "fail"
-  // allowed (the call fails) and not (the program ends through its
-  // handler with run-time error 152).
-  for (uint8_t allowed : {uint8_t{sim::kCritAllAllowed}, uint8_t{sim::kCritRetryAllowed | sim::kCritIgnoreAllowed}})
-    for (sim::DosCall call : {sim::DosCall::kOpen, sim::DosCall::kRead, sim::DosCall::kCreate, sim::DosCall::kWrite})
-      t.push_back({"critical_error_" + std::to_string(static_cast<int>(call)) + "_allowed_" + std::to_string(allowed),
-                   "6x86",
-                   {{"PALVERN.EXE", "", "F2 Enter Esc"}, {"KORVANE.EXE", " -c -v", ""}, {"PALVERN.EXE", "", "F2 Enter Esc"}},
-                   0,
-                   call,
-                   1,
-                   sim::kCritNotReady,
-                   allowed});
+  // The fault walk: korvane -c reading the korvane.cfg palvern saved,
+  // palvern saving it, INSTALL copying; each DOS call in turn fails,
+  // meets a critical error with and without "fail" allowed (the program
+  // ends through its handler with run-time error 152), or a Ctrl-Break.
+  using Plan = sim::DosFaultPlan;
+  struct Fault {
+    const char* name;
+    std::function<void(Plan&, unsigned)> inject;
+  };
+  const Fault faults[] = {
+      {"fails", [](Plan& p, unsigned n) { p.FailCall(sim::DosCall::kAny, n, platform::kDosAccessDenied); }},
+      {"critical", [](Plan& p, unsigned n) { p.CriticalError(sim::DosCall::kAny, n, sim::kCritNotReady); }},
+      {"critical_no_fail",
+       [](Plan& p, unsigned n) {
+         p.CriticalError(sim::DosCall::kAny, n, sim::kCritNotReady, sim::kCritRetryAllowed | sim::kCritIgnoreAllowed);
+       }},
+      {"break", [](Plan& p, unsigned n) { p.CtrlBreak(sim::DosCall::kAny, n); }},
+      {"disk_full", [](Plan& p, unsigned n) { p.DiskFullAfter(16 * (n - 1)); }},
+  };
+  const Step f2 = {"PALVERN.EXE", "", "F2 Enter Esc"};
+  for (const Fault& f : faults)
+    for (unsigned n = 1; n <= 8; ++n) {
+      auto inject = [each = f.inject, n](Plan& p) { each(p, n); };
+      t.push_back({std::string("walk_korvane_c_") + f.name + "_" + std::to_string(n), "6x86",
+                   {f2, {"KORVANE.EXE", " -c -v", ""}}, 0, inject});
+      t.push_back({std::string("walk_palvern_f2_") + f.name + "_" + std::to_string(n), "6x86", {f2}, 0, inject});
+      t.push_back({std::string("walk_install_") + f.name + "_" + std::to_string(n), "6x86",
+                   {{"INSTALL.EXE", "", kInstallKeys}}, 0, inject});
+    }
   return t;
 }
 
