@@ -375,6 +375,18 @@ uint16_t WriteConfigFile(const char* dir, uint8_t dirLength, const ConfigView& v
   return 0;
 }
 
+// A file of that name can be opened (a directory cannot). Opening it needs
+// nothing the reader does not link already.
+bool Opens(const char* name) {
+  rt::TextFile f;
+  rt::Assign(f, name);
+  rt::Reset(f);
+  if (rt::IOResult()) return false;
+  rt::Close(f);
+  rt::IOResult();
+  return true;
+}
+
 // A save stopped between its two renames leaves no korvane.cfg, the new
 // file under its series' name and the old one under its own. The last
 // file of the new file's series is the latest such save.
@@ -383,8 +395,7 @@ Text<12> LeftoverOfASave(const char* dir, uint8_t dirLength) {
   FileName name = NameIn(dir, dirLength, kNewConfigFileName);
   unsigned last = dirLength + Length(kNewConfigFileName) - 1u;
   for (;;) {
-    uint8_t attr;
-    if (Lookup(name.text, attr) == 0 && !(attr & platform::kDosAttrDirectory)) found.Assign(name.text + dirLength);
+    if (Opens(name.text)) found.Assign(name.text + dirLength);
     if (name.text[last] == kSeriesEnd) return found;
     NextInSeries(name, last);
   }
