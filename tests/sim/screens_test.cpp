@@ -19,6 +19,18 @@ using simpc_test::SimpcResult;
 using simpc_test::SimpcTest;
 namespace fs = std::filesystem;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // korvane pauses its usage page for a key on a screen of fewer than 41 rows.
 constexpr const char* kPause = "    << Press any key for parameter descriptions >>";
 
@@ -82,6 +94,17 @@ TEST_F(SimpcTest, ABeepIsNotedAfterTheSnapshotOfTheNextWait) {
     EXPECT_EQ(shots[i].find("(beep"), beeped ? shots[i].size() - 7 : std::string::npos) << i;
   }
   EXPECT_NE(shots[5].find("\n\u2551     C:\\DRIVERS\\6x86\\ "), std::string::npos) << "the drive stays C:";
+}
+
+// A long script runs to its end, and the run's memory does not grow with
+// it: palvern redraws a screen set for each of 40,000 keys, then Esc ends it.
+TEST_F(SimpcTest, AScriptOfFortyThousandKeysRunsToItsEndInBoundedMemory) {
+  std::string keys = "'";
+  for (int i = 0; i < 19999; ++i) keys += "za";  // Down and Up by their letters
+  keys += "z' Esc";
+  SimpcResult r = machine.Run({"--keys", keys, "palvern"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  if (!kSanitized) EXPECT_LT(r.maxResidentKb, 64 * 1024);  // the sanitizers' shadow memory comes on top
 }
 
 TEST_F(SimpcTest, WaitingForAKeyThatCannotComeStopsWith125) {

@@ -17,6 +17,7 @@ struct SimpcResult {
   int exitCode = -1;
   std::string out;  // byte for byte
   std::string err;
+  long maxResidentKb = 0;  // the peak resident memory of the run (of the prefix command, with one)
 };
 
 using Env = std::vector<std::pair<std::string, std::string>>;
