@@ -212,7 +212,17 @@ bool IsPackageDirectory() {
 
 // ---- directories ------------------------------------------------------------------
 
+Path Components(unsigned count);
+
+// The directories this run made of the install path, the first and how
+// many: a path that cannot be finished leaves none of them behind.
+unsigned madeFirst = 0, madeCount = 0;
+
 [[noreturn]] void CreationFailed(uint16_t code) {
+  for (unsigned n = madeFirst + madeCount; madeCount > 0; --madeCount) {
+    rt::RmDir(DosName(Components(--n)).s);
+    rt::IOResult();
+  }
   Text<80> m("Error creating install path: ");
   m.Add(hwlib::DosErrorWithNumber(code));
   FatalErrorBox(m, BoxPrompt::Exit, BoxRows::Upper, kExitNoDirectory);
@@ -399,6 +409,8 @@ void CreateInstallPath() {
   unsigned first = 1;
   while (first <= count && DirectoryExists(Components(first))) ++first;
   uint16_t failure = 0;
+  madeFirst = first;
+  madeCount = 0;
   for (unsigned n = first; n <= count; ++n) {
     Path dir = Components(n);
     Say(kLightCyan, "Creating ");
@@ -406,7 +418,10 @@ void CreateInstallPath() {
     Say(kLightCyan, " ...");
     rt::MkDir(DosName(dir).s);
     failure = rt::IOResult();
-    if (!failure) Say(kYellow, " OK");
+    if (!failure) {
+      Say(kYellow, " OK");
+      ++madeCount;
+    }
     NewLine();
     if (failure) break;
   }

@@ -176,6 +176,7 @@ inline constexpr uint16_t kDosInvalidHandle = 6;
 inline constexpr uint16_t kDosNotEnoughMemory = 8;
 inline constexpr uint16_t kDosInvalidAccessCode = 12;
 inline constexpr uint16_t kDosInvalidDrive = 15;
+inline constexpr uint16_t kDosCurrentDirectory = 16;  // 3Ah: it is a drive's current directory
 inline constexpr uint16_t kDosNotSameDevice = 17;
 inline constexpr uint16_t kDosNoMoreFiles = 18;
 inline constexpr uint16_t kDosWriteProtected = 19;  // 19-32: the critical errors 0-13
@@ -270,6 +271,7 @@ uint16_t DosSeek(uint16_t handle, uint8_t from, int32_t offset, uint32_t& positi
 uint16_t DosDelete(const char* path);                 // 41h
 uint16_t DosRename(const char* from, const char* to);  // 56h
 uint16_t DosMkDir(const char* path);                  // 39h
+uint16_t DosRmDir(const char* path);                  // 3Ah: an empty directory
 uint16_t DosChDir(const char* path);                  // 3Bh: the drive's directory, not the current drive
 // 47h: drive 0 = current, 1 = A:, ...; the directory without the drive and
 // the first backslash ("" for the root), ASCIZ.

@@ -273,6 +273,7 @@ void Close(File& f) {
 void Erase(const char* name) { FailDos(platform::DosDelete(name)); }
 void Rename(const char* from, const char* to) { FailDos(platform::DosRename(from, to)); }
 void MkDir(const char* path) { FailDos(platform::DosMkDir(path)); }
+void RmDir(const char* path) { FailDos(platform::DosRmDir(path)); }
 
 uint8_t GetDrive() { return platform::DosGetDrive(); }
 uint8_t SetDrive(uint8_t drive) { return platform::DosSetDrive(drive); }

@@ -104,6 +104,7 @@ uint8_t GetDir(uint8_t drive, char* out, uint8_t cap);
 // exist). A failed change changes nothing.
 void ChDir(const char* path);
 void MkDir(const char* path);
+void RmDir(const char* path);
 
 struct SearchRec {
   uint8_t reserved[21];  // DOS's search state (the DTA)

@@ -80,6 +80,7 @@ uint16_t DosRename(const char* from, const char* to) {
 }
 
 uint16_t DosMkDir(const char* path) { return PathCall(0x39, path); }
+uint16_t DosRmDir(const char* path) { return PathCall(0x3A, path); }
 uint16_t DosChDir(const char* path) { return PathCall(0x3B, path); }
 
 uint16_t DosGetCurDir(uint8_t drive, char (&path)[64]) {

@@ -59,6 +59,7 @@ enum class DosCall : uint8_t {
   kDelete,
   kRename,
   kMkDir,
+  kRmDir,
   kChDir,
   kGetCurDir,
   kFindFirst,

@@ -675,6 +675,22 @@ uint16_t DosFs::MkDir(const char* path) {
   return Done(0, line);
 }
 
+uint16_t DosFs::RmDir(const char* path) {
+  std::string line = "3Ah " + std::string(path);
+  if (uint16_t e = Faults(DosCall::kRmDir, true, true)) return Done(e, line);
+  Target t;
+  if (uint16_t e = Locate(path, platform::kDosPathNotFound, t)) return Done(e, line);
+  // A file, a device or nothing by that name: DOS finds no such directory.
+  if (t.device || !t.found || !t.entry.directory) return Done(platform::kDosPathNotFound, line);
+  std::vector<std::string> full = t.path.dirs;
+  full.push_back(t.path.name);
+  if (drives_.at(t.path.drive).cwd == full) return Done(platform::kDosCurrentDirectory, line);
+  // A directory that holds anything cannot go.
+  if (::unlinkat(t.dir.fd, t.entry.host.c_str(), AT_REMOVEDIR) != 0)
+    return Done(HostError(errno, true, platform::kDosAccessDenied), line);
+  return Done(0, line);
+}
+
 uint16_t DosFs::ChDir(const char* path) {
   std::string line = "3Bh " + std::string(path);
   if (uint16_t e = Faults(DosCall::kChDir, false, false)) return Done(e, line);

@@ -106,6 +106,8 @@ class DosFs {
   uint16_t Delete(const char* path);
   uint16_t Rename(const char* from, const char* to);
   uint16_t MkDir(const char* path);
+  // An empty directory removed; not its drive's current directory.
+  uint16_t RmDir(const char* path);
   uint16_t ChDir(const char* path);
   uint16_t GetCurDir(uint8_t drive, char (&path)[64]);
   uint8_t GetDrive() const { return current_; }

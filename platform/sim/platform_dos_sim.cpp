@@ -51,6 +51,7 @@ uint16_t DosSeek(uint16_t handle, uint8_t from, int32_t offset, uint32_t& positi
 uint16_t DosDelete(const char* path) { return D().Delete(path); }
 uint16_t DosRename(const char* from, const char* to) { return D().Rename(from, to); }
 uint16_t DosMkDir(const char* path) { return D().MkDir(path); }
+uint16_t DosRmDir(const char* path) { return D().RmDir(path); }
 uint16_t DosChDir(const char* path) { return D().ChDir(path); }
 uint16_t DosGetCurDir(uint8_t drive, char (&path)[64]) { return D().GetCurDir(drive, path); }
 uint8_t DosGetDrive() { return D().GetDrive(); }

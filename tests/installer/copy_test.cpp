@@ -3,6 +3,7 @@
 // directories, the copy with its dots, byte counts and errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -275,8 +276,30 @@ TEST_F(Copying, AFailedCreationEndsWithThreeAndItsError) {
   EXPECT_EQ(made, (std::vector<std::string>{"39h C:\\DRIVERS -> ok", "39h C:\\DRIVERS\\6X86 -> error 5"}));
   const std::string m = "Error creating install path: File access denied (5)";
   EXPECT_EQ(BoxRow(o.Last(), m), " " + m + " ");
-  EXPECT_TRUE(std::filesystem::is_directory(pc.DriveFolder() / "DRIVERS")) << "what was made stays";
-  EXPECT_FALSE(std::filesystem::exists(pc.DriveFolder() / "DRIVERS" / "6X86"));
+  // What this run made of a path it cannot finish goes again.
+  EXPECT_NE(std::find(log.begin(), log.end(), "3Ah C:\\DRIVERS -> ok"), log.end());
+  EXPECT_FALSE(std::filesystem::exists(pc.DriveFolder() / "DRIVERS"));
+}
+
+// Seven levels made, the eighth refused: all seven go, deepest first, and a
+// directory that was there before stays.
+TEST_F(Copying, AFailedCreationRemovesOnlyWhatItMade) {
+  std::filesystem::create_directories(pc.DriveFolder() / "TOOLS");
+  pc.WriteFile("C:\\TOOLS\\KEEP.TXT", "mine");
+  pc.machine().dos().faults().FailCall(sim::DosCall::kMkDir, 8, 5);
+  std::string erase;
+  for (int i = 0; i < 13; ++i) erase += " Backspace";
+  InstallerPc::Outcome o = pc.Run(kToEditor + "End" + erase + " 'TOOLS\\A\\B\\C\\D\\E\\F\\G\\H' Enter Enter Enter");
+  EXPECT_EQ(o.exitCode, 3);
+  std::vector<std::string> removed;
+  for (const std::string& l : pc.machine().dos().Log())
+    if (l.rfind("3Ah ", 0) == 0) removed.push_back(l);
+  std::vector<std::string> want;
+  for (std::string dir = "C:\\TOOLS\\A\\B\\C\\D\\E\\F\\G"; dir != "C:\\TOOLS"; dir.resize(dir.rfind('\\')))
+    want.push_back("3Ah " + dir + " -> ok");
+  EXPECT_EQ(removed, want);
+  EXPECT_EQ(DriveFiles(pc.DriveFolder()), (Files{{"AUTOEXEC.BAT", "@ECHO OFF\r\n"}, {"CONFIG.SYS", "FILES=30\r\n"},
+                                                  {"TOOLS", "(folder)"}, {"TOOLS/KEEP.TXT", "mine"}}));
 }
 
 TEST_F(Copying, AFileWhereADirectoryShouldBeCannotBeCreated) {

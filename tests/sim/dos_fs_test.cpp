@@ -197,6 +197,23 @@ TEST_F(DosFsTest, DirectoryPathsHoldAtMost66Characters) {
   EXPECT_EQ(Slurp((path + "\\FILE.TXT").c_str()), 0);
 }
 
+// 3Ah takes only an empty directory that is no drive's current one.
+TEST_F(DosFsTest, RmDirRemovesAnEmptyDirectoryOnly) {
+  ASSERT_EQ(dos.MkDir("C:\\DIR\\NEW"), 0);
+  EXPECT_EQ(dos.RmDir("C:\\DIR"), 5) << "not empty";
+  EXPECT_EQ(dos.RmDir("C:\\README.TXT"), 3) << "a file";
+  EXPECT_EQ(dos.RmDir("C:\\NONE"), 3);
+  EXPECT_EQ(dos.RmDir("C:\\NUL"), 3) << "a device";
+  ASSERT_EQ(dos.ChDir("C:\\DIR\\NEW"), 0);
+  EXPECT_EQ(dos.RmDir("C:\\DIR\\NEW"), 16) << "the current directory";
+  ASSERT_EQ(dos.ChDir("C:\\"), 0);
+  EXPECT_EQ(dos.RmDir("c:\\dir\\new"), 0);
+  EXPECT_FALSE(fs::exists(C() / "DIR" / "NEW"));
+  EXPECT_EQ(dos.RmDir("C:\\DIR"), 0);
+  EXPECT_FALSE(fs::exists(C() / "DIR"));
+  EXPECT_EQ(dos.Log().back(), "3Ah C:\\DIR -> ok");
+}
+
 TEST_F(DosFsTest, NewNamesAreUpperCaseAndAnExistingNameIsReused) {
   EXPECT_EQ(Make("c:\\sub\\new.txt", "new"), 0);
   EXPECT_EQ(Make("C:\\SUB\\NOTE.TXT", "rewritten"), 0);

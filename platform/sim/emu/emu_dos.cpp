@@ -71,6 +71,9 @@ void Dos21(Core& c) {
     case 0x39:
       Answer(c, d.MkDir(Path(c, DS, DX).c_str()));
       break;
+    case 0x3A:
+      Answer(c, d.RmDir(Path(c, DS, DX).c_str()));
+      break;
     case 0x3B:
       Answer(c, d.ChDir(Path(c, DS, DX).c_str()));
       break;
