@@ -32,6 +32,10 @@ void PutNotDetectedWith(const platform::StartTexts& texts, uint8_t cpuClass, uin
 template <void (*put)(const char*, unsigned)>
 void StartWith(const platform::StartTexts& texts) {
   put(texts.head, Length(texts.head));
+  if (texts.noParameters && rt::ParamCount() > 0) {
+    put(texts.noParameters, Length(texts.noParameters));
+    rt::Halt(kExitParameters);
+  }
   int generation = platform::CpuGeneration();
   if (generation >= kGeneration386) return;
   // In the pieces the DOS start-up writes them, from 8086 code that cannot

@@ -15,9 +15,12 @@ extern const char kNotDetectedM1M2[];  // korvane, lumiket
 
 // No 6x86 detected; a processor below a 386 ends with it even under -force.
 inline constexpr uint8_t kExitNotDetected = 4;
+// A parameter given to a program that takes none.
+inline constexpr uint8_t kExitParameters = 1;
 
-// Writes the head; below a 386 then writes the not-detected line for the
-// class and ends with kExitNotDetected.
+// Writes the head; given a parameter where the record refuses them, writes
+// texts.noParameters and ends with kExitParameters; below a 386 then writes
+// the not-detected line for the class and ends with kExitNotDetected.
 void StartOnReport(const platform::StartTexts& texts);
 void StartOnConsole(const platform::StartTexts& texts);
 // Writes texts.notDetected, then "class,dir0)" and a line end.

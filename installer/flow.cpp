@@ -19,6 +19,7 @@ const platform::StartTexts kStartTexts = {
     platform::StartOutput::Console,
     "\r\nkorvane INSTALL program v0.78\r\n",
     hwlib::kNotDetectedM1M2,
+    "\r\nThis program takes no parameters\r\nFor help, see the file korvane.txt\r\n",
 };
 
 namespace {
@@ -48,13 +49,8 @@ void ResetState() {
 void StartUp() {
   ResetState();
   state.savedTextAttr = rt::TextAttr();
-  hwlib::StartProgram(kStartTexts);  // below a 386 it ends there
-  if (rt::ParamCount() > 0) {
-    NewLine();
-    WriteLine("This program takes no parameters");
-    WriteLine("For help, see the file korvane.txt");
-    rt::Halt(kExitCancelled);  // nothing changed yet
-  }
+  // Given a parameter (nothing changed yet) or below a 386 it ends there.
+  hwlib::StartProgram(kStartTexts);
   WriteLine("Initializing...");
   WriteLine("Making Window...");
   DrawScreen();

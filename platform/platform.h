@@ -208,9 +208,10 @@ FarPtr CodeAddressOf(const void* code);
 // of its not-detected line. Every instruction of the DOS build may carry a
 // 386 operand or address prefix, so nothing compiled can run on an 8086 or a
 // 286: the DOS start-up writes these texts itself in 8086 code there and ends
-// with exit code 4. On a 386 the program writes them through its normal
-// output (hwlib/start.h). The DOS start-up reads this record in 8086 code:
-// keep the layout (checked where it is read).
+// with exit code 4, or with exit code 1 when a program that takes no
+// parameters was given one. On a 386 the program writes them through its
+// normal output (hwlib/start.h). The DOS start-up reads this record in 8086
+// code: keep the layout (checked where it is read).
 enum class StartOutput : uint8_t {
   Report,   // standard output (korvane, lumiket)
   Console,  // the screen at the cursor (palvern, INSTALL)
@@ -219,6 +220,9 @@ struct StartTexts {
   StartOutput output;
   const char* head;         // banner and empty lines, each line ended by CR LF
   const char* notDetected;  // empty line, then the text before "class,dir0)"
+  // A program that takes no parameters: what it ends with when given one
+  // (lines ended by CR LF); nullptr where parameters are taken.
+  const char* noParameters = nullptr;
 };
 
 // ---- Entry points of the run-time library ----------------------------------

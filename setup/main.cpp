@@ -20,6 +20,7 @@ const platform::StartTexts kStartTexts = {
     platform::StartOutput::Console,
     "\r\nCyrix/IBM/ST 6x86 (M1) Setup program v0.78\r\n",
     hwlib::kNotDetectedM1,
+    "\r\nThis program takes no parameters. See the file PALVERN.TXT for details.\r\n",
 };
 
 namespace {
@@ -192,12 +193,7 @@ void ShowAboutBox() {
 }
 
 void Main() {
-  hwlib::StartProgram(kStartTexts);  // below a 386 it ends there
-  if (rt::ParamCount() > 0) {
-    hwlib::ConPutLn();
-    hwlib::ConPutLn(kNoParameters);
-    rt::Halt(kExitParameters);
-  }
+  hwlib::StartProgram(kStartTexts);  // given a parameter or below a 386 it ends there
   char dir[255];
   state.programDir.Clear().Add(dir, rt::ProgramDir(dir, sizeof dir));
 

@@ -10,12 +10,9 @@ void Main();
 // as well.
 extern const platform::StartTexts kStartTexts;
 
-inline constexpr char kNoParameters[] =
-    "This program takes no parameters. See the file PALVERN.TXT for details.";
-
 // Exit codes (after a run-time error: the error number).
 inline constexpr unsigned char kExitOk = 0;          // Esc
-inline constexpr unsigned char kExitParameters = 1;  // any parameter given
+inline constexpr unsigned char kExitParameters = hwlib::kExitParameters;  // any parameter given
 inline constexpr unsigned char kExitNotDetected = hwlib::kExitNotDetected;
 
 }  // namespace setup

@@ -50,6 +50,36 @@ _start:
 	movb	(%bx), %dl		# StartTexts.output
 	movw	4(%bx), %si		# StartTexts.head
 	call	.Lputs
+	movw	12(%bx), %si		# StartTexts.noParameters
+	testw	%si, %si
+	jz	.Lnot_detected
+# A parameter is anything but blanks and tabs in the command tail (ES = PSP),
+# which a CR or NUL ends; the parameter check comes before identification.
+	xorw	%ax, %ax
+	movb	%es:0x80, %al		# the tail's length, at most 127
+	cmpb	$127, %al
+	jbe	1f
+	movb	$127, %al
+1:	movw	$0x81, %di
+	addw	%di, %ax		# its end
+.Ltail:
+	cmpw	%ax, %di
+	je	.Lnot_detected
+	cmpb	$0x0D, %es:(%di)
+	je	.Lnot_detected
+	cmpb	$0, %es:(%di)
+	je	.Lnot_detected
+	cmpb	$0x20, %es:(%di)
+	je	2f
+	cmpb	$0x09, %es:(%di)
+	jne	.Lparameter
+2:	incw	%di
+	jmp	.Ltail
+.Lparameter:
+	call	.Lputs
+	movw	$0x4C01, %ax		# exit code 1: parameters given
+	int	$0x21
+.Lnot_detected:
 	movw	8(%bx), %si		# StartTexts.notDetected
 	call	.Lputs
 	movw	$dos_start_class, %si
@@ -135,7 +165,8 @@ dos_start_class:
 static_assert(static_cast<int>(platform::StartOutput::Report) == 0 &&
               static_cast<int>(platform::StartOutput::Console) == 1);
 static_assert(sizeof(platform::StartOutput) == 1 && offsetof(platform::StartTexts, output) == 0 &&
-              offsetof(platform::StartTexts, head) == 4 && offsetof(platform::StartTexts, notDetected) == 8);
+              offsetof(platform::StartTexts, head) == 4 && offsetof(platform::StartTexts, notDetected) == 8 &&
+              offsetof(platform::StartTexts, noParameters) == 12);
 
 using InitFunction = void (*)();
 extern "C" InitFunction __init_array_start[], __init_array_end[];

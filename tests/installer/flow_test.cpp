@@ -356,19 +356,26 @@ namespace install_test {
 namespace {
 
 // Below a 386 nothing of INSTALL can run: its banner and the package's
-// not-detected line, exit code 4, whatever the parameters.
+// not-detected line, exit code 4; given a parameter, its message and exit
+// code 1, as on a 386 (the parameter check comes first).
 TEST_F(InstallTest, BelowA386OnlyTheBannerAndTheNotDetectedLine) {
   for (const char* cpu : {"8086", "286"}) {
     for (std::vector<std::string> args : {std::vector<std::string>{}, {"x"}}) {
+      SCOPED_TRACE(std::string(cpu) + (args.empty() ? "" : " x"));
       simpc_test::TempMachine m;
       std::vector<std::string> all = {"--cpu", cpu, "install"};
       all.insert(all.end(), args.begin(), args.end());
       simpc_test::SimpcResult r = m.Run(all);
-      EXPECT_EQ(r.exitCode, 4) << cpu;
-      EXPECT_EQ(r.out, "") << cpu;
-      EXPECT_EQ(r.err, std::string("\nkorvane INSTALL program v0.78\n\nCyrix/IBM/ST 6x86 (M1/M2) CPU not detected! (") +
-                           (cpu[0] == '8' ? "1" : "2") + ",0)\n")
-          << cpu;
+      EXPECT_EQ(r.out, "");
+      if (args.empty()) {
+        EXPECT_EQ(r.exitCode, 4);
+        EXPECT_EQ(r.err, std::string("\nkorvane INSTALL program v0.78\n\nCyrix/IBM/ST 6x86 (M1/M2) CPU not detected! (") +
+                             (cpu[0] == '8' ? "1" : "2") + ",0)\n");
+      } else {
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "\nkorvane INSTALL program v0.78\n\nThis program takes no parameters\n"
+                         "For help, see the file korvane.txt\n");
+      }
     }
   }
 }

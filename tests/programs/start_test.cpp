@@ -1,5 +1,7 @@
 // The start-up texts of a program: the head in both builds, and below a 386
-// the not-detected line and exit code 4, on the report stream or the screen.
+// the not-detected line and exit code 4, on the report stream or the screen;
+// where the record refuses parameters, given one, its message and exit code 1
+// whatever the processor.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +13,8 @@ namespace {
 
 const platform::StartTexts kOnReport = {platform::StartOutput::Report, "\r\nBanner\r\n\r\n", hwlib::kNotDetectedM1M2};
 const platform::StartTexts kOnScreen = {platform::StartOutput::Console, "\r\nBanner\r\n", hwlib::kNotDetectedM1};
+const platform::StartTexts kNoParameters = {platform::StartOutput::Console, "\r\nBanner\r\n", hwlib::kNotDetectedM1,
+                                            "\r\nNone taken.\r\nSee the manual.\r\n"};
 
 struct StartCase {
   const char* profile;
@@ -18,11 +22,19 @@ struct StartCase {
   std::string out;     // standard output
   std::string screen;  // screen rows 1-4, each ended by "\n"
   int exitCode;        // -1: StartProgram returns
+  const char* tail = "";  // the command line
 };
 
-void PrintTo(const StartCase& c, std::ostream* os) {
-  *os << c.profile << (c.texts == &kOnReport ? " report" : " screen");
+std::string Kind(const StartCase& c) {
+  return c.texts == &kOnReport ? "report" : c.texts == &kOnScreen ? "screen" : "no_parameters";
 }
+
+std::string TailName(const std::string& tail) {
+  if (tail.empty()) return "";
+  return tail.find_first_not_of(" \t") == std::string::npos ? "_blanks" : "_parameter";
+}
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.profile << ' ' << Kind(c) << " \"" << c.tail << '"'; }
 
 class StartProgram : public ::testing::TestWithParam<StartCase> {};
 
@@ -34,7 +46,7 @@ TEST_P(StartProgram, HeadThenNotDetectedBelowA386) {
   sim::RunResult r = m.Run([&] {
     hwlib::StartProgram(*c.texts);
     returned = true;
-  }, &out);
+  }, &out, c.tail);
   EXPECT_EQ(out, c.out);
   std::string screen;
   for (int y = 1; y <= 4; ++y) screen += m.screen().RowText(y) + "\n";
@@ -58,10 +70,17 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"6x86", &kOnReport, "\r\nBanner\r\n\r\n", kBlank, -1},
         StartCase{"8086", &kOnScreen, "", "\nBanner\n\nCyrix/IBM/ST 6x86 (M1) CPU not detected! (1,0)\n", 4},
         StartCase{"286", &kOnScreen, "", "\nBanner\n\nCyrix/IBM/ST 6x86 (M1) CPU not detected! (2,0)\n", 4},
-        StartCase{"i486", &kOnScreen, "", "\nBanner\n\n\n", -1}),
+        StartCase{"i486", &kOnScreen, "", "\nBanner\n\n\n", -1},
+        StartCase{"8086", &kOnReport, "\r\nBanner\r\n\r\n\r\nCyrix/IBM/ST 6x86 (M1/M2) CPU not detected! (1,0)\r\n",
+                  kBlank, 4, "-x"},
+        StartCase{"6x86", &kNoParameters, "", "\nBanner\n\nNone taken.\n", 1, "x"},
+        StartCase{"8086", &kNoParameters, "", "\nBanner\n\nNone taken.\n", 1, "x"},
+        StartCase{"286", &kNoParameters, "", "\nBanner\n\nNone taken.\n", 1, "\t/?"},
+        StartCase{"286", &kNoParameters, "", "\nBanner\n\nCyrix/IBM/ST 6x86 (M1) CPU not detected! (2,0)\n", 4, " \t "},
+        StartCase{"6x86", &kNoParameters, "", "\nBanner\n\n\n", -1}),
     [](const auto& info) {
-      return std::string(info.param.profile == std::string("6x86") ? "m1" : info.param.profile) +
-             (info.param.texts == &kOnReport ? "_report" : "_screen");
+      return std::string(info.param.profile == std::string("6x86") ? "m1" : info.param.profile) + "_" +
+             Kind(info.param) + TailName(info.param.tail);
     });
 
 TEST(PutNotDetected, ClassAndDir0InDecimalWhereTheRecordSays) {

@@ -21,24 +21,29 @@ std::string Repeat(const std::string& s, int n) {
   return r;
 }
 
+// The parameter check comes before the identification: below a 386 too (the
+// DOS start-up makes the same check in 8086 code, tests/start).
 TEST(PalvernStart, AParameterGivesTheMessageAndExitCode1AndTouchesNothing) {
-  Pc pc;
-  Outcome o = pc.Run("", "x");
-  EXPECT_EQ(o.code, 1);
-  EXPECT_FALSE(o.stopped);
-  EXPECT_EQ(o.Before(1).Row(1), "");
-  EXPECT_EQ(o.last.Row(2), kBanner);
-  EXPECT_EQ(o.last.Row(3), "");
-  EXPECT_EQ(o.last.Row(4), "This program takes no parameters. See the file PALVERN.TXT for details.");
-  EXPECT_EQ(o.last.Row(5), "");
-  EXPECT_EQ(o.last.AttrAt(1, 2), 0x07);
-  EXPECT_TRUE(o.log.empty()) << "no register, timer or CMOS access at all";
-  EXPECT_EQ(o.out, "");  // everything goes to the screen
-  EXPECT_EQ(o.cursorShape, kDosCursor);
+  for (const char* profile : {"6x86", "286", "8086"}) {
+    SCOPED_TRACE(profile);
+    Pc pc(profile);
+    Outcome o = pc.Run("", "x");
+    EXPECT_EQ(o.code, 1);
+    EXPECT_FALSE(o.stopped);
+    EXPECT_EQ(o.Before(1).Row(1), "");
+    EXPECT_EQ(o.last.Row(2), kBanner);
+    EXPECT_EQ(o.last.Row(3), "");
+    EXPECT_EQ(o.last.Row(4), "This program takes no parameters. See the file PALVERN.TXT for details.");
+    EXPECT_EQ(o.last.Row(5), "");
+    EXPECT_EQ(o.last.AttrAt(1, 2), 0x07);
+    EXPECT_TRUE(o.log.empty()) << "no register, timer or CMOS access at all";
+    EXPECT_EQ(o.out, "");  // everything goes to the screen
+    EXPECT_EQ(o.cursorShape, kDosCursor);
+  }
 
-  // Below a 386 nothing but the start-up runs: the parameter is not seen.
+  // Blanks alone are no parameter.
   Pc pc286("286");
-  o = pc286.Run("", "x");
+  Outcome o = pc286.Run("", " \t ");
   EXPECT_EQ(o.code, 4);
   EXPECT_EQ(o.last.Row(4), "Cyrix/IBM/ST 6x86 (M1) CPU not detected! (2,0)");
 }

@@ -259,7 +259,7 @@ DosRun RunStart(const std::string& exe, int cpuClass, const std::string& tail = 
   uint8_t psp[256] = {0xCD, 0x20};
   psp[0x80] = static_cast<uint8_t>(tail.size());
   std::memcpy(psp + 0x81, tail.data(), tail.size());
-  psp[0x81 + tail.size()] = '\r';
+  if (tail.size() < 127) psp[0x81 + tail.size()] = '\r';  // a full tail has no room for it
   uc_mem_write(uc, Linear(kPsp, 0), psp, sizeof psp);
   uc_mem_write(uc, 0x417, &shift, 1);
 
@@ -325,29 +325,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, Below386InDosStart,
                          ::testing::ValuesIn(start_test::ReadStartCases(START_CASES)),
                          [](const auto& info) { return start_test::CaseName(info.param); });
 
-// The screen variant of the start-up texts (the BIOS teletype): palvern, and
-// the test program that keeps its texts on the console. A parameter is not
-// looked at there.
+// The screen variant of the start-up texts (the BIOS teletype): palvern,
+// INSTALL, and the test program that keeps its texts on the console. palvern
+// and INSTALL take no parameters: given one, they end after the banner with
+// their message and exit code 1, as on a 386, since that check comes before
+// the identification; blanks and tabs are no parameter, a CR ends the tail.
 TEST(DosStart, ConsoleTextsThroughTheBiosTeletype) {
   struct Program {
     const char* exe;
     std::string head;
     const char* parts;
+    std::string noParameters;  // "": parameters taken
   };
   const Program programs[] = {
-      {"SCREEN", "\r\nDOS test program: screen\r\n", "M1"},
-      {"PALVERN", "\r\nCyrix/IBM/ST 6x86 (M1) Setup program v0.78\r\n", "M1"},
-      {"INSTALL", "\r\nkorvane INSTALL program v0.78\r\n", "M1/M2"},
+      {"SCREEN", "\r\nDOS test program: screen\r\n", "M1", ""},
+      {"PALVERN", "\r\nCyrix/IBM/ST 6x86 (M1) Setup program v0.78\r\n", "M1",
+       "\r\nThis program takes no parameters. See the file PALVERN.TXT for details.\r\n"},
+      {"INSTALL", "\r\nkorvane INSTALL program v0.78\r\n", "M1/M2",
+       "\r\nThis program takes no parameters\r\nFor help, see the file korvane.txt\r\n"},
   };
-  for (const auto& [exe, head, parts] : programs) {
+  struct Tail {
+    std::string tail;
+    bool parameter;
+  };
+  const Tail tails[] = {{"", false},       {" x", true},     {" \t ", false},
+                        {"\t/?", true},     {" \r x", false}, {std::string(127, ' '), false},
+                        {std::string(126, ' ') + "x", true}};
+  for (const auto& [exe, head, parts, noParameters] : programs) {
     for (int cls : {1, 2}) {
-      DosRun r = RunStart(exe, cls, cls == 2 ? " x" : "");
-      EXPECT_EQ(r.problem, "") << exe << cls;
-      EXPECT_EQ(r.out, "") << exe << cls;
-      EXPECT_EQ(r.screen, head + "\r\nCyrix/IBM/ST 6x86 (" + parts + ") CPU not detected! (" + std::to_string(cls) +
-                              ",0)\r\n")
-          << exe << cls;
-      EXPECT_EQ(r.exitCode, 4) << exe << cls;
+      for (const auto& [tail, parameter] : tails) {
+        SCOPED_TRACE(std::string(exe) + " class " + std::to_string(cls) + " tail \"" + tail + "\"");
+        DosRun r = RunStart(exe, cls, tail);
+        EXPECT_EQ(r.problem, "");
+        EXPECT_EQ(r.out, "");
+        if (parameter && !noParameters.empty()) {
+          EXPECT_EQ(r.screen, head + noParameters);
+          EXPECT_EQ(r.exitCode, 1);
+        } else {
+          EXPECT_EQ(r.screen, head + "\r\nCyrix/IBM/ST 6x86 (" + parts + ") CPU not detected! (" +
+                                  std::to_string(cls) + ",0)\r\n");
+          EXPECT_EQ(r.exitCode, 4);
+        }
+      }
     }
   }
 }
