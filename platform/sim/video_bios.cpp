@@ -82,6 +82,7 @@ void VideoBios::Teletype(uint8_t c) {
 
 uint16_t VideoBios::Call(uint16_t ax, uint16_t cx, uint8_t* buffer, uint16_t length) {
   uint16_t result = vbe_.Call(ax, cx, buffer, length);
+  if (calls_.size() == kCallHistory) calls_.pop_front();
   calls_.push_back({ax, cx, result});
   return result;
 }

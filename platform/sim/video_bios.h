@@ -3,9 +3,10 @@
 // extension (4F00h/4F01h) of the card the machine has.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
-#include <vector>
 
 #include "platform/sim/memory.h"
 #include "platform/sim/vbe.h"
@@ -41,7 +42,10 @@ class VideoBios {
     uint16_t ax, cx, result;  // AX and CX in, AX out
     bool operator==(const Recorded&) const = default;
   };
-  const std::vector<Recorded>& Calls() const { return calls_; }
+  // The last kCallHistory calls: a program that asks on every redraw keeps
+  // its memory.
+  static constexpr size_t kCallHistory = 1024;
+  const std::deque<Recorded>& Calls() const { return calls_; }
 
  private:
   int Rows() const;
@@ -50,7 +54,7 @@ class VideoBios {
   Memory& memory_;
   VbeBios vbe_{VbeCard{}};
   std::function<void()> bell_;
-  std::vector<Recorded> calls_;
+  std::deque<Recorded> calls_;
 };
 
 }  // namespace sim

@@ -266,6 +266,21 @@ TEST(Bios, VideoBiosWithoutVbeLeavesAxAndKeepsTheCursorShape) {
   EXPECT_EQ(after, 0x2000);
 }
 
+// A program that asks the video BIOS on every redraw: the record keeps the
+// last calls only.
+TEST(Bios, VideoBiosKeepsItsLastCalls) {
+  Machine m("6x86");
+  const size_t n = sim::VideoBios::kCallHistory + 100;
+  m.Run([&] {
+    platform::VbeModeInfo info{};
+    for (size_t i = 0; i < n; ++i) platform::VbeGetModeInfo(static_cast<uint16_t>(i), info);
+  });
+  ASSERT_EQ(m.video().Calls().size(), sim::VideoBios::kCallHistory);
+  EXPECT_EQ(m.video().Calls().front().cx, 100);
+  EXPECT_EQ(m.video().Calls().back().cx, n - 1);
+  EXPECT_EQ(m.video().Calls().back().ax, 0x4F01);
+}
+
 TEST(Bus, PortsNothingDecodesReadFFh) {
   Machine m("6x86");
   uint8_t values[3] = {};
