@@ -93,6 +93,7 @@ ScenarioResult RunScenario(const Scenario& s, Engine engine) {
     sim::Machine m;
     m.Load(state);
     m.dos().Mount('C', c);
+    m.video().Reset(s.rows);
     if (!step.keys.empty()) m.keyboard().SetScript(sim::ParseKeyScript(step.keys).keys);
     StepResult r;
     m.OnKeyWait([&r](const std::string& snapshot) { r.screens.push_back(snapshot); });

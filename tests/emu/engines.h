@@ -36,6 +36,7 @@ struct Scenario {
   bool violations = false;
   // Files on C: before the first step, by DOS path.
   std::vector<std::pair<std::string, std::string>> files = {};
+  int rows = 25;  // the screen's
 };
 
 struct StepResult {

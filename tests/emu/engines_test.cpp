@@ -134,6 +134,17 @@ std::vector<Scenario> Table() {
   // palvern's counter screen, running: its count is the one field of a
   // screen that depends on time (engines.cpp).
   t.push_back({"6x86_palvern_counter_running", "6x86", {{"PALVERN.EXE", "", "Up Left S F 2 Enter Space Space Esc"}}});
+  // The usage pages wait for a key between them on a 25-row screen, not on
+  // a 50-row one; palvern and INSTALL on 50 rows.
+  for (int rows : {25, 50}) {
+    std::string r = "_" + std::to_string(rows) + "_rows";
+    t.push_back({"6x86_korvane_usage" + r, "6x86", {{"KORVANE.EXE", " -zzz", "Space"}}});
+    t.back().rows = rows;
+    t.push_back({"6x86_palvern" + r, "6x86", {{"PALVERN.EXE", "", "Down Down Right D Enter F1 Esc Esc"}}});
+    t.back().rows = rows;
+    t.push_back({"6x86_install" + r, "6x86", {{"INSTALL.EXE", "", kInstallKeys}}});
+    t.back().rows = rows;
+  }
   t.push_back({"6x86_install_options", "6x86", {{"INSTALL.EXE", " x", ""}, {"INSTALL.EXE", " -install now", ""}}});
 
   // The fault walk: korvane -c reading the korvane.cfg palvern saved,
