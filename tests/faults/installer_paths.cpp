@@ -78,8 +78,13 @@ std::string Show(const std::optional<std::string>& s) { return s ? "\"" + *s + "
 // AUTOEXEC.BAT as it was, as made at start, or the new one with the one
 // before it in AUTOEXEC.KRV; CONFIG.SYS as it was or as made; every other
 // file one the clean run left too, or the start of it (a copy cut short
-// stays); nothing half-written beside AUTOEXEC.BAT.
-std::string FilesInvariant(const Setup& s, const Files& clean, const Files& after, Kind kind) {
+// stays); nothing half-written beside AUTOEXEC.BAT. On a disk that stays
+// write-protected INSTALL cannot clean up: what it made may stay cut short,
+// and without AUTOEXEC.BAT the old one must be in AUTOEXEC.KRV as the box
+// says (`failure`).
+std::string FilesInvariant(const Setup& s, const Files& clean, const Files& after, Kind kind,
+                           const std::string& failure = "") {
+  bool stuck = kind == Kind::kWriteProtectedFrom;
   std::string problems;
   auto problem = [&](const std::string& p) { problems += (problems.empty() ? "" : "; ") + p; };
   std::optional<std::string> old = Get(s.before, "AUTOEXEC.BAT");
@@ -89,11 +94,13 @@ std::string FilesInvariant(const Setup& s, const Files& clean, const Files& afte
   // the new one, the old one is in AUTOEXEC.KRV and the new one whole beside.
   bool between = kind == Kind::kCriticalNoFail && !bat && Get(after, "AUTOEXEC.KRV") == before &&
                  Get(after, "AUTOEXEC.$$$") == done;
+  bool named = stuck && !bat && Get(after, "AUTOEXEC.KRV") == before &&
+               failure.find("C:\\AUTOEXEC.KRV") != std::string::npos;
   // So are the start-up files' bytes while they are made.
   auto cut = [&](const std::optional<std::string>& f, const char* made) {
-    return kind == Kind::kCriticalNoFail && s.makesStartupFiles && f && std::string(made).rfind(*f, 0) == 0;
+    return (kind == Kind::kCriticalNoFail || stuck) && s.makesStartupFiles && f && std::string(made).rfind(*f, 0) == 0;
   };
-  if (bat != old && bat != before && bat != done && !between && !cut(bat, kMadeAutoexec))
+  if (bat != old && bat != before && bat != done && !between && !named && !cut(bat, kMadeAutoexec))
     problem("AUTOEXEC.BAT is " + Show(bat));
   if (bat == done && done != before && Get(after, "AUTOEXEC.KRV") != before)
     problem("new AUTOEXEC.BAT, but AUTOEXEC.KRV is " + Show(Get(after, "AUTOEXEC.KRV")));
@@ -102,7 +109,7 @@ std::string FilesInvariant(const Setup& s, const Files& clean, const Files& afte
     problem("CONFIG.SYS is " + Show(sys));
   // A run-time error ends INSTALL where it is, as DOS's abort would.
   for (const char* scratch : {"AUTOEXEC.$$$", "AUTOEXEC.KR$"})
-    if (after.count(scratch) && kind != Kind::kCriticalNoFail) problem(std::string(scratch) + " left");
+    if (after.count(scratch) && kind != Kind::kCriticalNoFail && !stuck) problem(std::string(scratch) + " left");
   static const std::set<std::string> kChecked = {"AUTOEXEC.BAT", "AUTOEXEC.KRV", "CONFIG.SYS", "AUTOEXEC.$$$",
                                                  "AUTOEXEC.KR$"};
   for (const auto& [name, bytes] : after) {
@@ -153,7 +160,7 @@ Outcome RunInstaller(const Setup& s, const Fault* fault, const Outcome* clean) {
     if (pc.ReadFile(std::string("C:\\6X86\\") + p.host) != Pattern(p.size, ++seed))
       o.invariant += std::string("the package's ") + p.host + " changed; ";
   o.invariant += FilesInvariant(s, clean ? clean->files : o.files, o.files,
-                                fault ? fault->kind : Kind::kError);
+                                fault ? fault->kind : Kind::kError, o.failure);
   return o;
 }
 
@@ -238,6 +245,10 @@ Expected InstallerExpect(const Fault& f) {
   // Only DOS's answer that it is not there passes the saved korvane.cfg
   // over: after any other the copy goes ahead, and opening it works.
   if (f.at.service == DosCall::kFindFirst && f.at.file == "C:\\6X86\\KORVANE.CFG") return {"", 0, 0, true};
+  // The new file cannot take the old one's place, and the old one cannot be
+  // put back from the backup either: the box says where it is.
+  if (f.kind == Kind::kWriteProtectedFrom && f.at.service == DosCall::kRename && f.at.file == "C:\\AUTOEXEC.$$$")
+    return {Fill("AUTOEXEC.BAT lost! Copy C:\\AUTOEXEC.KRV back: {text} ({n})", n), kFileError, 1};
   for (const Rule& r : kRules) {
     if (r.service != DosCall::kAny && r.service != f.at.service) continue;
     if (r.via != f.at.via || (r.ordinal && r.ordinal != f.at.ordinal)) continue;
@@ -250,11 +261,52 @@ Expected InstallerExpect(const Fault& f) {
   return {"", -1, 0};
 }
 
+// Killed at a call, then run again on the same drive as its user would: with
+// AUTOEXEC.BAT missing beside what the first run left, the old file put
+// back first; with the change already made, only Esc at the action menu.
+// The second run must end with the change made and the old lines in
+// AUTOEXEC.KRV, as the clean run left them.
+std::string RunKilledThenAgain(const Setup& s, const Call& at, const Outcome& clean) {
+  InstallerPc pc;
+  unsigned seed = 0;
+  for (const PackageFile& p : kPackage) pc.WriteFile(std::string("C:\\6X86\\") + p.host, Pattern(p.size, ++seed));
+  for (const auto& [name, bytes] : s.before) pc.WriteFile("C:\\" + name, bytes);
+  pc.machine().dos().faults().KillAt(at.service, at.nth);
+  InstallerPc::Outcome first = pc.Run(s.keys);
+  if (!first.stopped) return "not stopped at the call";
+  pc.machine().dos().faults().Clear();
+  Files left = pc.DriveC();
+  bool done = Get(left, "AUTOEXEC.BAT") == Get(clean.files, "AUTOEXEC.BAT") && !left.count("AUTOEXEC.$$$");
+  bool missing = !left.count("AUTOEXEC.BAT") && (left.count("AUTOEXEC.KRV") || left.count("AUTOEXEC.$$$"));
+  std::string keys = done ? "Esc" : (missing ? "Enter Enter " : "") + s.keys;
+  InstallerPc::Outcome second = pc.Run(keys);
+  std::string problems;
+  auto problem = [&](const std::string& p) { problems += (problems.empty() ? "" : "; ") + p; };
+  if (second.stopped) problem("the second run stopped waiting for a key");
+  if (second.exitCode != (done ? 1 : 0)) problem("the second run ended with " + std::to_string(second.exitCode));
+  if (!done && missing && (second.screens.empty() || second.Before(1).Work(2) != "     AN EARLIER RUN OF INSTALL WAS INTERRUPTED!"))
+    problem("no question about the missing AUTOEXEC.BAT");
+  Files after;
+  for (const auto& [name, bytes] : pc.DriveC())
+    if (bytes != "(folder)") after[name] = bytes;
+  for (const char* name : {"AUTOEXEC.BAT", "AUTOEXEC.KRV", "CONFIG.SYS"})
+    if (Get(after, name) != Get(clean.files, name))
+      problem(std::string(name) + " is " + Show(Get(after, name)) + ", not " + Show(Get(clean.files, name)));
+  for (const char* scratch : {"AUTOEXEC.$$$", "AUTOEXEC.KR$"})
+    if (after.count(scratch)) problem(std::string(scratch) + " left");
+  return problems;
+}
+
 Path InstallerPath(const char* name, Setup s) {
-  return {name,
-          {Kind::kError, Kind::kCritical, Kind::kCriticalNoFail, Kind::kDiskFull, Kind::kLowMemory},
-          [s](const Fault* f, const Outcome* clean) { return RunInstaller(s, f, clean); },
-          InstallerExpect};
+  Path p = {name,
+            {Kind::kError, Kind::kCritical, Kind::kCriticalNoFail, Kind::kDiskFull, Kind::kLowMemory,
+             Kind::kWriteProtectedFrom, Kind::kReadsFailFrom},
+            [s](const Fault* f, const Outcome* clean) { return RunInstaller(s, f, clean); },
+            InstallerExpect};
+  // Made anew, the start-up files and the install directory ask other
+  // questions the second time: that path has no walk of kills.
+  if (!s.makesStartupFiles) p.killed = [s](const Call& at, const Outcome& clean) { return RunKilledThenAgain(s, at, clean); };
+  return p;
 }
 
 }  // namespace

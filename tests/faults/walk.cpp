@@ -111,15 +111,21 @@ const char* KindName(Kind k) {
     case Kind::kCriticalNoFail: return "CriticalErrorWithoutFail";
     case Kind::kDiskFull: return "DiskFull";
     case Kind::kLowMemory: return "LowMemory";
+    case Kind::kWriteProtectedFrom: return "WriteProtectedFrom";
+    case Kind::kReadsFailFrom: return "ReadsFailFrom";
   }
   return "?";
 }
+
+bool Persistent(Kind k) { return k == Kind::kWriteProtectedFrom || k == Kind::kReadsFailFrom; }
 
 uint16_t Fault::Result() const {
   switch (kind) {
     case Kind::kError: return value;
     case Kind::kCritical:
-    case Kind::kCriticalNoFail: return static_cast<uint16_t>(kFirstCriticalResult + value);
+    case Kind::kCriticalNoFail:
+    case Kind::kWriteProtectedFrom:
+    case Kind::kReadsFailFrom: return static_cast<uint16_t>(kFirstCriticalResult + value);
     case Kind::kDiskFull: return kDiskWriteError;
     case Kind::kLowMemory: return 0;
   }
@@ -136,6 +142,8 @@ std::string Fault::Name() const {
     case Kind::kCriticalNoFail: return n + "critical error " + std::to_string(value) + " without fail";
     case Kind::kDiskFull: return n + "disk full after " + std::to_string(bytes) + " bytes";
     case Kind::kLowMemory: return n + std::to_string(value) + " paragraphs free";
+    case Kind::kWriteProtectedFrom: return n + "write-protected from here on";
+    case Kind::kReadsFailFrom: return n + "every read fails from here on";
   }
   return n;
 }
@@ -161,6 +169,18 @@ std::vector<Fault> FaultsOf(const std::vector<Call>& calls, Kind kind) {
       case Kind::kLowMemory:
         if (c.service == DosCall::kLargestBlock) faults.push_back({kind, c, kTooLittleMemory, 0});
         break;
+      // From each call the fault meets on: the calls between two of them
+      // would make the same run.
+      case Kind::kWriteProtectedFrom: {
+        bool writes = c.service == DosCall::kCreate || c.service == DosCall::kWrite ||
+                      c.service == DosCall::kDelete || c.service == DosCall::kRename ||
+                      c.service == DosCall::kMkDir || (c.service == DosCall::kClose && c.via == DosCall::kCreate);
+        if (writes && !c.file.empty()) faults.push_back({kind, c, sim::kCritWriteProtect, 0});
+        break;
+      }
+      case Kind::kReadsFailFrom:
+        if (c.service == DosCall::kRead && !c.file.empty()) faults.push_back({kind, c, sim::kCritReadFault, 0});
+        break;
     }
   }
   return faults;
@@ -178,6 +198,8 @@ void Arm(sim::DosFs& dos, const Fault& f) {
       break;
     case Kind::kDiskFull: dos.faults().DiskFullAfter(f.bytes); break;
     case Kind::kLowMemory: dos.faults().LowMemory(f.at.nth, f.value); break;
+    case Kind::kWriteProtectedFrom: dos.faults().WriteProtectedFrom(f.at.service, f.at.nth); break;
+    case Kind::kReadsFailFrom: dos.faults().ReadsFailFrom(f.at.service, f.at.nth); break;
   }
 }
 
@@ -250,6 +272,20 @@ void Walk(const Path& path, Kind kind) {
     } else {
       EXPECT_NE(hit.find(" -> error "), std::string::npos) << hit;
     }
+  }
+}
+
+void WalkKills(const Path& path) {
+  ASSERT_TRUE(path.killed) << path.name << " has no walk of kills";
+  Outcome clean = path.run(nullptr, nullptr);
+  ASSERT_EQ(clean.exitCode, 0) << clean.stopReason;
+  ASSERT_EQ(clean.invariant, "");
+  std::vector<Call> calls = Calls(clean.log);
+  ASSERT_FALSE(calls.empty());
+  ::testing::Test::RecordProperty("kills", static_cast<int>(calls.size()));
+  for (const Call& c : calls) {
+    SCOPED_TRACE("killed at " + c.line);
+    EXPECT_EQ(path.killed(c, clean), "");
   }
 }
 

@@ -42,9 +42,15 @@ enum class Kind : uint8_t {
   kCriticalNoFail,  // a critical error where "fail" is not allowed: a run-time error
   kDiskFull,        // the disk fills in the middle of this write
   kLowMemory,       // from this query of free memory on, too little
+  // Faults that stay: every later call meets them too, the program's own
+  // clean-up after the first failure included.
+  kWriteProtectedFrom,  // from this call that writes on, the disk is write-protected
+  kReadsFailFrom,       // from this read on, every read of a file fails
 };
-inline constexpr Kind kKinds[] = {Kind::kError, Kind::kCritical, Kind::kCriticalNoFail, Kind::kDiskFull,
-                                  Kind::kLowMemory};
+inline constexpr Kind kKinds[] = {Kind::kError,     Kind::kCritical,           Kind::kCriticalNoFail,
+                                  Kind::kDiskFull,  Kind::kLowMemory,          Kind::kWriteProtectedFrom,
+                                  Kind::kReadsFailFrom};
+bool Persistent(Kind k);
 const char* KindName(Kind k);
 
 struct Fault {
@@ -98,6 +104,10 @@ struct Path {
   std::function<Outcome(const Fault* fault, const Outcome* clean)> run;
   // The message and exit code for that fault.
   std::function<Expected(const Fault&)> expect;
+  // The run killed at that call, as by a power cut, then a second run of
+  // the path as its user would go on: what is wrong with the files it
+  // leaves and what it showed ("" nothing). Unset: the path has no such walk.
+  std::function<std::string(const Call& at, const Outcome& clean)> killed = nullptr;
 };
 
 // Files opened (3Ch, 3Dh) and not closed (3Eh) again.
@@ -105,5 +115,7 @@ int LeftOpen(const std::vector<std::string>& log);
 
 // Runs the whole walk of one kind over a path, with gtest assertions.
 void Walk(const Path& path, Kind kind);
+// Kills the path's run at each of its calls in turn, then runs it again.
+void WalkKills(const Path& path);
 
 }  // namespace fault_walk

@@ -1,5 +1,7 @@
 // Every DOS call of INSTALL's three actions, palvern's F2 and F3 and
-// korvane -config failing in turn, with each kind of fault that applies.
+// korvane -config failing in turn, with each kind of fault that applies;
+// INSTALL's runs on a disk that goes bad for good, and killed at each call
+// with a second run after.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -31,6 +33,21 @@ TEST_P(FaultWalk, EveryCallFailingIsReportedAndLosesNothing) { Walk(*GetParam().
 
 INSTANTIATE_TEST_SUITE_P(Paths, FaultWalk, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return ::testing::PrintToString(info.param); });
+
+// Killed at each call in turn, as by a power cut, then run again.
+class KillWalk : public ::testing::TestWithParam<const Path*> {};
+
+TEST_P(KillWalk, ASecondRunAfterAKillEndsWithTheChangeAndTheOldLinesKept) { WalkKills(*GetParam()); }
+
+std::vector<const Path*> Killable() {
+  std::vector<const Path*> paths;
+  for (const Path& p : InstallerPaths())
+    if (p.killed) paths.push_back(&p);
+  return paths;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, KillWalk, ::testing::ValuesIn(Killable()),
+                         [](const auto& info) { return std::string(info.param->name); });
 
 }  // namespace
 }  // namespace fault_walk
