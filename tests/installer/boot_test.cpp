@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,80 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Styles, ::testing::ValuesIn(kStyles), [](cons
   std::string name = info.param.fixture;
   return name.substr(0, name.find('.'));
 });
+
+// Every fixture as INSTALL writes it: both calls installed (the questions
+// answered as listed), or, where they are there already, the parameters
+// changed or a call removed. DOS reads each line whole, and the boot runs
+// to its end.
+struct WrittenCase {
+  const char* fixture;
+  std::string keys;
+  std::string config = "FILES=30\r\n";  // C:\CONFIG.SYS
+};
+void PrintTo(const WrittenCase& c, std::ostream* os) { *os << c.fixture; }
+
+std::string InstallBoth(const std::string& answers) {
+  return "Enter Down Space Down Space Enter " + answers + (answers.empty() ? "" : " ") + "Enter Enter Enter Enter";
+}
+const char kChangeAsRead[] = "C Enter Enter Enter Enter Enter";
+
+const WrittenCase kWrittenCases[] = {
+    {"BOTHWORDS.BAT", InstallBoth("N Enter N Enter")},
+    {"CORRUPT.BAT", "U Enter Space Enter Enter Enter Enter"},
+    {"CTRLZ.BAT", InstallBoth("Enter")},
+    {"DOS622.BAT", InstallBoth("")},
+    // Its GOTO %CONFIG% needs the start-up menu's choice.
+    {"DOS6MENU.BAT", InstallBoth("Enter C Enter"),
+     Dos({"[menu]", "menuitem=WORK, Work", "menuitem=GAMES, Games", "menudefault=WORK,5", "[WORK]", "FILES=30",
+          "[GAMES]", "FILES=20"})},
+    {"ECHOFIRST.BAT", InstallBoth("")},
+    {"ECHOINDENT.BAT", InstallBoth("")},
+    {"ECHOLOW.BAT", InstallBoth("")},
+    {"ECHOMID.BAT", InstallBoth("")},
+    {"ECHOSECOND.BAT", InstallBoth("")},
+    {"ECHOTAB.BAT", InstallBoth("")},
+    {"INSTALLED.BAT", kChangeAsRead},
+    {"LABELS.BAT", InstallBoth("Enter C Enter")},
+    {"LFONLY.BAT", InstallBoth("Enter")},
+    {"MARKERLAST.BAT", "Enter Down Down Space Enter Enter Enter Enter Enter"},
+    {"PREVIOUS.BAT", InstallBoth("Enter Enter")},
+    {"REMMED.BAT", kChangeAsRead},
+    {"SUSPECT.BAT", InstallBoth("Enter")},
+    {"TWOPAIRS.BAT", kChangeAsRead},
+    {"WIN95.BAT", InstallBoth("Enter")},
+    {"WIN95OSR.BAT", InstallBoth("")},
+    {"WIN98.BAT", InstallBoth("")},
+};
+
+class Written : public InstallTest, public ::testing::WithParamInterface<WrittenCase> {};
+
+TEST_P(Written, EveryLineIsReadWholeAndTheBootRunsToItsEnd) {
+  const WrittenCase& c = GetParam();
+  const std::string original = Fixture(c.fixture);
+  machine.WriteFile("C:\\CONFIG.SYS", c.config);
+  Autoexec(original);
+  InstallResult r = Install(c.keys);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string written = File("C:\\AUTOEXEC.BAT");
+  ASSERT_NE(written, original) << "INSTALL wrote it";
+  EXPECT_EQ(File("C:\\AUTOEXEC.KRV"), original);
+  ExpectDosReadsEveryLine(written);
+  simpc_test::SimpcResult b = Boot(machine);
+  EXPECT_EQ(b.exitCode, 0) << b.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, Written, ::testing::ValuesIn(kWrittenCases), [](const auto& info) {
+  std::string name = info.param.fixture;
+  return name.substr(0, name.find('.'));
+});
+
+// The list holds every fixture.
+TEST(WrittenFixtures, EveryFixtureIsInTheList) {
+  std::set<std::string> listed, there;
+  for (const WrittenCase& c : kWrittenCases) listed.insert(c.fixture);
+  for (const auto& e : std::filesystem::directory_iterator(FIXTURE_DIR)) there.insert(e.path().filename().string());
+  EXPECT_EQ(listed, there);
+}
 
 class FromAFloppy : public InstallTest {
  protected:
