@@ -13,7 +13,8 @@ set(CMAKE_CXX_FLAGS_INIT
 -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables \
 -fno-threadsafe-statics -fno-stack-protector -fcf-protection=none \
 -mpreferred-stack-boundary=2 -mregparm=3 -fomit-frame-pointer \
--ffunction-sections -fdata-sections -fno-math-errno -Os")
+-ffunction-sections -fdata-sections -fno-math-errno")
+# The optimisation flags are platform/dos's (DOS_SIZE_FLAGS).
 
 # No crt files, no libgcc, no libstdc++: everything is in platform/dos.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-m16 -nostdlib -nostartfiles -static -no-pie -Wl,--gc-sections -Wl,--build-id=none")
