@@ -131,6 +131,9 @@ const Choice kMakeConfig = {kMakeWords, 2, "MQ", nullptr, 49, 0};
 
 struct StartupFile {
   const char* path;
+  // Where it is written; it takes its name only when complete, so a run
+  // stopped midway leaves none rather than one cut short.
+  const char* scratch;
   const char* name;  // in the error message
   const char* line;  // what a new one holds
   uint8_t firstStep;
@@ -138,10 +141,10 @@ struct StartupFile {
   const char* need;
   const Choice& make;
 };
-const StartupFile kAutoexecFile = {"C:\\AUTOEXEC.BAT", "AUTOEXEC.BAT: ", "@echo off", 1,
+const StartupFile kAutoexecFile = {"C:\\AUTOEXEC.BAT", "C:\\AUTOEXEC.MK$", "AUTOEXEC.BAT: ", "@echo off", 1,
                                    " AUTOEXEC.BAT file not found in C:\\ !",
                                    " INSTALL naturally needs an AUTOEXEC.BAT file, so let's ", kMakeAutoexec};
-const StartupFile kConfigFile = {"C:\\CONFIG.SYS", "CONFIG.SYS: ", "[common]", 4,
+const StartupFile kConfigFile = {"C:\\CONFIG.SYS", "C:\\CONFIG.MK$", "CONFIG.SYS: ", "[common]", 4,
                                  " CONFIG.SYS file not found in C:\\ !",
                                  " To execute AUTOEXEC.BAT it is needed, so let's ", kMakeConfig};
 const char* const kSteps[] = {"opening ", "writing ", "closing "};
@@ -151,9 +154,8 @@ bool Present(const StartupFile& f) { return Found(f.path, f.name); }
 rt::TextFile newFile;
 
 void CreateFailed(const StartupFile& f, uint8_t step, uint16_t io) {
-  // A file cut short is worse than none: DOS would run what is there.
   if (step > 0) {
-    rt::Erase(f.path);
+    rt::Erase(f.scratch);
     rt::IOResult();
   }
   Text<80> m("Error ");
@@ -162,8 +164,9 @@ void CreateFailed(const StartupFile& f, uint8_t step, uint16_t io) {
   ErrorBox(m, BoxPrompt::Exit, BoxRows::Upper, kExitFileError);
 }
 
+// The closing step ends with the rename into place.
 void Create(const StartupFile& f) {
-  rt::Assign(newFile, f.path);
+  rt::Assign(newFile, f.scratch);
   rt::Rewrite(newFile);
   if (uint16_t io = rt::IOResult()) CreateFailed(f, 0, io);
   rt::WriteLn(newFile, f.line, Length(f.line));
@@ -173,6 +176,8 @@ void Create(const StartupFile& f) {
     CreateFailed(f, 1, io);
   }
   rt::Close(newFile);
+  if (uint16_t io = rt::IOResult()) CreateFailed(f, 2, io);
+  rt::Rename(f.scratch, f.path);
   if (uint16_t io = rt::IOResult()) CreateFailed(f, 2, io);
 }
 

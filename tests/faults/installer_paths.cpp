@@ -61,7 +61,20 @@ struct Setup {
   Files before;  // drive C: outside the package folder, by host path
   std::string keys;
   bool makesStartupFiles;
+  // The keys of a second run over what a killed one left; nullptr: `keys`.
+  std::string (*again)(const Files& left) = nullptr;
 };
+
+// The install on a new PC once more: what the killed run made already (a
+// start-up file, the install directory) is not asked for again.
+std::string NewPcAgain(const Files& left) {
+  std::string k = "Enter";
+  if (!left.count("AUTOEXEC.BAT")) k += " Enter";
+  if (!left.count("CONFIG.SYS")) k += " Enter";
+  k += " Space Down Space Down Space Enter Enter";
+  k += left.count("DRIVERS/6X86") ? " Enter" : " Enter Enter";
+  return k + " Enter Enter Space Enter Enter Enter";
+}
 
 const char kMadeAutoexec[] = "@echo off\r\n";
 const char kMadeConfig[] = "[common]\r\n";
@@ -74,6 +87,9 @@ std::optional<std::string> Get(const Files& f, const std::string& name) {
 }
 
 std::string Show(const std::optional<std::string>& s) { return s ? "\"" + *s + "\"" : "(none)"; }
+
+// The files INSTALL writes before they take their names.
+const char* const kScratch[] = {"AUTOEXEC.$$$", "AUTOEXEC.KR$", "AUTOEXEC.MK$", "CONFIG.MK$"};
 
 // AUTOEXEC.BAT as it was, as made at start, or the new one with the one
 // before it in AUTOEXEC.KRV; CONFIG.SYS as it was or as made; every other
@@ -108,10 +124,10 @@ std::string FilesInvariant(const Setup& s, const Files& clean, const Files& afte
   if (sys != Get(s.before, "CONFIG.SYS") && !(s.makesStartupFiles && sys == kMadeConfig) && !cut(sys, kMadeConfig))
     problem("CONFIG.SYS is " + Show(sys));
   // A run-time error ends INSTALL where it is, as DOS's abort would.
-  for (const char* scratch : {"AUTOEXEC.$$$", "AUTOEXEC.KR$"})
+  for (const char* scratch : kScratch)
     if (after.count(scratch) && kind != Kind::kCriticalNoFail && !stuck) problem(std::string(scratch) + " left");
   static const std::set<std::string> kChecked = {"AUTOEXEC.BAT", "AUTOEXEC.KRV", "CONFIG.SYS", "AUTOEXEC.$$$",
-                                                 "AUTOEXEC.KR$"};
+                                                 "AUTOEXEC.KR$", "AUTOEXEC.MK$", "CONFIG.MK$"};
   for (const auto& [name, bytes] : after) {
     if (kChecked.count(name)) continue;
     std::optional<std::string> was = Get(s.before, name), full = Get(clean, name);
@@ -186,10 +202,13 @@ const Rule kRules[] = {
     {DosCall::kFindFirst, DosCall::kFindFirst, 0, "C:\\AUTOEXEC.$$$", "Error while searching for AUTOEXEC.$$$: {text} ({n})", kFileError},
     // The start-up files made on request. Their line waits in the text
     // buffer until the close, where a write error shows.
-    {DosCall::kCreate, DosCall::kCreate, 0, "C:\\AUTOEXEC.BAT", "Error opening new AUTOEXEC.BAT: {text} (1, {n})", kFileError},
-    {DosCall::kAny, DosCall::kCreate, 0, "C:\\AUTOEXEC.BAT", "Error closing new AUTOEXEC.BAT: {text} (3, {n})", kFileError},
-    {DosCall::kCreate, DosCall::kCreate, 0, "C:\\CONFIG.SYS", "Error opening new CONFIG.SYS: {text} (4, {n})", kFileError},
-    {DosCall::kAny, DosCall::kCreate, 0, "C:\\CONFIG.SYS", "Error closing new CONFIG.SYS: {text} (6, {n})", kFileError},
+    // They are written under another name and renamed when complete.
+    {DosCall::kCreate, DosCall::kCreate, 0, "C:\\AUTOEXEC.MK$", "Error opening new AUTOEXEC.BAT: {text} (1, {n})", kFileError},
+    {DosCall::kAny, DosCall::kCreate, 0, "C:\\AUTOEXEC.MK$", "Error closing new AUTOEXEC.BAT: {text} (3, {n})", kFileError},
+    {DosCall::kRename, DosCall::kRename, 0, "C:\\AUTOEXEC.MK$", "Error closing new AUTOEXEC.BAT: {text} (3, {n})", kFileError},
+    {DosCall::kCreate, DosCall::kCreate, 0, "C:\\CONFIG.MK$", "Error opening new CONFIG.SYS: {text} (4, {n})", kFileError},
+    {DosCall::kAny, DosCall::kCreate, 0, "C:\\CONFIG.MK$", "Error closing new CONFIG.SYS: {text} (6, {n})", kFileError},
+    {DosCall::kRename, DosCall::kRename, 0, "C:\\CONFIG.MK$", "Error closing new CONFIG.SYS: {text} (6, {n})", kFileError},
     // The programs the calls start, looked for where the calls name them.
     {DosCall::kFindFirst, DosCall::kFindFirst, 0, "C:\\6X86\\KORVANE.EXE", "Error while searching for korvane.exe: {text} ({n})", kFileError},
     {DosCall::kFindFirst, DosCall::kFindFirst, 0, "C:\\6X86\\LUMIKET.EXE", "Error while searching for LUMIKET.exe: {text} ({n})", kFileError},
@@ -278,7 +297,9 @@ std::string RunKilledThenAgain(const Setup& s, const Call& at, const Outcome& cl
   Files left = pc.DriveC();
   bool done = Get(left, "AUTOEXEC.BAT") == Get(clean.files, "AUTOEXEC.BAT") && !left.count("AUTOEXEC.$$$");
   bool missing = !left.count("AUTOEXEC.BAT") && (left.count("AUTOEXEC.KRV") || left.count("AUTOEXEC.$$$"));
-  std::string keys = done ? "Esc" : (missing ? "Enter Enter " : "") + s.keys;
+  Files seen = left;
+  if (missing) seen["AUTOEXEC.BAT"] = "";  // put back before the start-up files are looked for
+  std::string keys = done ? "Esc" : (missing ? "Enter Enter " : "") + (s.again ? s.again(seen) : s.keys);
   InstallerPc::Outcome second = pc.Run(keys);
   std::string problems;
   auto problem = [&](const std::string& p) { problems += (problems.empty() ? "" : "; ") + p; };
@@ -289,11 +310,14 @@ std::string RunKilledThenAgain(const Setup& s, const Call& at, const Outcome& cl
   Files after;
   for (const auto& [name, bytes] : pc.DriveC())
     if (bytes != "(folder)") after[name] = bytes;
-  for (const char* name : {"AUTOEXEC.BAT", "AUTOEXEC.KRV", "CONFIG.SYS"})
-    if (Get(after, name) != Get(clean.files, name))
-      problem(std::string(name) + " is " + Show(Get(after, name)) + ", not " + Show(Get(clean.files, name)));
-  for (const char* scratch : {"AUTOEXEC.$$$", "AUTOEXEC.KR$"})
+  for (const char* scratch : kScratch)
     if (after.count(scratch)) problem(std::string(scratch) + " left");
+  // Every file as the clean run left it: the package copied whole too.
+  for (const auto& [name, bytes] : clean.files)
+    if (Get(after, name) != bytes) problem(name + " is " + Show(Get(after, name)) + ", not " + Show(bytes));
+  for (const auto& [name, bytes] : after)
+    if (!clean.files.count(name) && !std::count(std::begin(kScratch), std::end(kScratch), name))
+      problem(name + " left");
   return problems;
 }
 
@@ -303,9 +327,7 @@ Path InstallerPath(const char* name, Setup s) {
              Kind::kWriteProtectedFrom, Kind::kReadsFailFrom},
             [s](const Fault* f, const Outcome* clean) { return RunInstaller(s, f, clean); },
             InstallerExpect};
-  // Made anew, the start-up files and the install directory ask other
-  // questions the second time: that path has no walk of kills.
-  if (!s.makesStartupFiles) p.killed = [s](const Call& at, const Outcome& clean) { return RunKilledThenAgain(s, at, clean); };
+  p.killed = [s](const Call& at, const Outcome& clean) { return RunKilledThenAgain(s, at, clean); };
   return p;
 }
 
@@ -319,7 +341,7 @@ const std::vector<Path>& InstallerPaths() {
                     {{},
                      "Enter Enter Enter Space Down Space Down Space Enter Enter Enter Enter Enter Enter Space Enter "
                      "Enter Enter",
-                     true}),
+                     true, NewPcAgain}),
       // Both calls at the beginning of an AUTOEXEC.BAT that has an older backup.
       InstallerPath("InstallIntoAnAutoexec",
                     {{{"AUTOEXEC.BAT", Dos(kPlainLines)},

@@ -195,7 +195,10 @@ TEST_F(InstallTest, AReadOnlyStartupFileIsThereAFolderOfThatNameIsNot) {
   r = Install("Enter Enter Enter");
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.Before(2).Work(4), " AUTOEXEC.BAT file not found in C:\\ !");
-  EXPECT_EQ(r.Before(3).At(12, 11, 59), " Error opening new AUTOEXEC.BAT: File access denied (1, 5) ");
+  // Made under another name, the new file cannot take the folder's.
+  EXPECT_EQ(r.Before(3).At(12, 11, 59), " Error closing new AUTOEXEC.BAT: File access denied (3, 5) ");
+  EXPECT_FALSE(Exists("C:\\AUTOEXEC.MK$"));
+  EXPECT_TRUE(std::filesystem::is_directory(machine.Host("C:\\AUTOEXEC.BAT")));
 }
 
 // ---- the install check boxes -----------------------------------------------------
