@@ -14,7 +14,7 @@ struct ErrorText {
   uint8_t number;
   const char* text;
 };
-const ErrorText kErrorTexts[] = {
+constexpr ErrorText kErrorList[] = {
     {1, "Invalid function number"},
     {2, "File not found"},
     {3, "Path not found"},
@@ -63,6 +63,35 @@ const ErrorText kErrorTexts[] = {
     {215, "Arithmetic overflow error"},
     {216, "General Protection fault"},
 };
+
+// The list as the programs hold it: entry after entry, the number in one
+// byte, then the text and its NUL; a 0 ends it. A table of pointers would
+// cost four bytes per text more.
+constexpr bool NumbersEndNothing() {
+  for (const ErrorText& e : kErrorList)
+    if (e.number == 0) return false;
+  return true;
+}
+static_assert(NumbersEndNothing(), "a 0 ends the packed list");
+constexpr unsigned PackedErrorsSize() {
+  unsigned n = 1;
+  for (const ErrorText& e : kErrorList) n += 1 + Length(e.text) + 1;
+  return n;
+}
+struct PackedErrors {
+  char bytes[PackedErrorsSize()];
+};
+constexpr PackedErrors PackErrors() {
+  PackedErrors p{};
+  unsigned i = 0;
+  for (const ErrorText& e : kErrorList) {
+    p.bytes[i++] = static_cast<char>(e.number);
+    for (const char* s = e.text; *s;) p.bytes[i++] = *s++;
+    p.bytes[i++] = 0;
+  }
+  return p;
+}
+constexpr PackedErrors kErrorTexts = PackErrors();
 
 // Extended keys by scan code: the command keys, then the editing keys,
 // which only KeySet::Editing names.
@@ -263,8 +292,8 @@ uint16_t GetCursorShape() { return platform::BiosGetCursor().shape; }
 void SetCursorShape(uint16_t shape) { platform::BiosSetCursorShape(shape); }
 
 const char* DosErrorText(int32_t number) {
-  for (const ErrorText& e : kErrorTexts)
-    if (e.number == number) return e.text;
+  for (const char* e = kErrorTexts.bytes; *e; e += Length(e) + 1)
+    if (static_cast<uint8_t>(*e) == number) return e + 1;
   return "Undocumented error";
 }
 

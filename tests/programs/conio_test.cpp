@@ -61,11 +61,11 @@ TEST(Text, EqualsStopsAtTheEndOfTheLiteral) {
 
 TEST(Conio, ErrorTexts) {
   const std::pair<int32_t, const char*> cases[] = {
-      {2, "File not found"},          {18, "No more files"},           {100, "Disk read error"},
-      {106, "Invalid numeric format"}, {158, "Sector Not Found"},      {163, "Sharing violation"},
-      {200, "Division by zero"},      {216, "General Protection fault"}, {0, "Undocumented error"},
-      {7, "Undocumented error"},      {153, "Undocumented error"},     {217, "Undocumented error"},
-      {456, "Undocumented error"},    {-2, "Undocumented error"},
+      {1, "Invalid function number"},  {2, "File not found"},           {18, "No more files"},
+      {100, "Disk read error"},        {106, "Invalid numeric format"}, {158, "Sector Not Found"},
+      {163, "Sharing violation"},      {200, "Division by zero"},       {216, "General Protection fault"},
+      {0, "Undocumented error"},       {7, "Undocumented error"},       {153, "Undocumented error"},
+      {217, "Undocumented error"},     {456, "Undocumented error"},     {-2, "Undocumented error"},
   };
   for (auto [n, text] : cases) EXPECT_STREQ(hwlib::DosErrorText(n), text) << n;
 }
