@@ -2,9 +2,24 @@
 // only the first N characters, as every text of the package does.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace hwlib {
+
+// What every Text<N> does, once for all N rather than once per N: `t` is a
+// text as its bytes (the length, then the characters), `cap` its N.
+namespace text_core {
+[[gnu::noinline]] inline void Add(uint8_t* t, unsigned cap, char c) {
+  if (*t < cap) t[1 + (*t)++] = static_cast<uint8_t>(c);
+}
+[[gnu::noinline]] inline void Add(uint8_t* t, unsigned cap, const char* s) {
+  while (*s) Add(t, cap, *s++);
+}
+[[gnu::noinline]] inline void Add(uint8_t* t, unsigned cap, const char* s, unsigned n) {
+  for (unsigned i = 0; i < n; ++i) Add(t, cap, s[i]);
+}
+}  // namespace text_core
 
 template <unsigned N>
 struct Text {
@@ -31,15 +46,15 @@ struct Text {
     return Clear().Add(t);
   }
   Text& Add(char c) {
-    if (len < N) chars[len++] = c;
+    text_core::Add(Bytes(), N, c);
     return *this;
   }
   Text& Add(const char* s) {
-    while (*s) Add(*s++);
+    text_core::Add(Bytes(), N, s);
     return *this;
   }
   Text& Add(const char* s, unsigned n) {
-    for (unsigned i = 0; i < n; ++i) Add(s[i]);
+    text_core::Add(Bytes(), N, s, n);
     return *this;
   }
   template <unsigned M>
@@ -49,8 +64,8 @@ struct Text {
   // Characters from `from` (0-based) up to but not including `to`.
   template <unsigned M>
   Text& AddRange(const Text<M>& t, unsigned from, unsigned to) {
-    for (unsigned i = from; i < to && i < t.len; ++i) Add(t.chars[i]);
-    return *this;
+    if (to > t.len) to = t.len;
+    return from < to ? Add(t.chars + from, to - from) : *this;
   }
 
   // A text may hold a NUL; s ends at its first.
@@ -72,6 +87,12 @@ struct Text {
     for (unsigned i = 0; i < len; ++i)
       if (chars[i] == c) return static_cast<int>(i);
     return -1;
+  }
+
+ private:
+  uint8_t* Bytes() {
+    static_assert(offsetof(Text, chars) == 1, "the characters follow the length byte");
+    return reinterpret_cast<uint8_t*>(this);
   }
 };
 

@@ -47,6 +47,35 @@ TEST(Conio, UpperCaseTextMapsTheCodePageLettersToo) {
   EXPECT_EQ(Str(hwlib::UpperCaseText(in)), "AUTO-K:\x8F\x8E\x99\x81Z");  // 81h (u-umlaut) stays
 }
 
+// Every way of appending keeps the first N characters and leaves the bytes
+// after the text alone; a range is cut at the source's end.
+TEST(Text, AppendingStopsAtTheCapacity) {
+  using T4 = hwlib::Text<4>;
+  using T6 = hwlib::Text<6>;
+  struct Guarded {
+    T4 t;
+    char after = '#';
+  };
+  const std::pair<void (*)(T4&), std::string> cases[] = {
+      {[](T4& t) { t.Add("xy").Add("zwv"); }, "xyzw"},
+      {[](T4& t) { t.Add('x').Add('y').Add('z').Add('w').Add('v'); }, "xyzw"},
+      {[](T4& t) { t.Add("x").Add("uvwxyz", 2); }, "xuv"},
+      {[](T4& t) { t.Add("\0z", 2).Add("abc", 3); }, std::string("\0zab", 4)},
+      {[](T4& t) { t.Add("q").Add(T6("abcdef")); }, "qabc"},
+      {[](T4& t) { t.Assign("abcdef").Assign("z"); }, "z"},
+      {[](T4& t) { t.AddRange(T6("abcdef"), 1, 3); }, "bc"},
+      {[](T4& t) { t.AddRange(T6("abc"), 1, 9); }, "bc"},
+      {[](T4& t) { t.AddRange(T6("abc"), 5, 9).AddRange(T6("abc"), 2, 1).AddRange(T6("abc"), 3, 3); }, ""},
+      {[](T4& t) { t.Add("ab").AddRange(T6("abcdef"), 0, 6); }, "abab"},
+  };
+  for (const auto& [append, expected] : cases) {
+    Guarded g;
+    append(g.t);
+    EXPECT_EQ(Str(g.t), expected);
+    EXPECT_EQ(g.after, '#');
+  }
+}
+
 // A NUL inside a text is a character like any other, and a literal ends at
 // its first NUL: "AUTO" is not "AUTO\0X", whatever follows the literal.
 TEST(Text, EqualsStopsAtTheEndOfTheLiteral) {
