@@ -7,3 +7,10 @@ extern "C" const char* __asan_default_options() {
          "detect_stack_use_after_return=1:check_initialization_order=1";
 }
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:abort_on_error=1:print_stacktrace=1"; }
+// The emulator library keeps, for a page that holds translated code and is
+// written to often, a bitmap that it does not free when the engine closes;
+// the DOS executables write data in the page where their code ends. The
+// library's leak, not ours: only that allocation is suppressed, and quietly,
+// since tests compare what a program leaves on standard error.
+extern "C" const char* __lsan_default_suppressions() { return "leak:tb_invalidate_phys_page_fast\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
