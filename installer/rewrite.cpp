@@ -27,13 +27,17 @@ constexpr uint8_t kReplaceBackupStep = 7;
 rt::TextFile newAutoexec;
 int16_t insertAt[kProgramCount];  // 0: not inserted
 
+// "Error <verb>AUTOEXEC.<side><text> (<step>, <code>)".
+void BackupFailed(const char* verb, const char* side, uint8_t step, uint16_t code) {
+  Text<80> m("Error ");
+  m.Add(verb).Add("AUTOEXEC.").Add(side);
+  m.Add(hwlib::DosErrorText(code)).Add(" (").Add(hwlib::IntToText(step)).Add(", ");
+  m.Add(hwlib::IntToText(code)).Add(')');
+  ErrorBox(m, BoxPrompt::Exit, BoxRows::Upper, kExitFileError);
+}
 void BackupFailed(const CopyOutcome& o) {
   uint8_t step = static_cast<uint8_t>(o.step);
-  Text<80> m("Error ");
-  m.Add(kStepVerbs[step]).Add("AUTOEXEC.").Add(step % 2 ? "BAT: " : "KRV: ");
-  m.Add(hwlib::DosErrorText(o.code)).Add(" (").Add(hwlib::IntToText(step)).Add(", ");
-  m.Add(hwlib::IntToText(o.code)).Add(')');
-  ErrorBox(m, BoxPrompt::Exit, BoxRows::Upper, kExitFileError);
+  BackupFailed(kStepVerbs[step], step % 2 ? "BAT: " : "KRV: ", step, o.code);
 }
 
 void WriteFailed(uint16_t code) {
@@ -214,10 +218,7 @@ void BackupAutoexec() {
   }
   if (io) {
     Drop(kCopyPath);
-    Text<80> m("Error replacing AUTOEXEC.KRV: ");
-    m.Add(hwlib::DosErrorText(io)).Add(" (").Add(hwlib::IntToText(kReplaceBackupStep)).Add(", ");
-    m.Add(hwlib::IntToText(io)).Add(')');
-    ErrorBox(m, BoxPrompt::Exit, BoxRows::Upper, kExitFileError);
+    BackupFailed("replacing ", "KRV: ", kReplaceBackupStep, io);
   }
   Say(kYellow, " OK");
   NewLine();
