@@ -22,7 +22,7 @@ enum class Line : uint8_t {
   Dump,      // written only: indexes 00h-FFh
 };
 
-struct Row {
+struct [[gnu::packed]] Row {  // packed: rows of constant tables
   Line kind;
   uint8_t which;  // Bits: the group; Number: the number; Region: the region
   uint8_t error;

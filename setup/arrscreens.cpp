@@ -34,7 +34,7 @@ const char* SizeName(unsigned n, uint8_t code) { return kSizeNames[n == kArr7][c
 
 // What a region is expected to cover.
 enum class Check : uint8_t { Expected, SmmOrLfb, Lfb, MainMemory };
-struct RegionCheck {
+struct [[gnu::packed]] RegionCheck {  // packed: rows of constant tables
   Check kind;
   uint32_t start;   // Expected: the start it should have
   uint8_t code;     // and its size code

@@ -12,7 +12,7 @@ namespace setup {
 
 // A command character of ReadCommandKey (or a range of them), the screens
 // where it acts, and what it does there.
-struct Command {
+struct [[gnu::packed]] Command {  // packed: rows of constant tables
   char first, last;
   ScreenMask screens;
   void (*act)();

@@ -29,7 +29,7 @@ constexpr uint8_t kScreenWidth = 80, kLastRow = 25;
 
 // The screen sets: their sub-screen index (none for sets 0 and 1), how many
 // screens they hold, the first of them and the draw operation.
-struct ScreenSet {
+struct [[gnu::packed]] ScreenSet {  // packed: rows of constant tables
   uint8_t SetupState::*sub;
   uint8_t count;
   ScreenId first;

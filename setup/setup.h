@@ -120,7 +120,7 @@ using namespace hwlib::colour;
 // value the screen writes. A piece with x = 0 continues where the previous
 // one ended; otherwise it starts at screen column x, row y. A piece whose
 // condition `when` (0: always) does not hold is left out.
-struct Piece {
+struct [[gnu::packed]] Piece {  // packed: rows of constant tables
   uint8_t x, y;
   uint8_t colour;
   uint8_t when;

@@ -52,7 +52,7 @@ namespace {
 // What each screen owns of the set values.
 enum class Owns : uint8_t { Nothing, CdNwBtb, Bits, Dir3, DorDbr };
 
-struct Owner {
+struct [[gnu::packed]] Owner {  // packed: rows of constant tables
   Owns kind;
   uint8_t* bits;            // a Bits screen's eight set values
   const uint8_t* defaults;  // and its row of DefaultSetValues

@@ -18,9 +18,9 @@ enum class Layout : uint8_t { Bits, Dir3, DorDbr, Counter };
 
 struct UndocScreen {
   Layout layout;
+  uint8_t index;       // Bits: the register
   const char* title;
   const char* second;  // nullptr: one title row
-  uint8_t index;       // Bits: the register
   uint8_t* bits;       // and its set values
   std::span<const char* const> labels;
 };
@@ -55,14 +55,14 @@ const char* const kDorDbrLabels[] = {
 };
 
 constinit const UndocScreen kScreens[6] = {
-    {Layout::Bits, " reg index 30h: Debug Register 0 (DBR0) ", nullptr, hwlib::kDbr0, setValues.dbr0Bits,
+    {Layout::Bits, hwlib::kDbr0, " reg index 30h: Debug Register 0 (DBR0) ", nullptr, setValues.dbr0Bits,
      kDbr0Labels},
-    {Layout::Dir3, " reg index FCh: CPUID Type & Family Patch Register (DIR3) ", nullptr, 0, nullptr, kDir3Labels},
-    {Layout::Bits, " reg index 34h : ???? ", nullptr, hwlib::kIdx34, setValues.reg34Bits, kIdx34Labels},
-    {Layout::Bits, " reg index 38h : ???? ", nullptr, hwlib::kIdx38, setValues.reg38Bits, kIdx38Labels},
-    {Layout::DorDbr, " reg index 3Ch: Opcode Match Register     (DOR0)      ",
-     " reg i 31h-33h: Opcode Patch Control Regs (DBR1-DBR3) ", 0, nullptr, kDorDbrLabels},
-    {Layout::Counter, " reg index 10h: Counter Define Register ", " reg i 1Bh-18h: Counter Value Registers ", 0,
+    {Layout::Dir3, 0, " reg index FCh: CPUID Type & Family Patch Register (DIR3) ", nullptr, nullptr, kDir3Labels},
+    {Layout::Bits, hwlib::kIdx34, " reg index 34h : ???? ", nullptr, setValues.reg34Bits, kIdx34Labels},
+    {Layout::Bits, hwlib::kIdx38, " reg index 38h : ???? ", nullptr, setValues.reg38Bits, kIdx38Labels},
+    {Layout::DorDbr, 0, " reg index 3Ch: Opcode Match Register     (DOR0)      ",
+     " reg i 31h-33h: Opcode Patch Control Regs (DBR1-DBR3) ", nullptr, kDorDbrLabels},
+    {Layout::Counter, 0, " reg index 10h: Counter Define Register ", " reg i 1Bh-18h: Counter Value Registers ",
      nullptr, {}},
 };
 
@@ -91,7 +91,7 @@ uint8_t NextNibble(uint8_t v) { return v >= kNibbleNoChange ? 0 : static_cast<ui
 
 // ---- DOR0 and DBR1-DBR3 --------------------------------------------------------------
 
-struct PatchRow {
+struct [[gnu::packed]] PatchRow {  // packed: rows of constant tables
   const char* name;
   uint8_t index;
 };
