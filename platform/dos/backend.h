@@ -52,6 +52,17 @@ inline uint16_t DosCall(BiosRegs& r) {
   return (r.eflags & kCarryFlag) ? r.ax : 0;
 }
 
+// The one frame of the service wrappers, a global that the code reaches by
+// its address rather than a frame built on the stack at every call: Call(ah)
+// sets it up as InitRegs does, with AH; the wrapper sets the other registers
+// and runs Int(n) or Int21(), after which the frame holds the registers as
+// the handler left them. A trap never returns into an interrupted wrapper,
+// so nothing else can be using the frame meanwhile.
+extern BiosRegs call;
+void Call(uint8_t ah);
+void Int(uint8_t n);
+uint16_t Int21();  // INT 21h: the error code as DosCall gives it
+
 // The offset of a near pointer (code or data: the segment is ours).
 inline uint16_t Near(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
 

@@ -8,72 +8,76 @@
 namespace platform {
 
 namespace {
+using dos::Call;
+using dos::call;
+using dos::Int;
 using dos::Near;
-using dos::Regs;
-
-dos::BiosRegs Call(uint8_t n, uint8_t ah) {
-  dos::BiosRegs r = Regs(ah);
-  dos::intcall(n, r, &r);
-  return r;
-}
 }  // namespace
 
 BiosCursor BiosGetCursor() {
-  dos::BiosRegs r = Regs(0x03);
-  r.bh = 0;
-  dos::intcall(0x10, r, &r);
-  return {r.cx, r.dh, r.dl};
+  Call(0x03);
+  call.bh = 0;
+  Int(0x10);
+  return {call.cx, call.dh, call.dl};
 }
 
 void BiosSetCursorPos(uint8_t row, uint8_t col) {
-  dos::BiosRegs r = Regs(0x02);
-  r.bh = 0;
-  r.dh = row;
-  r.dl = col;
-  dos::intcall(0x10, r, nullptr);
+  Call(0x02);
+  call.bh = 0;
+  call.dh = row;
+  call.dl = col;
+  Int(0x10);
 }
 
 void BiosSetCursorShape(uint16_t shape) {
-  dos::BiosRegs r = Regs(0x01);
-  r.cx = shape;
-  dos::intcall(0x10, r, nullptr);
+  Call(0x01);
+  call.cx = shape;
+  Int(0x10);
 }
 
 void BiosTeletype(char c) {
-  dos::BiosRegs r = Regs(0x0E);
-  r.al = static_cast<uint8_t>(c);
-  r.bx = 0;
-  dos::intcall(0x10, r, nullptr);
+  Call(0x0E);
+  call.al = static_cast<uint8_t>(c);
+  call.bx = 0;
+  Int(0x10);
 }
 
 // ES:DI = DS:block; ES is DS already.
 uint16_t VbeGetControllerInfo(VbeControllerInfo& info) {
-  dos::BiosRegs r = Regs(0x4F);
-  r.al = 0x00;
-  r.di = Near(&info);
-  dos::intcall(0x10, r, &r);
-  return r.ax;
+  Call(0x4F);
+  call.al = 0x00;
+  call.di = Near(&info);
+  Int(0x10);
+  return call.ax;
 }
 
 uint16_t VbeGetModeInfo(uint16_t mode, VbeModeInfo& info) {
-  dos::BiosRegs r = Regs(0x4F);
-  r.al = 0x01;
-  r.cx = mode;
-  r.di = Near(&info);
-  dos::intcall(0x10, r, &r);
-  return r.ax;
+  Call(0x4F);
+  call.al = 0x01;
+  call.cx = mode;
+  call.di = Near(&info);
+  Int(0x10);
+  return call.ax;
 }
 
-uint16_t BiosReadKey() { return Call(0x16, 0x00).ax; }
+uint16_t BiosReadKey() {
+  Call(0x00);
+  Int(0x16);
+  return call.ax;
+}
 
-bool BiosKeyWaiting() { return !(Call(0x16, 0x01).eflags & dos::kZeroFlag); }
+bool BiosKeyWaiting() {
+  Call(0x01);
+  Int(0x16);
+  return !(call.eflags & dos::kZeroFlag);
+}
 
 bool BiosWait(uint32_t microseconds) {
-  dos::BiosRegs r = Regs(0x86);
-  r.cx = static_cast<uint16_t>(microseconds >> 16);
-  r.dx = static_cast<uint16_t>(microseconds);
-  dos::intcall(0x15, r, &r);
-  return !(r.eflags & dos::kCarryFlag);
+  Call(0x86);
+  call.cx = static_cast<uint16_t>(microseconds >> 16);
+  call.dx = static_cast<uint16_t>(microseconds);
+  Int(0x15);
+  return !(call.eflags & dos::kCarryFlag);
 }
 
 }  // namespace platform

@@ -21,12 +21,12 @@ void ReportStack() {
 }  // namespace
 
 uint16_t DosWrite(uint16_t handle, const void* data, uint16_t length, uint16_t& written) {
-  dos::BiosRegs r = dos::Regs(0x40);
-  r.bx = handle;
-  r.cx = length;
-  r.dx = dos::Near(data);
-  uint16_t error = dos::DosCall(r);
-  written = error ? 0 : r.ax;
+  dos::Call(0x40);
+  dos::call.bx = handle;
+  dos::call.cx = length;
+  dos::call.dx = dos::Near(data);
+  uint16_t error = dos::Int21();
+  written = error ? 0 : dos::call.ax;
   return error;
 }
 
@@ -36,9 +36,9 @@ void DosExit(uint8_t code) {
   ReportStack();
 #endif
   dos::RestoreVectors();
-  dos::BiosRegs r = dos::Regs(0x4C);
-  r.al = code;
-  dos::intcall(0x21, r, nullptr);
+  dos::Call(0x4C);
+  dos::call.al = code;
+  dos::Int(0x21);
   for (;;) {
   }
 }

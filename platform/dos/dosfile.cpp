@@ -8,75 +8,76 @@
 namespace platform {
 
 namespace {
+using dos::Call;
+using dos::call;
+using dos::Int21;
 using dos::Near;
-using dos::Regs;
-using dos::DosCall;
 
 uint16_t PathCall(uint8_t ah, const char* path) {
-  dos::BiosRegs r = Regs(ah);
-  r.dx = Near(path);
-  return DosCall(r);
+  Call(ah);
+  call.dx = Near(path);
+  return Int21();
 }
 
 void SetDta(DosDta& dta) {
-  dos::BiosRegs r = Regs(0x1A);
-  r.dx = Near(&dta);
-  dos::intcall(0x21, r, nullptr);
+  Call(0x1A);
+  call.dx = Near(&dta);
+  Int21();
 }
 }  // namespace
 
 uint16_t DosCreate(const char* path, uint8_t attr, uint16_t& handle) {
-  dos::BiosRegs r = Regs(0x3C);
-  r.cx = attr;
-  r.dx = Near(path);
-  uint16_t error = DosCall(r);
-  if (!error) handle = r.ax;
+  Call(0x3C);
+  call.cx = attr;
+  call.dx = Near(path);
+  uint16_t error = Int21();
+  if (!error) handle = call.ax;
   return error;
 }
 
 uint16_t DosOpen(const char* path, uint8_t access, uint16_t& handle) {
-  dos::BiosRegs r = Regs(0x3D);
-  r.al = access;
-  r.dx = Near(path);
-  uint16_t error = DosCall(r);
-  if (!error) handle = r.ax;
+  Call(0x3D);
+  call.al = access;
+  call.dx = Near(path);
+  uint16_t error = Int21();
+  if (!error) handle = call.ax;
   return error;
 }
 
 uint16_t DosClose(uint16_t handle) {
-  dos::BiosRegs r = Regs(0x3E);
-  r.bx = handle;
-  return DosCall(r);
+  Call(0x3E);
+  call.bx = handle;
+  return Int21();
 }
 
 uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
-  dos::BiosRegs r = Regs(0x3F);
-  r.bx = handle;
-  r.cx = count;
-  r.dx = Near(buffer);
-  uint16_t error = DosCall(r);
-  done = error ? 0 : r.ax;
+  Call(0x3F);
+  call.bx = handle;
+  call.cx = count;
+  call.dx = Near(buffer);
+  uint16_t error = Int21();
+  done = error ? 0 : call.ax;
   return error;
 }
 
 uint16_t DosSeek(uint16_t handle, uint8_t from, int32_t offset, uint32_t& position) {
-  dos::BiosRegs r = Regs(0x42);
-  r.al = from;
-  r.bx = handle;
-  r.cx = static_cast<uint16_t>(static_cast<uint32_t>(offset) >> 16);
-  r.dx = static_cast<uint16_t>(offset);
-  uint16_t error = DosCall(r);
-  if (!error) position = static_cast<uint32_t>(r.dx) << 16 | r.ax;
+  Call(0x42);
+  call.al = from;
+  call.bx = handle;
+  call.cx = static_cast<uint16_t>(static_cast<uint32_t>(offset) >> 16);
+  call.dx = static_cast<uint16_t>(offset);
+  uint16_t error = Int21();
+  if (!error) position = static_cast<uint32_t>(call.dx) << 16 | call.ax;
   return error;
 }
 
 uint16_t DosDelete(const char* path) { return PathCall(0x41, path); }
 
 uint16_t DosRename(const char* from, const char* to) {
-  dos::BiosRegs r = Regs(0x56);
-  r.dx = Near(from);
-  r.di = Near(to);  // ES:DI; ES is our data segment
-  return DosCall(r);
+  Call(0x56);
+  call.dx = Near(from);
+  call.di = Near(to);  // ES:DI; ES is our data segment
+  return Int21();
 }
 
 uint16_t DosMkDir(const char* path) { return PathCall(0x39, path); }
@@ -84,70 +85,71 @@ uint16_t DosRmDir(const char* path) { return PathCall(0x3A, path); }
 uint16_t DosChDir(const char* path) { return PathCall(0x3B, path); }
 
 uint16_t DosGetCurDir(uint8_t drive, char (&path)[64]) {
-  dos::BiosRegs r = Regs(0x47);
-  r.dl = drive;
-  r.si = Near(path);
-  return DosCall(r);
+  Call(0x47);
+  call.dl = drive;
+  call.si = Near(path);
+  return Int21();
 }
 
 uint8_t DosGetDrive() {
-  dos::BiosRegs r = Regs(0x19);
-  dos::intcall(0x21, r, &r);
-  return r.al;
+  Call(0x19);
+  Int21();
+  return call.al;
 }
 
 uint8_t DosSetDrive(uint8_t drive) {
-  dos::BiosRegs r = Regs(0x0E);
-  r.dl = drive;
-  dos::intcall(0x21, r, &r);
-  return r.al;
+  Call(0x0E);
+  call.dl = drive;
+  Int21();
+  return call.al;
 }
 
 uint16_t DosFindFirst(const char* pattern, uint8_t attr, DosDta& dta) {
   SetDta(dta);
-  dos::BiosRegs r = Regs(0x4E);
-  r.cx = attr;
-  r.dx = Near(pattern);
-  return DosCall(r);
+  Call(0x4E);
+  call.cx = attr;
+  call.dx = Near(pattern);
+  return Int21();
 }
 
 uint16_t DosFindNext(DosDta& dta) {
   SetDta(dta);
-  dos::BiosRegs r = Regs(0x4F);
-  return DosCall(r);
+  Call(0x4F);
+  return Int21();
 }
 
 bool DosGetVerify() {
-  dos::BiosRegs r = Regs(0x54);
-  dos::intcall(0x21, r, &r);
-  return r.al != 0;
+  Call(0x54);
+  Int21();
+  return call.al != 0;
 }
 
 void DosSetVerify(bool on) {
-  dos::BiosRegs r = Regs(0x2E);
-  r.al = on ? 1 : 0;
-  r.dl = 0;  // DOS before 3.0 wants DL 0
-  dos::intcall(0x21, r, nullptr);
+  Call(0x2E);
+  call.al = on ? 1 : 0;
+  call.dl = 0;  // DOS before 3.0 wants DL 0
+  Int21();
 }
 
 uint16_t DosLargestBlock() {
-  dos::BiosRegs r = Regs(0x48);
-  r.bx = 0xFFFF;
-  if (!DosCall(r)) {
+  Call(0x48);
+  call.bx = 0xFFFF;
+  if (!Int21()) {
     // More than 1 MB free cannot happen in real mode; give it back at once.
-    dos::BiosRegs f = Regs(0x49);
-    f.es = r.ax;
-    dos::intcall(0x21, f, nullptr);
+    uint16_t block = call.ax;
+    Call(0x49);
+    call.es = block;
+    Int21();
     return 0xFFFF;
   }
-  return r.bx;
+  return call.bx;
 }
 
 DosExtError DosExtendedError() {
-  dos::BiosRegs r = Regs(0x59);
-  r.bx = 0;
-  dos::intcall(0x21, r, &r);
-  return {r.ax, r.bh, r.bl, r.ch};
+  Call(0x59);
+  call.bx = 0;
+  Int21();
+  return {call.ax, call.bh, call.bl, call.ch};
 }
 
 }  // namespace platform

@@ -67,4 +67,15 @@ void InitRegs(BiosRegs& r) {
   r.eflags = readflags();
 }
 
+BiosRegs call;
+
+void Call(uint8_t ah) {
+  InitRegs(call);
+  call.ah = ah;
+}
+
+void Int(uint8_t n) { dos_intcall(n, &call, &call); }
+
+uint16_t Int21() { return DosCall(call); }
+
 }  // namespace platform::dos
