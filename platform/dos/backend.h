@@ -30,13 +30,7 @@ inline constexpr uint32_t kZeroFlag = 0x0040;
 // All zero but the segments (ours) and the flags (the current ones, so the
 // interrupt flag stays as the caller has it).
 void InitRegs(BiosRegs& r);
-// The same with AH set: the service's number.
-inline BiosRegs Regs(uint8_t ah) {
-  BiosRegs r;
-  InitRegs(r);
-  r.ah = ah;
-  return r;
-}
+
 // Functions called from or written in assembly take their arguments in EAX,
 // EDX, ECX, whatever the build's default convention.
 #define DOS_ASM_LINKAGE __attribute__((regparm(3)))
@@ -56,8 +50,8 @@ inline uint16_t DosCall(BiosRegs& r) {
 // its address rather than a frame built on the stack at every call: Call(ah)
 // sets it up as InitRegs does, with AH; the wrapper sets the other registers
 // and runs Int(n) or Int21(), after which the frame holds the registers as
-// the handler left them. A trap never returns into an interrupted wrapper,
-// so nothing else can be using the frame meanwhile.
+// the handler left them. A trap never returns into the code it interrupted,
+// so no two calls can be using the frame at once.
 extern BiosRegs call;
 void Call(uint8_t ah);
 void Int(uint8_t n);

@@ -87,21 +87,21 @@ Vector vectors[] = {
 bool hooked;
 
 void SetVector(uint8_t number, uint16_t segment, uint16_t offset) {
-  BiosRegs r = Regs(0x25);
-  r.al = number;
-  r.ds = segment;
-  r.dx = offset;
-  intcall(0x21, r, nullptr);
+  Call(0x25);
+  call.al = number;
+  call.ds = segment;
+  call.dx = offset;
+  Int(0x21);
 }
 }  // namespace
 
 void HookVectors() {
   for (Vector& v : vectors) {
-    BiosRegs r = Regs(0x35);
-    r.al = v.number;
-    intcall(0x21, r, &r);
-    v.oldSegment = r.es;
-    v.oldOffset = r.bx;
+    Call(0x35);
+    call.al = v.number;
+    Int(0x21);
+    v.oldSegment = call.es;
+    v.oldOffset = call.bx;
     SetVector(v.number, cs(), static_cast<uint16_t>(reinterpret_cast<uintptr_t>(v.handler)));
   }
   hooked = true;
