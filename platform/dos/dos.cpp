@@ -38,7 +38,7 @@ void DosExit(uint8_t code) {
   dos::RestoreVectors();
   dos::Call(0x4C);
   dos::call.al = code;
-  dos::Int(0x21);
+  dos::Int21();
   for (;;) {
   }
 }

@@ -91,7 +91,7 @@ void SetVector(uint8_t number, uint16_t segment, uint16_t offset) {
   call.al = number;
   call.ds = segment;
   call.dx = offset;
-  Int(0x21);
+  Int21();
 }
 }  // namespace
 
@@ -99,7 +99,7 @@ void HookVectors() {
   for (Vector& v : vectors) {
     Call(0x35);
     call.al = v.number;
-    Int(0x21);
+    Int21();
     v.oldSegment = call.es;
     v.oldOffset = call.bx;
     SetVector(v.number, cs(), static_cast<uint16_t>(reinterpret_cast<uintptr_t>(v.handler)));
