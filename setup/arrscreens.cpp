@@ -22,15 +22,27 @@ constexpr uint8_t kRcrTop = 11;  // bit 7 of the RCR, beside the region check
 constexpr uint8_t kCheckX = 22, kCheckY = 11, kSecondCheckX = 47;
 constexpr uint8_t kLabelX = 15;
 
-// Size names by code: ARR0-ARR6, then ARR7.
-const char kSizeNames[2][16][9] = {
-    {"Disabled", "4 KB", "8 KB", "16 KB", "32 KB", "64 KB", "128 KB", "256 KB", "512 KB", "1 MB", "2 MB", "4 MB",
-     "8 MB", "16 MB", "32 MB", "4 GB"},
-    {"Disabled", "256 KB", "512 KB", "1 MB", "2 MB", "4 MB", "8 MB", "16 MB", "32 MB", "64 MB", "128 MB", "256 MB",
-     "512 MB", "1 GB", "2 GB", "4 GB"},
-};
+// Size names by code, one after another, each ended by its NUL.
+constexpr char kSizeNames[] =
+    "Disabled\0" "4 KB\0" "8 KB\0" "16 KB\0" "32 KB\0" "64 KB\0" "128 KB\0" "256 KB\0" "512 KB\0" "1 MB\0"
+    "2 MB\0" "4 MB\0" "8 MB\0" "16 MB\0" "32 MB\0" "4 GB";
+constexpr char kArr7SizeNames[] =
+    "Disabled\0" "256 KB\0" "512 KB\0" "1 MB\0" "2 MB\0" "4 MB\0" "8 MB\0" "16 MB\0" "32 MB\0" "64 MB\0"
+    "128 MB\0" "256 MB\0" "512 MB\0" "1 GB\0" "2 GB\0" "4 GB";
+template <unsigned N>
+constexpr unsigned NameCount(const char (&names)[N]) {
+  unsigned n = 0;
+  for (char c : names) n += c == 0;
+  return n;
+}
+static_assert(NameCount(kSizeNames) == kArrSizeBits + 1 && NameCount(kArr7SizeNames) == kArrSizeBits + 1,
+              "a name for every size code");
 
-const char* SizeName(unsigned n, uint8_t code) { return kSizeNames[n == kArr7][code & kArrSizeBits]; }
+const char* SizeName(unsigned n, uint8_t code) {
+  const char* name = n == kArr7 ? kArr7SizeNames : kSizeNames;
+  for (code &= kArrSizeBits; code; --code) name += Length(name) + 1;
+  return name;
+}
 
 // What a region is expected to cover.
 enum class Check : uint8_t { Expected, SmmOrLfb, Lfb, MainMemory };
