@@ -26,7 +26,7 @@ extern hwlib::ProcessorInfo processor;
 
 enum class Grammar : uint8_t { Switch, Manbuf, Killbuf };
 
-struct Option {
+struct [[gnu::packed]] Option {  // packed: rows of constant tables
   const char* longForm;
   const char* shortForm;
   bool OptimizerRun::*given;
