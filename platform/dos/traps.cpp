@@ -72,7 +72,7 @@ void dos_trap_critical();
 namespace platform::dos {
 
 namespace {
-struct Vector {
+struct [[gnu::packed]] Vector {  // packed: initialised data, which the file holds padding and all
   uint8_t number;
   void (*handler)();
   uint16_t oldOffset, oldSegment;
