@@ -5,13 +5,26 @@
 #include "platform/dos/backend.h"
 #include "platform/dos/x86.h"
 
-// n in AL, in in DX, out in CX (regparm 3). The INT operand is patched in
-// place; the jump after the store makes the processor fetch the new byte.
+// n in AL, in in DX, out in CX (regparm 3). The four vectors the package
+// calls have an INT site each: patching one operand for all of them made
+// every change of service a write into running code, which a processor
+// pays for with a prefetch flush and an emulator with a new translation
+// (a long run of palvern's counter screen grew without end that way).
+// Any other vector is patched into the last site; the jump after the
+// store makes the processor fetch the new byte.
 asm(R"(
 	.section .text.dos_intcall,"ax"
 	.globl	dos_intcall
 	.type	dos_intcall, @function
 dos_intcall:
+	cmpb	$0x21, %al
+	je	1f
+	cmpb	$0x10, %al
+	je	1f
+	cmpb	$0x16, %al
+	je	1f
+	cmpb	$0x15, %al
+	je	1f
 	cmpb	%al, %cs:3f
 	je	1f
 	movb	%al, %cs:3f
@@ -25,6 +38,14 @@ dos_intcall:
 	movw	%sp, %di
 	movw	$11, %cx
 	rep movsl
+	cmpb	$0x21, %al
+	je	.Lint21
+	cmpb	$0x10, %al
+	je	.Lint10
+	cmpb	$0x16, %al
+	je	.Lint16
+	cmpb	$0x15, %al
+	je	.Lint15
 	popal
 	popw	%gs
 	popw	%fs
@@ -33,6 +54,7 @@ dos_intcall:
 	popfl
 	.byte	0xcd
 3:	.byte	0
+.Lstore:
 	pushfl
 	pushw	%ds
 	pushw	%es
@@ -56,6 +78,42 @@ dos_intcall:
 	popw	%fs
 	popfl
 	retl
+.Lint21:
+	popal
+	popw	%gs
+	popw	%fs
+	popw	%es
+	popw	%ds
+	popfl
+	int	$0x21
+	jmp	.Lstore
+.Lint10:
+	popal
+	popw	%gs
+	popw	%fs
+	popw	%es
+	popw	%ds
+	popfl
+	int	$0x10
+	jmp	.Lstore
+.Lint16:
+	popal
+	popw	%gs
+	popw	%fs
+	popw	%es
+	popw	%ds
+	popfl
+	int	$0x16
+	jmp	.Lstore
+.Lint15:
+	popal
+	popw	%gs
+	popw	%fs
+	popw	%es
+	popw	%ds
+	popfl
+	int	$0x15
+	jmp	.Lstore
 	.size	dos_intcall, .-dos_intcall
 )");
 

@@ -129,6 +129,15 @@ TEST_F(ExeOnPackage, PalvernsMainScreenShowsTheProfilesClock) {
             std::string::npos);
 }
 
+// The counter screen for two seconds of PC time: each turn of its loop
+// calls two services, which once made the core translate the same code
+// anew each time (some 100 MB by then, growing on).
+TEST_F(ExeOnPackage, TheCounterScreenRunsInBoundedMemory) {
+  simpc_test::SimpcResult r = Exe({"--keys", "Up Left S F 2 Enter wait:2 Esc", "palvern"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  if (!simpc_test::kSanitized) EXPECT_LT(r.maxResidentKb, 64 * 1024);
+}
+
 // The protocol checker finds nothing in the shipped bytes on any profile.
 TEST_F(ExeOnPackage, StrictFindsNothingOnEveryProfile) {
   for (const char* cpu : {"6x86", "6x86l", "6x86-early", "6x86mx", "mii", "i486", "i386", "286", "8086"})

@@ -19,17 +19,7 @@ using simpc_test::SimpcResult;
 using simpc_test::SimpcTest;
 namespace fs = std::filesystem;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using simpc_test::kSanitized;
 
 // korvane pauses its usage page for a key on a screen of fewer than 41 rows.
 constexpr const char* kPause = "    << Press any key for parameter descriptions >>";

@@ -13,6 +13,20 @@
 
 namespace simpc_test {
 
+// Under the sanitizers their shadow memory comes on top of a run's own,
+// so memory bounds are not held there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 struct SimpcResult {
   int exitCode = -1;
   std::string out;  // byte for byte
