@@ -14,22 +14,23 @@
 // store makes the processor fetch the new byte.
 asm(R"(
 	.section .text.dos_intcall,"ax"
+	.macro	dos_intcall_load	# the registers of the frame on the stack
+	popal
+	popw	%gs
+	popw	%fs
+	popw	%es
+	popw	%ds
+	popfl
+	.endm
+	.macro	dos_intcall_site n
+	dos_intcall_load
+	int	$\n
+	jmp	.Lstore
+	.endm
 	.globl	dos_intcall
 	.type	dos_intcall, @function
 dos_intcall:
-	cmpb	$0x21, %al
-	je	1f
-	cmpb	$0x10, %al
-	je	1f
-	cmpb	$0x16, %al
-	je	1f
-	cmpb	$0x15, %al
-	je	1f
-	cmpb	%al, %cs:3f
-	je	1f
-	movb	%al, %cs:3f
-	jmp	1f
-1:	pushfl
+	pushfl
 	pushw	%fs
 	pushw	%gs
 	pushal
@@ -46,12 +47,11 @@ dos_intcall:
 	je	.Lint16
 	cmpb	$0x15, %al
 	je	.Lint15
-	popal
-	popw	%gs
-	popw	%fs
-	popw	%es
-	popw	%ds
-	popfl
+	cmpb	%al, %cs:3f
+	je	1f
+	movb	%al, %cs:3f
+	jmp	1f
+1:	dos_intcall_load
 	.byte	0xcd
 3:	.byte	0
 .Lstore:
@@ -79,41 +79,13 @@ dos_intcall:
 	popfl
 	retl
 .Lint21:
-	popal
-	popw	%gs
-	popw	%fs
-	popw	%es
-	popw	%ds
-	popfl
-	int	$0x21
-	jmp	.Lstore
+	dos_intcall_site 0x21
 .Lint10:
-	popal
-	popw	%gs
-	popw	%fs
-	popw	%es
-	popw	%ds
-	popfl
-	int	$0x10
-	jmp	.Lstore
+	dos_intcall_site 0x10
 .Lint16:
-	popal
-	popw	%gs
-	popw	%fs
-	popw	%es
-	popw	%ds
-	popfl
-	int	$0x16
-	jmp	.Lstore
+	dos_intcall_site 0x16
 .Lint15:
-	popal
-	popw	%gs
-	popw	%fs
-	popw	%es
-	popw	%ds
-	popfl
-	int	$0x15
-	jmp	.Lstore
+	dos_intcall_site 0x15
 	.size	dos_intcall, .-dos_intcall
 )");
 
