@@ -228,7 +228,7 @@ int Run(const CLI::App& command, const RunArgs& a, const std::vector<std::string
     held = made ? made->Commit() : std::move(folder);
     // Said once, when the machine comes to be where no --machine named it.
     if (made && held && command.count("--machine") == 0)
-      std::cerr << "simpc: made the default machine in " << root.string()
+      std::cerr << "simpc: made the default machine in " << Printable(root.string())
                 << " (--machine DIR or SIMPC_HOME choose another folder)\n";
   }
 
@@ -504,7 +504,12 @@ int Main(int argc, char** argv) {
     return Finish(app.exit(e));
   } catch (const CLI::ParseError& e) {
     // Spoken of the command it is about: "simpc boot: --keys is not an option of boot".
-    if (const CLI::App* sub = argc >= 2 ? app.get_subcommand_ptr(argv[1]).get() : nullptr) {
+    // Looked up without throwing: argv[1] may be an option, not a command.
+    const CLI::App* sub = nullptr;
+    if (argc >= 2)
+      for (const CLI::App* s : std::as_const(app).get_subcommands([](const CLI::App*) { return true; }))
+        if (s->get_name() == argv[1]) sub = s;
+    if (sub) {
       std::string extra = FirstExtra(*sub, argc, argv);
       if (!extra.empty() && extra[0] == '-')
         std::cerr << "simpc " << sub->get_name() << ": " << Printable(extra) << " is not an option of "

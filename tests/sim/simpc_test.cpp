@@ -510,6 +510,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{}, "simpc: A subcommand is required"},
         BadCase{{"frobnicate"}, "simpc: unknown command \"frobnicate\" (commands: run, boot, reset, state, profiles)\n"},
         BadCase{{"Boot"}, "simpc: unknown command \"Boot\" (commands: run, boot, reset, state, profiles)\n"},
+        // An option before the command is no command to speak of.
+        BadCase{{"--bogus"}, "simpc: A subcommand is required\nRun \"simpc --help\" for the commands.\n"},
+        BadCase{{"--machine", "DIR", "state"}, "simpc: The following arguments were not expected:"},
         BadCase{{"boot", "--machine", ""}, "simpc: --machine: the folder name is empty\n"},
         BadCase{{"boot", "--machine", "DIR", "korvane"},
                 "simpc boot: boot takes no argument \"korvane\" (its options: --machine DIR, --changes, --exe)\n"
