@@ -115,7 +115,7 @@ bool LockedMachine::Lock(int fd, Access access, const fs::path& root) {
   if (flock(fd, op | LOCK_NB) == 0) return true;
   if (errno != EWOULDBLOCK) return false;
   // Someone at a terminal may have a full-screen program open on it.
-  if (isatty(STDERR_FILENO)) std::cerr << "simpc: waiting for the run that uses " << root.string() << "\n";
+  if (isatty(STDERR_FILENO)) std::cerr << "simpc: waiting for the run that uses " << Printable(root.string()) << "\n";
   while (flock(fd, op) != 0)
     if (errno != EINTR) return false;
   return true;
