@@ -230,6 +230,11 @@ RunResult Machine::Run(const Program& program, StdoutSink out) {
   }
   mainBlock = outerBlock;
   dos_.EndProgram();
+  // The program's handlers end with it (an emulated one's refer to its
+  // core); between programs the shell fails what it may, as with no user.
+  DosFs::Handlers shell;
+  shell.critical = [](uint8_t ah, uint8_t) { return (ah & kCritFailAllowed) ? kCritFail : kCritAbort; };
+  dos_.SetHandlers(std::move(shell));
   result.exitCode = process_.ExitCode();
   current = previous;
   if (runObserver()) {

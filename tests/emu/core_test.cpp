@@ -157,6 +157,15 @@ TEST(EmulatedCore, CtrlBreakRunsTheProgramsHandler) {
   EXPECT_EQ(r.stopReason, "DOS ended the program (Ctrl-Break)");
 }
 
+// A power cut at the write ends the run there, as on the host engine: the
+// write is not made and no handler of the program runs.
+TEST(EmulatedCore, APowerCutEndsTheRunAtTheCall) {
+  CodeRun r = RunCode("6x86", HandlerThenWrite(0x24, {0xB0, sim::kCritFail, 0xCF}),
+                      [](sim::Machine& m) { m.dos().faults().KillAt(sim::DosCall::kWrite, 1); });
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.stopReason, "the power went off");
+}
+
 TEST(EmulatedCore, DosHonoursTheCriticalErrorHandlersAnswer) {
   struct Case {
     uint8_t answer;

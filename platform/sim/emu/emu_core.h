@@ -36,7 +36,15 @@ class Core {
 
   Machine& machine() { return m_; }
   Report& report() { return report_; }
-  void Log(const std::string& line) { report_.log.push_back(line); }
+  // At most kLogLines lines, then one that says the rest were left out:
+  // a program that calls an absent service in a loop must not fill memory.
+  static constexpr size_t kLogLines = 1000;
+  void Log(const std::string& line) {
+    if (report_.log.size() < kLogLines)
+      report_.log.push_back(line);
+    else if (report_.log.size() == kLogLines)
+      report_.log.push_back("further lines left out");
+  }
 
   // The interrupt vector table and the ROM as the BIOS and DOS leave them.
   void InstallVectors();

@@ -239,6 +239,7 @@ void InstallDosHandlers(Core& core) {
     return goOn;
   };
   h.abort = [&m](const std::string& why) { m.Stop("DOS ended the program (" + why + ")"); };
+  h.powerCut = [&m](const std::string& why) { m.Stop(why); };
   m.dos().SetHandlers(std::move(h));
 }
 
