@@ -37,7 +37,7 @@ rt::File source, destination;
 struct PackageFile {
   const char* label;
   const char* name;  // for both the source and the destination
-  bool optional;     // copied when the start-up directory has it, else passed over in silence
+  bool optional;     // copied when INSTALL's directory has it, else passed over in silence
 };
 // palvern saves korvane.cfg into its own directory, and korvane -config reads
 // it from its own: one saved beside the package goes along with it.

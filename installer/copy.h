@@ -31,7 +31,7 @@ PathError ValidatePath();
 
 // Makes the components of the install path that do not exist yet.
 void CreateInstallPath();
-// One package file from the start-up directory into the install directory;
+// One package file from INSTALL's directory into the install directory;
 // the bytes copied.
 uint32_t CopyPackageFile(const char* name);
 void CopyPackage();

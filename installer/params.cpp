@@ -65,13 +65,13 @@ const PlacedText kTogglerRows[] = {{51, 6, "[ ] -set"}, {51, 7, "[ ] -unset"}, {
 
 // The connectors from the three fields to their labels.
 const Stroke kConnectors[] = {
-    {36, 6, 1, '\xDA', false}, {37, 6, 12, '\xC4', false}, {49, 6, 1, '\xBF', kOptimizer},
-    {49, 7, 4, '\xB3', true},  {49, 11, 1, '\xC0', kOptimizer},
-    {43, 8, 1, '\xC0', false}, {44, 8, 4, '\xC4', false},  {48, 8, 1, '\xBF', kOptimizer},
-    {48, 9, 3, '\xB3', true},  {48, 12, 1, '\xC0', false}, {49, 12, 1, '\xC4', kOptimizer},
-    {36, 9, 1, '\xB3', false}, {36, 10, 1, '\xC0', false}, {37, 10, 9, '\xC4', kOptimizer},
-    {46, 10, 1, '\xBF', false}, {46, 11, 2, '\xB3', true}, {46, 13, 1, '\xC0', kOptimizer},
-    {47, 13, 3, '\xC4', kOptimizer},
+    {36, 6, 1, '\xDA', false}, {37, 6, 12, '\xC4', false}, {49, 6, 1, '\xBF', false},
+    {49, 7, 4, '\xB3', true},  {49, 11, 1, '\xC0', false},
+    {43, 8, 1, '\xC0', false}, {44, 8, 4, '\xC4', false},  {48, 8, 1, '\xBF', false},
+    {48, 9, 3, '\xB3', true},  {48, 12, 1, '\xC0', false}, {49, 12, 1, '\xC4', false},
+    {36, 9, 1, '\xB3', false}, {36, 10, 1, '\xC0', false}, {37, 10, 9, '\xC4', false},
+    {46, 10, 1, '\xBF', false}, {46, 11, 2, '\xB3', true}, {46, 13, 1, '\xC0', false},
+    {47, 13, 3, '\xC4', false},
 };
 const PlacedText kFieldLabels[] = {
     {50, 11, " Start Address"}, {50, 12, " LFB Size"}, {50, 13, " Address or ARR#"}};

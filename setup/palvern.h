@@ -12,7 +12,6 @@ extern const platform::StartTexts kStartTexts;
 
 // Exit codes (after a run-time error: the error number).
 inline constexpr unsigned char kExitOk = 0;          // Esc
-inline constexpr unsigned char kExitParameters = hwlib::kExitParameters;  // any parameter given
 inline constexpr unsigned char kExitNotDetected = hwlib::kExitNotDetected;
 
 }  // namespace setup

@@ -3,10 +3,10 @@
 // what they leave must be the same (engines.cpp names what may differ).
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <optional>
 
+#include "tests/case_name.h"
 #include "tests/support/checked_runs.h"
 #include "tests/support/host_files.h"
 
@@ -51,47 +51,35 @@ const char* const kKorvaneTails[] = {
 };
 const char* const kLumiketTails[] = {"", " -S", " -s -force -x -S", " -f", " -force -set", " -s", " -d"};
 
-std::string Name(std::string s) {
-  std::string n;
-  for (char c : s) {
-    if (std::isalnum(static_cast<unsigned char>(c)))
-      n += c;
-    else if (!n.empty() && n.back() != '_')
-      n += '_';
-  }
-  while (!n.empty() && n.back() == '_') n.pop_back();
-  return n;
-}
-
 std::vector<Scenario> Table() {
   std::vector<Scenario> t;
   const char* const detected[] = {"6x86", "6x86mx", "6x86-early"};
   const char* const others[] = {"i486", "i386", "286", "8086"};
   for (const char* cpu : detected)
     for (const char* tail : kKorvaneTails)
-      t.push_back({Name(std::string(cpu) + " korvane" + tail), cpu, {{"KORVANE.EXE", tail, ""}}});
+      t.push_back({case_name::Identifier(std::string(cpu) + " korvane" + tail), cpu, {{"KORVANE.EXE", tail, ""}}});
   for (const char* cpu : others)
     for (const char* tail : {"", " -f", " -v", " -f -v", " -force -c"}) {
-      t.push_back({Name(std::string(cpu) + " korvane" + tail), cpu, {{"KORVANE.EXE", tail, ""}}});
+      t.push_back({case_name::Identifier(std::string(cpu) + " korvane" + tail), cpu, {{"KORVANE.EXE", tail, ""}}});
       // Forced on a 386 or 486: the TR1 write faults, the run-time error report.
       t.back().violations = std::string(tail).find('f') != std::string::npos && cpu[0] == 'i';
     }
   // lumiket twice: enabled, then disabled (or whatever the option does twice).
   for (const char* cpu : {"6x86", "6x86mx", "mii", "i486", "i386", "286", "8086"})
     for (const char* tail : kLumiketTails)
-      t.push_back({Name(std::string(cpu) + " lumiket" + tail + " twice"), cpu,
+      t.push_back({case_name::Identifier(std::string(cpu) + " lumiket" + tail + " twice"), cpu,
                    {{"LUMIKET.EXE", tail, ""}, {"LUMIKET.EXE", tail, ""}}});
   for (const char* cpu : {"6x86", "6x86mx", "6x86l"})
     for (const char* keys : kPalvernKeys)
-      t.push_back({Name(std::string(cpu) + " palvern " + keys), cpu, {{"PALVERN.EXE", "", keys}}});
+      t.push_back({case_name::Identifier(std::string(cpu) + " palvern " + keys), cpu, {{"PALVERN.EXE", "", keys}}});
   for (const char* cpu : {"i486", "i386", "286", "8086"})
-    t.push_back({Name(std::string(cpu) + " palvern"), cpu, {{"PALVERN.EXE", "", "Esc"}}});
+    t.push_back({case_name::Identifier(std::string(cpu) + " palvern"), cpu, {{"PALVERN.EXE", "", "Esc"}}});
   t.push_back({"6x86_palvern_help_option", "6x86", {{"PALVERN.EXE", " /?", ""}}});
   t.push_back({"6x86_palvern_at_150_MHz", "6x86", {{"PALVERN.EXE", "", "Esc"}}, 150});
 
   // korvane -config after palvern's F2, on the default machine and a 6x86MX.
   for (const char* cpu : {"6x86", "6x86mx"})
-    t.push_back({Name(std::string(cpu) + " palvern F2 then korvane config"),
+    t.push_back({case_name::Identifier(std::string(cpu) + " palvern F2 then korvane config"),
                  cpu,
                  {{"PALVERN.EXE", "", "Down Down Right 4 F2 Enter Esc"},
                   {"KORVANE.EXE", " -config -v", ""},
@@ -101,7 +89,7 @@ std::vector<Scenario> Table() {
   // INSTALL (change), then uninstall.
   for (const char* cpu : {"6x86", "i486"}) {
     std::string d = kInstalled;
-    t.push_back({Name(std::string(cpu) + " install change uninstall"),
+    t.push_back({case_name::Identifier(std::string(cpu) + " install change uninstall"),
                  cpu,
                  {{"INSTALL.EXE", "", kInstallKeys},
                   {d + "PALVERN.EXE", "", "Down Down Right 4 F2 Enter Esc"},
@@ -123,7 +111,7 @@ std::vector<Scenario> Table() {
     std::string bat = sim_test::ReadHost(e.path());
     for (const char* keys : {kInstallKeys, "Enter Enter Enter Enter Enter Enter Enter Enter Enter",
                              "u Enter Space Down Space Enter Enter Enter Enter"})
-      t.push_back({Name("6x86 install " + e.path().stem().string() + " " + keys).substr(0, 60),
+      t.push_back({case_name::Identifier("6x86 install " + e.path().stem().string() + " " + keys).substr(0, 60),
                    "6x86",
                    {{"INSTALL.EXE", "", keys}},
                    0,

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/case_name.h"
 #include "tests/sim/simpc_runner.h"
 #include "tests/support/host_files.h"
 
@@ -197,11 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EchoCase{"a C1 control", {"run", "--cpu", "x\xc2\x9b" "31m", "lumiket"}, "x\\xC2\\x9B31m"},
                       EchoCase{"a bell in a command", {"bo\aot"}, "\"bo\\x07ot\""},
                       EchoCase{"a line end in an option", {"run", "--rows", "2\n5", "lumiket"}, "--rows 2\\x0A5"}),
-    [](const auto& info) {
-      std::string id;
-      for (char c : std::string(info.param.name)) id += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      return id;
-    });
+    case_name::FromPrintTo{});
 
 // What is printable stays as it is: DOS paths with their backslashes, and
 // characters beyond ASCII.
